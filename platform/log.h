@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalimba {
+
+enum class LogLevel { Info, Error };
+
+struct LogLine {
+  LogLevel level;
+  std::string text;
+};
+
+// The app's log of information and error lines. Safe to write from any thread except the audio
+// thread (writing takes a lock). Lines go to stderr unless a capture is installed.
+class Log {
+public:
+  static void info(std::string_view text);
+  static void error(std::string_view text);
+  static void write(LogLevel level, std::string_view text);
+
+  // Replaces where lines go; returns the previous sink. An empty sink restores stderr.
+  using Sink = std::function<void(const LogLine&)>;
+  static Sink setSink(Sink sink);
+};
+
+// Collects every line written while it lives, for tests. Captures nest: the innermost one
+// receives the lines and the outer one is restored when it ends.
+class LogCapture {
+public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<LogLine> lines() const;
+  std::vector<std::string> errors() const;
+  std::vector<std::string> infos() const;
+  bool contains(std::string_view text) const;
+  void clear();
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+  Log::Sink previous_;
+};
+
+} // namespace kalimba

@@ -1,0 +1,137 @@
+#include "platform/math/quaternion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/math/mathf.h"
+
+namespace kalimba {
+
+namespace {
+
+// Wraps degrees into (-180, 180].
+float wrapDegrees(float a) {
+  a = std::fmod(a, 360.0f);
+  if (a > 180.0f)
+    a -= 360.0f;
+  if (a <= -180.0f)
+    a += 360.0f;
+  return a;
+}
+
+} // namespace
+
+Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
+  Vector3 n = axis.normalized();
+  if (n == Vector3::zero())
+    return identity();
+  float half = degrees * math::kDeg2Rad * 0.5f;
+  float s = std::sin(half);
+  return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+}
+
+Quaternion Quaternion::Euler(Vector3 d) {
+  Quaternion qx = AngleAxis(d.x, Vector3::right());
+  Quaternion qy = AngleAxis(d.y, Vector3::up());
+  Quaternion qz = AngleAxis(d.z, Vector3::forward());
+  return qy * qx * qz;
+}
+
+Vector3 Quaternion::eulerAngles() const {
+  // Rotation matrix entries of q = qy * qx * qz; m12 = -sin(x).
+  float m12 = 2.0f * (y * z - w * x);
+  float sx = std::clamp(-m12, -1.0f, 1.0f);
+  float ex, ey, ez;
+  if (std::fabs(sx) < 0.9999995f) {
+    ex = std::asin(sx);
+    float m02 = 2.0f * (x * z + w * y);
+    float m22 = 1.0f - 2.0f * (x * x + y * y);
+    float m10 = 2.0f * (x * y + w * z);
+    float m11 = 1.0f - 2.0f * (x * x + z * z);
+    ey = std::atan2(m02, m22);
+    ez = std::atan2(m10, m11);
+  } else {
+    // Gimbal lock: fold the z turn into y.
+    ex = sx > 0 ? math::kDeg2Rad * 90.0f : -math::kDeg2Rad * 90.0f;
+    float m01 = 2.0f * (x * y - w * z);
+    float m00 = 1.0f - 2.0f * (y * y + z * z);
+    ey = std::atan2(-m01 * (sx > 0 ? 1.0f : -1.0f), m00);
+    ez = 0;
+  }
+  return {wrapDegrees(ex * math::kRad2Deg), wrapDegrees(ey * math::kRad2Deg),
+          wrapDegrees(ez * math::kRad2Deg)};
+}
+
+Quaternion Quaternion::normalized() const {
+  float m = std::sqrt(Dot(*this, *this));
+  if (m < 1e-12f)
+    return identity();
+  return {x / m, y / m, z / m, w / m};
+}
+
+Vector3 Quaternion::operator*(Vector3 v) const {
+  Vector3 u{x, y, z};
+  Vector3 t = Vector3::Cross(u, v) * 2.0f;
+  return v + t * w + Vector3::Cross(u, t);
+}
+
+Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
+  Vector3 f = forward.normalized();
+  if (f == Vector3::zero())
+    return identity();
+  Vector3 u = up.normalized();
+  if (u == Vector3::zero() || Vector3::Cross(f, u).magnitude() < 1e-6f) {
+    u = Vector3::Cross(f, Vector3::forward()).magnitude() < 1e-6f ? Vector3::right()
+                                                                     : Vector3::forward();
+  }
+  Vector3 r = Vector3::Cross(u, f).normalized();
+  u = Vector3::Cross(f, r);
+  // Columns r, u, f form the rotation matrix.
+  float m00 = r.x, m01 = u.x, m02 = f.x;
+  float m10 = r.y, m11 = u.y, m12 = f.y;
+  float m20 = r.z, m21 = u.z, m22 = f.z;
+  float trace = m00 + m11 + m22;
+  Quaternion q;
+  if (trace > 0) {
+    float s = std::sqrt(trace + 1.0f) * 2.0f;
+    q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+  } else if (m00 > m11 && m00 > m22) {
+    float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+    q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+  } else if (m11 > m22) {
+    float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+    q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+  } else {
+    float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+    q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+  }
+  return q.normalized();
+}
+
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
+  t = math::Clamp01(t);
+  float d = Dot(a, b);
+  if (d < 0) {
+    b = {-b.x, -b.y, -b.z, -b.w};
+    d = -d;
+  }
+  if (d > 0.9995f) {
+    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                      a.w + (b.w - a.w) * t}
+        .normalized();
+  }
+  float theta = std::acos(std::min(d, 1.0f));
+  float s = std::sin(theta);
+  float wa = std::sin((1 - t) * theta) / s;
+  float wb = std::sin(t * theta) / s;
+  return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
+                    a.w * wa + b.w * wb}
+      .normalized();
+}
+
+float Quaternion::Angle(Quaternion a, Quaternion b) {
+  float d = std::min(std::fabs(Dot(a.normalized(), b.normalized())), 1.0f);
+  return 2.0f * std::acos(d) * math::kRad2Deg;
+}
+
+} // namespace kalimba

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the default preset (all tests, benchmarks built but not run), the
+# address+undefined preset (all but the heavy tests) and the thread preset (thread tests only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+for preset in default asan tsan; do
+  echo "== $preset" >&2
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+if [[ -x scripts/ci-extra.sh ]]; then
+  bash scripts/ci-extra.sh
+fi
