@@ -114,6 +114,7 @@ public:
   // Called from any thread.
   bool done() const noexcept { return state_ && state_->complete(); }
 
+  // Called on the main thread by the awaiting task. A copy of a Job awaits the same job.
   bool await_ready() const noexcept { return state_->complete(); }
   bool await_suspend(std::coroutine_handle<> awaiting) noexcept {
     return state_->awaitCompletion(awaiting);
@@ -134,8 +135,9 @@ private:
 // to the MainThreadQueue as usual and run in a drain after that, if there is one.
 class JobSystem {
 public:
-  // threads < 1 makes every job run inline.
+  // Called on the main thread. threads < 1 makes every job run inline.
   JobSystem(MainThreadQueue& queue, int threads);
+  // Called on the main thread; blocks until every scheduled job has run.
   ~JobSystem();
   JobSystem(const JobSystem&) = delete;
   JobSystem& operator=(const JobSystem&) = delete;
@@ -143,8 +145,10 @@ public:
   // Called on the main thread. Inline, schedule runs the job on the calling thread and returns it
   // complete.
   void setInline(bool runInline) { inline_.store(runInline, std::memory_order_relaxed); }
+  // Called from any thread.
   bool isInline() const { return inline_.load(std::memory_order_relaxed) || workers_.empty(); }
 
+  // Called from any thread.
   int threadCount() const { return static_cast<int>(workers_.size()); }
 
   // Called from any thread, the main thread or a job.
