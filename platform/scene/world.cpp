@@ -42,7 +42,7 @@ struct HookCaller {
 
 World::World(WorldOptions options)
     : clock_(options.clock ? std::move(options.clock) : std::make_unique<FixedStepClock>()),
-      random_(options.seed), routines_(time_.time) {
+      random_(options.seed), routines_(time_.time), workerThreads_(options.workerThreads) {
   scenes_.push_back(std::make_unique<Scene>(*this, "Persistent"));
   persistent_ = scenes_.back().get();
   scenes_.push_back(std::make_unique<Scene>(*this, "Main"));
@@ -66,6 +66,8 @@ World::~World() {
   for (auto* r : roots)
     teardownSubtreeHooks(*r);
   routines_.stopAll();
+  // Pending jobs finish before anything they may point at goes.
+  jobs_.reset();
   graveyard_.reset();
   scenes_.clear();
   components_.clear();
@@ -78,6 +80,12 @@ World::~World() {
 }
 
 World* World::current() { return g_current; }
+
+JobSystem& World::jobs() {
+  if (!jobs_)
+    jobs_ = std::make_unique<JobSystem>(mainThread_, workerThreads_);
+  return *jobs_;
+}
 
 // ---------------------------------------------------------------- objects and scenes
 
@@ -535,6 +543,7 @@ void World::step() {
   hostScratch_.clear();
 
   forEachLive([](Component& c) { HookCaller::frame(c); });
+  mainThread_.drain();
   runPhase(FramePhase::Continuations);
   routines_.tick();
   runPhase(FramePhase::Tweens);

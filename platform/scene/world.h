@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/async/job_system.h"
+#include "platform/async/main_thread_queue.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/scene/component.h"
@@ -41,6 +43,7 @@ enum class FramePhase {
 struct WorldOptions {
   std::unique_ptr<Clock> clock; // a 1/64 s fixed-step clock when empty
   std::uint64_t seed = 1;
+  int workerThreads = 2; // worker jobs run inline when 0, completing at once
 };
 
 enum class LoadMode { Single, Additive };
@@ -124,6 +127,12 @@ public:
   // Routines that must outlive any component (a recording being handed over).
   RoutineId startAppRoutine(Routine routine) { return routines_.start(std::move(routine), nullptr); }
   RoutineRunner& routines() { return routines_; }
+
+  // Continuations of asynchronous tasks posted here from any thread run in the frame's
+  // Continuations phase.
+  MainThreadQueue& mainThread() { return mainThread_; }
+  // Worker jobs; the pool starts on first use.
+  JobSystem& jobs();
 
   // --- class-wide state
   // The instance of T that belongs to this world, made on first use and destroyed (in reverse
@@ -221,6 +230,9 @@ private:
 
   RoutineRunner routines_;
   std::vector<StateEntry> states_;
+  MainThreadQueue mainThread_;
+  int workerThreads_;
+  std::unique_ptr<JobSystem> jobs_;
 };
 
 template <class T> T* World::findState() const {
