@@ -40,7 +40,7 @@ bool parsePositive(const std::string& text, double& out) {
 int runMainJob(std::span<const std::string> args) {
   double seconds = 2.0;
   double step = 1.0 / 64.0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::printf("usage: kalimba [--seconds S] [--step S]\n\n"
@@ -56,7 +56,6 @@ int runMainJob(std::span<const std::string> args) {
       std::fprintf(stderr, "kalimba: %s needs a positive number\n", a.c_str());
       return kExitUsage;
     }
-    ++i;
   }
 
   World world(WorldOptions{std::make_unique<FixedStepClock>(step)});
