@@ -19,8 +19,12 @@ struct DataDocument::Json {
 
 namespace {
 
-const Json& json(const void* p) { return *static_cast<const Json*>(p); }
-Json& json(void* p) { return *static_cast<Json*>(p); }
+const Json& json(const void* p) {
+  return *static_cast<const Json*>(p);
+}
+Json& json(void* p) {
+  return *static_cast<Json*>(p);
+}
 
 std::string join(const std::string& field, std::string_view member) {
   if (field.empty())
@@ -28,16 +32,25 @@ std::string join(const std::string& field, std::string_view member) {
   return field + "." + std::string(member);
 }
 
-DataLocation location(const std::string& file, const std::string& object, const std::string& field) {
+DataLocation location(const std::string& file, const std::string& object,
+                      const std::string& field) {
   return {file, object, field};
 }
 
 } // namespace
 
-bool DataNode::isNull() const { return json(json_).is_null(); }
-bool DataNode::isObject() const { return json(json_).is_object(); }
-bool DataNode::isArray() const { return json(json_).is_array(); }
-bool DataNode::isString() const { return json(json_).is_string(); }
+bool DataNode::isNull() const {
+  return json(json_).is_null();
+}
+bool DataNode::isObject() const {
+  return json(json_).is_object();
+}
+bool DataNode::isArray() const {
+  return json(json_).is_array();
+}
+bool DataNode::isString() const {
+  return json(json_).is_string();
+}
 
 std::string DataNode::kindName() const {
   const Json& j = json(json_);
@@ -158,13 +171,23 @@ DataLocation DataNode::where() const {
   return location(context_->file, context_->object, field_);
 }
 
-void DataNode::fail(const std::string& what) const { throw DataError(where(), what); }
+void DataNode::fail(const std::string& what) const {
+  throw DataError(where(), what);
+}
 
-DataNode DataNode::at(std::string field) const { return DataNode(json_, context_, std::move(field)); }
+DataNode DataNode::at(std::string field) const {
+  return DataNode(json_, context_, std::move(field));
+}
 
-void DataOut::setNull() { json(json_) = nullptr; }
-void DataOut::setBool(bool value) { json(json_) = value; }
-void DataOut::setInteger(std::int64_t value) { json(json_) = value; }
+void DataOut::setNull() {
+  json(json_) = nullptr;
+}
+void DataOut::setBool(bool value) {
+  json(json_) = value;
+}
+void DataOut::setInteger(std::int64_t value) {
+  json(json_) = value;
+}
 
 void DataOut::setFloat(float value) {
   if (!std::isfinite(value))
@@ -184,9 +207,15 @@ void DataOut::setNumber(double value) {
   json(json_) = value;
 }
 
-void DataOut::setString(std::string_view value) { json(json_) = std::string(value); }
-void DataOut::setEmptyArray() { json(json_) = Json::array(); }
-void DataOut::setEmptyObject() { json(json_) = Json::object(); }
+void DataOut::setString(std::string_view value) {
+  json(json_) = std::string(value);
+}
+void DataOut::setEmptyArray() {
+  json(json_) = Json::array();
+}
+void DataOut::setEmptyObject() {
+  json(json_) = Json::object();
+}
 
 DataOut DataOut::append() {
   Json& j = json(json_);
@@ -209,9 +238,13 @@ void DataOut::numbers(const float* values, std::size_t count) {
     append().setFloat(values[i]);
 }
 
-DataLocation DataOut::where() const { return location(context_->file, context_->object, field_); }
+DataLocation DataOut::where() const {
+  return location(context_->file, context_->object, field_);
+}
 
-void DataOut::fail(const std::string& what) const { throw DataError(where(), what); }
+void DataOut::fail(const std::string& what) const {
+  throw DataError(where(), what);
+}
 
 DataDocument::DataDocument() : json_(std::make_unique<Json>()) {}
 DataDocument::~DataDocument() = default;
@@ -258,7 +291,9 @@ DataNode DataDocument::root(ReadContext& context) const {
   return DataNode(&json_->value, &context, "");
 }
 
-DataOut DataDocument::root(WriteContext& context) { return DataOut(&json_->value, &context, ""); }
+DataOut DataDocument::root(WriteContext& context) {
+  return DataOut(&json_->value, &context, "");
+}
 
 std::string DataDocument::dump() const {
   try {

@@ -82,6 +82,8 @@ public:
   DataLocation where() const;
   [[noreturn]] void fail(const std::string& what) const;
   WriteContext& context() const { return *context_; }
+  // The same value named as another field, for messages.
+  DataOut at(std::string field) const { return DataOut(json_, context_, std::move(field)); }
 
 private:
   friend class DataDocument;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <concepts>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,8 +16,12 @@
 #include "platform/data/data_document.h"
 #include "platform/data/record_types.h"
 #include "platform/math/color.h"
+#include "platform/math/curve.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/scene_object.h"
 
 namespace kalimba {
 
@@ -28,7 +32,8 @@ template <class T> struct FieldTraits {
   static const RecordTypes::Type& record(const DataNode* at) {
     const auto* type = RecordTypes::find(typeid(T));
     if (!type) {
-      const std::string what = std::string("record type ") + typeid(T).name() + " is not registered";
+      const std::string what =
+          std::string("record type ") + typeid(T).name() + " is not registered";
       if (at)
         at->fail(what);
       throw DataError({}, what);
@@ -60,20 +65,19 @@ template <> struct FieldTraits<bool> : PlainFieldTraits<bool> {
 };
 
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-struct FieldTraits<T> : PlainFieldTraits<T> {
+requires(!std::same_as<T, bool>) struct FieldTraits<T> : PlainFieldTraits<T> {
   static void read(const DataNode& node, T& value) {
     value = static_cast<T>(node.asInteger(
         static_cast<std::int64_t>(std::numeric_limits<T>::min()),
-        static_cast<std::int64_t>(std::min<std::uint64_t>(std::numeric_limits<T>::max(),
-                                                          std::numeric_limits<std::int64_t>::max()))));
+        static_cast<std::int64_t>(std::min<std::uint64_t>(
+            std::numeric_limits<T>::max(), std::numeric_limits<std::int64_t>::max()))));
   }
   static void write(DataOut& out, T value) { out.setInteger(static_cast<std::int64_t>(value)); }
 };
 
 // Enumerations are stored as their integer values.
 template <class T>
-  requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct FieldTraits<T> : PlainFieldTraits<T> {
   using Underlying = std::underlying_type_t<T>;
   static void read(const DataNode& node, T& value) {
@@ -169,6 +173,84 @@ template <class T> struct FieldTraits<std::shared_ptr<T>> {
   }
   static void copy(const std::shared_ptr<T>& from, std::shared_ptr<T>& to, const CloneContext&) {
     to = from;
+  }
+};
+
+// A curve is its keys, each [time, value, inTangent, outTangent].
+template <> struct FieldTraits<Curve> : PlainFieldTraits<Curve> {
+  static void read(const DataNode& node, Curve& value) {
+    std::vector<Keyframe> keys(node.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      float v[4];
+      node[i].numbers(v, 4);
+      keys[i] = Keyframe{v[0], v[1], v[2], v[3]};
+    }
+    value = Curve(keys);
+  }
+  static void write(DataOut& out, const Curve& value) {
+    out.setEmptyArray();
+    for (const Keyframe& k : value.keys()) {
+      const float v[4] = {k.time, k.value, k.inTangent, k.outTangent};
+      out.append().numbers(v, 4);
+    }
+  }
+};
+
+// A scene object: its path, or null. A destroyed target is absent and saves as null.
+template <> struct FieldTraits<Handle<SceneObject>> {
+  static void read(const DataNode& node, Handle<SceneObject>& value) {
+    if (node.isNull())
+      value = nullptr;
+    else
+      value = &node.context().resolveObject(node, node.asString());
+  }
+  static void write(DataOut& out, const Handle<SceneObject>& value) {
+    if (SceneObject* o = value.get())
+      out.setString(out.context().objectPath(out, *o));
+    else
+      out.setNull();
+  }
+  static void copy(const Handle<SceneObject>& from, Handle<SceneObject>& to,
+                   const CloneContext& context) {
+    to = context.remap(from.get());
+  }
+};
+
+// A component: {"object": path, "component": type name, "index": n (only past the first of its
+// type on that object)}, or null.
+template <class T>
+requires std::is_base_of_v<Component, T>
+struct FieldTraits<Handle<T>> {
+  static void read(const DataNode& node, Handle<T>& value) {
+    if (node.isNull()) {
+      value = nullptr;
+      return;
+    }
+    node.onlyMembers({"object", "component", "index"});
+    ComponentPath ref{node.member("object").asString(), node.member("component").asString(), 0};
+    if (node.has("index"))
+      ref.index = static_cast<int>(node.member("index").asInteger(0, 1 << 20));
+    Component& target = node.context().resolveComponent(node, ref);
+    T* typed = dynamic_cast<T*>(&target);
+    if (!typed)
+      node.fail("the " + ref.type + " on '" + ref.object + "' is not of the field's type");
+    value = typed;
+  }
+  static void write(DataOut& out, const Handle<T>& value) {
+    T* target = value.get();
+    if (!target) {
+      out.setNull();
+      return;
+    }
+    const ComponentPath ref = out.context().componentPath(out, *target);
+    out.setEmptyObject();
+    out.member("object").setString(ref.object);
+    out.member("component").setString(ref.type);
+    if (ref.index > 0)
+      out.member("index").setInteger(ref.index);
+  }
+  static void copy(const Handle<T>& from, Handle<T>& to, const CloneContext& context) {
+    to = static_cast<T*>(context.remap(static_cast<Component*>(from.get())));
   }
 };
 

@@ -63,8 +63,7 @@ TEST(AppFolders, ContentIsFoundFromTheExecutableInBuildAndInstallTrees) {
 // This test program sits in the same bin folder as `kalimba`, so finding the content from it,
 // started from another folder, is what `kalimba` does.
 TEST(AppFolders, RunningProgramFindsTheShippedContentFromAnotherFolder) {
-  const char* expected = std::getenv("KALIMBA_CONTENT");
-  ASSERT_NE(expected, nullptr) << "the test build sets KALIMBA_CONTENT to the source content";
+  const fs::path expected = fs::path(KALIMBA_SOURCE_DIR) / "content";
   const fs::path exe = AppFolders::runningExecutable();
   ASSERT_FALSE(exe.empty());
   EXPECT_TRUE(fs::exists(exe.parent_path() / "kalimba")) << exe;
