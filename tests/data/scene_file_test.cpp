@@ -310,3 +310,29 @@ TEST(SceneFile, MalformedJsonNamesFileLineAndColumn) {
 
 } // namespace
 } // namespace kalimba
+
+namespace kalimba {
+namespace {
+
+TEST(Assets, SavedAssetReadsBackAndWrongTypesAreRefused) {
+  test::TempFolder folder;
+  std::filesystem::create_directories(folder / "notes");
+  std::filesystem::copy_file(kFixtures / "notes/c_major.json", folder / "notes/c_major.json");
+  {
+    Assets assets(folder.path());
+    auto notes = assets.load<NoteList>("notes/c_major.json");
+    notes->names.push_back("F4");
+    assets.save(*notes);
+  }
+  Assets assets(folder.path());
+  EXPECT_EQ(assets.load<NoteList>("notes/c_major.json")->names.back(), "F4");
+  try {
+    assets.load<Step>("notes/c_major.json");
+    FAIL() << "expected a DataError";
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.where().file, "notes/c_major.json");
+  }
+}
+
+} // namespace
+} // namespace kalimba
