@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/data/field_table.h"
+#include "platform/scene/scene_object.h"
+
+namespace kalimba {
+
+// The component types a scene file may name. Each type declares its fields once, at start-up:
+//   ComponentTypes::add<NoteController>("NoteController").field("m_Camera",
+//   &NoteController::m_Camera);
+// and that table drives loading, saving and cloning. Fields left out keep constructor defaults.
+class ComponentTypes {
+public:
+  struct Type {
+    std::string name;
+    std::type_index type;
+    // Adds a new component of this type (after any it requires) to the object.
+    Component& (*create)(SceneObject&);
+    // The component as the table's owner pointer.
+    void* (*self)(Component&);
+    FieldTable fields;
+  };
+
+  template <class T> static FieldTableBuilder<T> add(std::string name) {
+    return FieldTableBuilder<T>(
+        addType(Type{std::move(name),
+                     typeid(T),
+                     [](SceneObject& o) -> Component& { return o.template addComponent<T>(); },
+                     [](Component& c) -> void* { return static_cast<T*>(&c); },
+                     {}})
+            .fields);
+  }
+
+  static const Type* find(std::string_view name);
+  static const Type* find(std::type_index type);
+  // The registered type of a component, or null.
+  static const Type* of(const Component& component) { return find(typeid(component)); }
+
+  // Gives `object` a component of `type` for the next entry of a list being built: one added
+  // earlier because another required it, and not yet given to an entry, is taken rather than
+  // made twice. `taken` holds the components already given out on this object.
+  static Component& addFor(SceneObject& object, const Type& type, std::vector<Component*>& taken);
+
+private:
+  static Type& addType(Type type);
+};
+
+} // namespace kalimba

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
+
+namespace kalimba {
+
+// The declared fields of one type (a component, an asset or a plain record), by name, in
+// declaration order. The one table drives loading, saving and cloning. Owners are passed as
+// pointers to the declaring type itself.
+class FieldTable {
+public:
+  struct Field {
+    std::string name;
+    std::function<void(const DataNode&, void* owner)> read;
+    std::function<void(DataOut&, const void* owner)> write;
+    std::function<void(const void* from, void* to, const CloneContext&)> copy;
+  };
+
+  void add(Field field);
+  const Field* find(std::string_view name) const;
+  const std::vector<Field>& fields() const { return fields_; }
+
+  // Reads the members of a JSON object into the owner; a member no field declares is refused.
+  // Fields the object leaves out keep the owner's values.
+  void read(const DataNode& object, void* owner, std::string_view typeName) const;
+  // Writes every field, in declaration order.
+  void write(DataOut& object, const void* owner) const;
+  void copy(const void* from, void* to, const CloneContext& context) const;
+
+private:
+  std::vector<Field> fields_;
+};
+
+template <class T> struct FieldTraits;
+
+// Declares the fields of T: `.field("m_Camera", &T::m_Camera)`. Members of a base of T work too.
+template <class T> class FieldTableBuilder {
+public:
+  explicit FieldTableBuilder(FieldTable& table) : table_(&table) {}
+
+  template <class M, class Owner> FieldTableBuilder& field(std::string name, M Owner::*member) {
+    static_assert(std::is_base_of_v<Owner, T>, "the member belongs to another type");
+    table_->add({std::move(name),
+                 [member](const DataNode& node, void* owner) {
+                   FieldTraits<M>::read(node, static_cast<T*>(owner)->*member);
+                 },
+                 [member](DataOut& out, const void* owner) {
+                   FieldTraits<M>::write(out, static_cast<const T*>(owner)->*member);
+                 },
+                 [member](const void* from, void* to, const CloneContext& context) {
+                   FieldTraits<M>::copy(static_cast<const T*>(from)->*member,
+                                        static_cast<T*>(to)->*member, context);
+                 }});
+    return *this;
+  }
+
+private:
+  FieldTable* table_;
+};
+
+} // namespace kalimba

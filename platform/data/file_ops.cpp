@@ -1,0 +1,103 @@
+#include "platform/data/file_ops.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace kalimba {
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path) {
+  throw std::system_error(errno, std::generic_category(),
+                          std::string(what) + " '" + path.string() + "'");
+}
+
+class PosixFile final : public WritableFile {
+public:
+  explicit PosixFile(std::filesystem::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+      fail("cannot create", path_);
+  }
+  ~PosixFile() override {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        fail("cannot write", path_);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  void sync() override {
+    if (::fsync(fd_) != 0)
+      fail("cannot sync", path_);
+  }
+  void close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+      fail("cannot close", path_);
+  }
+
+private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+class PosixFileOps final : public FileOps {
+public:
+  std::unique_ptr<WritableFile> create(const std::filesystem::path& path) override {
+    return std::make_unique<PosixFile>(path);
+  }
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      fail("cannot rename onto", to);
+  }
+  void remove(const std::filesystem::path& path) noexcept override { ::unlink(path.c_str()); }
+  void syncFolder(const std::filesystem::path& folder) override {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      fail("cannot open folder", folder);
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+      fail("cannot sync folder", folder);
+  }
+};
+
+} // namespace
+
+FileOps& FileOps::system() {
+  static PosixFileOps ops;
+  return ops;
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileOps& ops) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  try {
+    auto file = ops.create(temp);
+    file->write(bytes);
+    file->sync();
+    file->close();
+    ops.rename(temp, path);
+  } catch (...) {
+    ops.remove(temp);
+    throw;
+  }
+  ops.syncFolder(path.parent_path());
+}
+
+} // namespace kalimba

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace kalimba {
+
+// A file open for writing. Failures throw std::system_error naming the file.
+class WritableFile {
+public:
+  virtual ~WritableFile() = default;
+  virtual void write(std::string_view bytes) = 0;
+  // Flushes the bytes to the device, so a rename that follows cannot expose a short file.
+  virtual void sync() = 0;
+  virtual void close() = 0;
+};
+
+// The file operations an atomic replace is made of, behind an interface so a test can make one
+// of them fail part way. Called on whichever thread does the writing.
+class FileOps {
+public:
+  virtual ~FileOps() = default;
+  // Creates or truncates the file.
+  virtual std::unique_ptr<WritableFile> create(const std::filesystem::path& path) = 0;
+  virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual void remove(const std::filesystem::path& path) noexcept = 0;
+  // Makes a rename inside the folder durable.
+  virtual void syncFolder(const std::filesystem::path& folder) = 0;
+
+  // The real file system.
+  static FileOps& system();
+};
+
+// Replaces `path` with `bytes` so that a reader, or the next run after a crash, sees either the
+// old file whole or the new one whole: write a temporary file beside it, sync, rename over it.
+// On failure the temporary file is removed and the error rethrown; the old file is untouched.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileOps& ops = FileOps::system());
+
+} // namespace kalimba
