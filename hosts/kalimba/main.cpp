@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/kalimba/command.h"
+#include "platform/data/app_folders.h"
 
 namespace kalimba::host {
 
@@ -24,7 +25,8 @@ void printUsage(std::FILE* out) {
   for (const auto& c : commands)
     std::fprintf(out, "  %-10.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
                  static_cast<int>(c.summary.size()), c.summary.data());
-  std::fprintf(out, "\nEach command has --help.\n");
+  std::fprintf(out, "\nEach command has --help. Folder options, anywhere on the line:\n"
+                    "  --content-dir DIR  --data-dir DIR  --cache-dir DIR  --installed-dir DIR\n");
 }
 
 } // namespace
@@ -38,6 +40,15 @@ std::span<const Command> registeredCommands() { return commandTable(); }
 int main(int argc, char** argv) {
   using namespace kalimba::host;
   std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    // Folder flags may stand anywhere; every command finds its folders through AppFolders.
+    kalimba::AppFolderFlags flags = kalimba::AppFolders::takeFlags(args);
+    kalimba::AppFolders::setCurrent(
+        kalimba::AppFolders::resolve(kalimba::AppFolders::runningExecutable(), flags));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kalimba: %s\n", e.what());
+    return kExitUsage;
+  }
   std::string_view name;
   if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
     name = args.front();

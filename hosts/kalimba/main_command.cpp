@@ -4,6 +4,10 @@
 #include <string>
 
 #include "hosts/kalimba/command.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/assets.h"
+#include "platform/data/component_types.h"
+#include "platform/data/scene_file.h"
 #include "platform/scene/world.h"
 
 namespace kalimba::host {
@@ -14,13 +18,14 @@ namespace {
 class Swing : public Component {
 public:
   float amplitude = 12.0f;
+  float frequency = 3.0f;
   int swings = 0;
 
 protected:
   void onFrame() override {
     const Time& t = world().time();
     float angle = amplitude * std::exp(-1.5f * static_cast<float>(t.time)) *
-                  std::sin(2.0f * 3.14159265f * 3.0f * static_cast<float>(t.time));
+                  std::sin(2.0f * 3.14159265f * frequency * static_cast<float>(t.time));
     if ((angle >= 0) != (last_ >= 0))
       ++swings;
     last_ = angle;
@@ -58,14 +63,19 @@ int runMainJob(std::span<const std::string> args) {
     }
   }
 
+  static const bool registered = [] {
+    ComponentTypes::add<Swing>("Swing")
+        .field("amplitude", &Swing::amplitude)
+        .field("frequency", &Swing::frequency);
+    return true;
+  }();
+  (void)registered;
+
   World world(WorldOptions{std::make_unique<FixedStepClock>(step)});
-  Swing* swing = nullptr;
-  world.loadScene("Kalimba", [&](Scene&) {
-    auto& body = world.createObject("Kalimba");
-    auto& tine = world.createObject("tine0", &body);
-    tine.transform().setLocalPosition({0, 0, 90});
-    swing = &tine.addComponent<Swing>();
-  });
+  Assets assets(AppFolders::current().content());
+  SceneFile::load(world, assets, "scenes/demo.json");
+  std::vector<Swing*> tines;
+  world.activeScene().root(0)->getComponentsInChildren(tines);
   int routineSteps = 0;
   world.startAppRoutine([](int& n) -> Routine {
     for (;;) {
@@ -78,8 +88,10 @@ int runMainJob(std::span<const std::string> args) {
 
   std::printf("kalimba: ran %llu frames (%.3f s of game time at %.6f s a frame)\n",
               static_cast<unsigned long long>(world.time().frameCount), world.time().time, step);
-  std::printf("tine swings: %d, routine steps: %d, last angle: %.3f\n", swing->swings,
-              routineSteps, swing->transform().localEulerAngles().x);
+  std::printf("content: %s\n", AppFolders::current().content().string().c_str());
+  for (std::size_t i = 0; i < tines.size(); ++i)
+    std::printf("tine %zu: %d swings\n", i, tines[i]->swings);
+  std::printf("routine steps: %d\n", routineSteps);
   return kExitOk;
 }
 

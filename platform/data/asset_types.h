@@ -7,6 +7,7 @@
 #include <typeindex>
 
 #include "platform/data/field_table.h"
+#include "platform/data/field_traits.h"
 
 namespace kalimba {
 

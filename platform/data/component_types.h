@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/data/field_table.h"
+#include "platform/data/field_traits.h"
 #include "platform/scene/scene_object.h"
 
 namespace kalimba {
