@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -53,15 +54,8 @@ Bytes makeFile() {
   return file;
 }
 
-void BM_LoadFromStream(benchmark::State& state) {
-  const Bytes file = makeFile();
-  std::vector<kalimba::MidiTrack> tracks;
-  std::uint16_t division = 0;
-  for (auto _ : state) {
-    auto stream = kalimba::MemoryByteStream::view(file);
-    kalimba::MidiLoader::loadFromStream(stream, tracks, division);
-    benchmark::DoNotOptimize(tracks.data());
-  }
+void report(benchmark::State& state, const Bytes& file,
+            const std::vector<kalimba::MidiTrack>& tracks) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(file.size()));
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
@@ -70,6 +64,37 @@ void BM_LoadFromStream(benchmark::State& state) {
     events += t.midiEvents.size();
   state.counters["events"] = static_cast<double>(events);
 }
+
+// A load into a new list, as a newly made MidiFile does; freeing the result is not timed.
+void BM_LoadFromStream(benchmark::State& state) {
+  const Bytes file = makeFile();
+  std::vector<kalimba::MidiTrack> last;
+  for (auto _ : state) {
+    std::vector<kalimba::MidiTrack> tracks;
+    std::uint16_t division = 0;
+    auto stream = kalimba::MemoryByteStream::view(file);
+    kalimba::MidiLoader::loadFromStream(stream, tracks, division);
+    benchmark::DoNotOptimize(tracks.data());
+    state.PauseTiming();
+    last = std::move(tracks);
+    state.ResumeTiming();
+  }
+  report(state, file, last);
+}
 BENCHMARK(BM_LoadFromStream)->Unit(benchmark::kMillisecond);
+
+// A load into the list of the previous load, which first frees every event of it.
+void BM_LoadFromStreamReusingList(benchmark::State& state) {
+  const Bytes file = makeFile();
+  std::vector<kalimba::MidiTrack> tracks;
+  std::uint16_t division = 0;
+  for (auto _ : state) {
+    auto stream = kalimba::MemoryByteStream::view(file);
+    kalimba::MidiLoader::loadFromStream(stream, tracks, division);
+    benchmark::DoNotOptimize(tracks.data());
+  }
+  report(state, file, tracks);
+}
+BENCHMARK(BM_LoadFromStreamReusingList)->Unit(benchmark::kMillisecond);
 
 } // namespace
