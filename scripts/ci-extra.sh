@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# CI steps beyond the presets: the MIDI loader's fuzz run (clang, deterministic), then the
+# comparison of the MIDI reader with mido on the default preset's program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+echo "== fuzz midi" >&2
+bash fuzz/run_midi_fuzz.sh
+
+echo "== midi vs mido" >&2
+/usr/bin/python3 tools/midi/compare_with_mido.py --kalimba build/default/bin/kalimba

@@ -1,0 +1,107 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/midi/midi_fixtures.h"
+
+namespace kalimba {
+namespace {
+
+struct Result {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class MidiCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kalimba_midi_command_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string write(const std::string& name, const midi_fixtures::Bytes& bytes) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  Result runMidi(const std::string& args) {
+    const auto out = dir_ / "out.txt";
+    const auto err = dir_ / "err.txt";
+    const auto command = std::string("'") + KALIMBA_PROGRAM + "' midi " + args + " >'" +
+                         out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(MidiCommand, PrintsHeaderAndEvents) {
+  using namespace midi_fixtures;
+  const auto file = write(
+      "song.mid",
+      cat({header(1, 1, 480), track(cat({{0x00, 0xFF, 0x03, 0x02, 'h', 'i', 0x00, 0x92, 0x3C, 0x40,
+                                          0x60, 0x3C, 0x00, 0x00, 0xF0, 0x02, 0x01, 0xF7},
+                                         kEndOfTrack}))}));
+  const auto text = runMidi("'" + file + "'");
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.out, "format 1, division 480, 1 track in header\n"
+                      "track 0: 4 events\n"
+                      "  0 meta TrackName 0x03 length 2: 68 69\n"
+                      "  0 NoteON channel 2 60 64\n"
+                      "  96 NoteON channel 2 60 0\n"
+                      "  96 sysex 0xF0 length 2\n");
+
+  const auto json = runMidi("--json '" + file + "'");
+  EXPECT_EQ(json.exitCode, 0);
+  EXPECT_NE(json.out.find("\"format\": 1, \"division\": 480, \"trackCount\": 1"),
+            std::string::npos);
+  EXPECT_NE(json.out.find("{\"tick\": 96, \"kind\": \"message\", \"type\": \"NoteON\", "
+                          "\"channel\": 2, \"parameter1\": 60, \"parameter2\": 0}"),
+            std::string::npos);
+  EXPECT_NE(json.out.find("{\"tick\": 96, \"kind\": \"sysex\", \"status\": 240, \"length\": 2, "
+                          "\"data\": \"01F7\"}"),
+            std::string::npos);
+}
+
+TEST_F(MidiCommand, BadFilesFailWithTheLoadersMessage) {
+  const auto file = write("bad.mid", {'R', 'I', 'F', 'F', 0, 0, 0, 6});
+  const auto r = runMidi("'" + file + "'");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "kalimba midi: " + file + ": MThd string wasn't found in the MIDI header!\n");
+
+  const auto missing = runMidi("'" + (dir_ / "none.mid").string() + "'");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("none.mid"), std::string::npos);
+}
+
+TEST_F(MidiCommand, UsageErrorsExitTwo) {
+  for (const char* args : {"", "--frobnicate x.mid", "a.mid b.mid"}) {
+    const auto r = runMidi(args);
+    EXPECT_EQ(r.exitCode, 2) << args;
+    EXPECT_FALSE(r.err.empty()) << args;
+  }
+  const auto help = runMidi("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: kalimba midi"), std::string::npos);
+}
+
+} // namespace
+} // namespace kalimba
