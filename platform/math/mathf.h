@@ -17,7 +17,9 @@ constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t
 
 // t wrapped into [0, length): t - floor(t / length) * length.
 inline float Repeat(float t, float length) {
-  return t - std::floor(t / length) * length;
+  float r = t - std::floor(t / length) * length;
+  // A tiny negative t rounds up to length itself, which is the start of the loop.
+  return r < length ? r : 0.0f;
 }
 
 // t bounced between 0 and length: length - |Repeat(t, 2 length) - length|.

@@ -41,25 +41,27 @@ Vector3 Quaternion::eulerAngles() const {
   // Rotation matrix entries of q = qy * qx * qz; m12 = -sin(x).
   float m12 = 2.0f * (y * z - w * x);
   float sx = std::clamp(-m12, -1.0f, 1.0f);
-  float ex, ey, ez;
-  if (std::fabs(sx) < 0.9999995f) {
-    ex = std::asin(sx);
-    float m02 = 2.0f * (x * z + w * y);
-    float m22 = 1.0f - 2.0f * (x * x + y * y);
-    float m10 = 2.0f * (x * y + w * z);
-    float m11 = 1.0f - 2.0f * (x * x + z * z);
-    ey = std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
-  } else {
-    // Gimbal lock: fold the z turn into y.
-    ex = sx > 0 ? math::kDeg2Rad * 90.0f : -math::kDeg2Rad * 90.0f;
+  if (std::fabs(sx) >= 0.9999995f) {
+    // Gimbal lock: Rx(+-90) Rz(z) = Ry(-+z) Rx(+-90), so the z turn folds into y.
     float m01 = 2.0f * (x * y - w * z);
     float m00 = 1.0f - 2.0f * (y * y + z * z);
-    ey = std::atan2(-m01 * (sx > 0 ? 1.0f : -1.0f), m00);
-    ez = 0;
+    float ey = std::atan2(sx > 0 ? m01 : -m01, m00);
+    return {sx > 0 ? 90.0f : -90.0f, wrapDegrees(ey * math::kRad2Deg), 0.0f};
   }
-  return {wrapDegrees(ex * math::kRad2Deg), wrapDegrees(ey * math::kRad2Deg),
-          wrapDegrees(ez * math::kRad2Deg)};
+  float m02 = 2.0f * (x * z + w * y);
+  float m22 = 1.0f - 2.0f * (x * x + y * y);
+  float m10 = 2.0f * (x * y + w * z);
+  float m11 = 1.0f - 2.0f * (x * x + z * z);
+  Vector3 e{std::asin(sx) * math::kRad2Deg, std::atan2(m02, m22) * math::kRad2Deg,
+            std::atan2(m10, m11) * math::kRad2Deg};
+  // The same rotation also reads (180 - x, y + 180, z + 180). Take the reading with the smaller
+  // y and z turns, so a turn about x alone past 90 reads back as itself: -100 must not become
+  // (-80, 180, 180), which would spin anything lerping the angles it reads.
+  Vector3 other{wrapDegrees(180.0f - e.x), wrapDegrees(e.y + 180.0f), wrapDegrees(e.z + 180.0f)};
+  e = {wrapDegrees(e.x), wrapDegrees(e.y), wrapDegrees(e.z)};
+  if (std::fabs(other.y) + std::fabs(other.z) < std::fabs(e.y) + std::fabs(e.z))
+    return other;
+  return e;
 }
 
 Quaternion Quaternion::normalized() const {

@@ -27,7 +27,8 @@ struct Quaternion {
   // Angle in degrees between two rotations.
   static float Angle(Quaternion a, Quaternion b);
 
-  // Euler angles in degrees, each in (-180, 180].
+  // Euler angles in degrees, each in (-180, 180]. Of the two readings of a rotation, the one with
+  // the smaller y and z turns, so a turn about one axis alone reads back as itself.
   Vector3 eulerAngles() const;
   Quaternion normalized() const;
   constexpr Quaternion inverse() const { return {-x, -y, -z, w}; }

@@ -1,0 +1,254 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/async/job_system.h"
+#include "platform/async/main_thread_queue.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
+
+namespace kalimba {
+
+// Time as the components read it during a frame.
+struct Time {
+  float deltaTime = 0;         // game-time step of this frame (scaled)
+  float unscaledDeltaTime = 0; // the clock's step
+  double time = 0;             // game time since the world began
+  double realtime = 0;         // real time since the world began
+  std::uint64_t frameCount = 0;
+  float timeScale = 1; // 0 freezes game time; real time goes on
+};
+
+// Places in the frame where a platform system does its work (see World::step).
+enum class FramePhase {
+  Input,         // after started hooks: read input, before host events are delivered
+  Continuations, // after frame work: main-thread continuations of asynchronous tasks
+  Tweens,        // after routines
+  Render,        // after after-frame work, before after-render hooks
+  Audio,         // last: after deferred destruction; the offline device mixes here
+};
+
+struct WorldOptions {
+  std::unique_ptr<Clock> clock; // a 1/64 s fixed-step clock when empty
+  std::uint64_t seed = 1;
+  int workerThreads = 2; // worker jobs run inline when 0, completing at once
+};
+
+enum class LoadMode { Single, Additive };
+
+// Owns scene objects, scenes, time and the class-wide state of the app. Everything here runs on
+// the main thread.
+//
+// A frame (step()) runs, in order: advance the clock; started hooks; Input phase and host
+// events; frame work in execution order; Continuations phase; routines; Tweens phase;
+// after-frame work in execution order; Render phase and after-render hooks; deferred
+// destruction; Audio phase. Each pass takes its list of components when it begins and calls a
+// component only if it is still enabled, active and not destroyed; one enabled during a frame
+// gets its started hook and first frame work in the next frame.
+class World {
+public:
+  explicit World(WorldOptions options = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world that class-wide accessors use: the first one alive.
+  static World* current();
+
+  // --- objects and scenes
+  // A new active object: a child of `parent`, or a root of the scene being loaded or else of the
+  // active scene.
+  SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+  // Destruction happens in the frame's destruction phase (delay 0) or in the first one at which
+  // `delay` seconds of game time have passed. Handles read empty once it is done.
+  void destroy(SceneObject& object, double delay = 0);
+  void destroy(Component& component, double delay = 0);
+
+  Scene& activeScene() const { return *active_; }
+  // Builds a scene: every object made inside `build` is held back from its hooks until `build`
+  // returns, then the whole scene activates at once. Single unloads every other scene first
+  // (objects kept across scenes survive).
+  Scene& loadScene(std::string name, const std::function<void(Scene&)>& build,
+                   LoadMode mode = LoadMode::Single);
+  void unloadScene(Scene& scene);
+  // Moves a root object (and its subtree) to the scene that survives scene changes.
+  void keepAcrossScenes(SceneObject& root);
+  Scene& persistentScene() const { return *persistent_; }
+  std::size_t sceneCount() const { return scenes_.size(); }
+  Scene& scene(std::size_t index) const { return *scenes_[index]; }
+  // An object by path in any scene (see Scene::find).
+  SceneObject* find(std::string_view path) const;
+
+  // Holds back the hooks of objects and components made while it lives; when the last one ends,
+  // everything made meanwhile activates at once, sorted by execution order.
+  class LoadBatch {
+  public:
+    explicit LoadBatch(World& world);
+    ~LoadBatch();
+    LoadBatch(const LoadBatch&) = delete;
+    LoadBatch& operator=(const LoadBatch&) = delete;
+
+  private:
+    World* world_;
+  };
+
+  // --- frames
+  void step();
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i)
+      step();
+  }
+  const Time& time() const { return time_; }
+  void setTimeScale(float scale) { time_.timeScale = scale; }
+  Clock& clock() const { return *clock_; }
+  DateTime localNow() const { return clock_->localNow(); }
+  Random& random() { return random_; }
+  bool insideFrame() const { return stepping_; }
+
+  using HookId = std::uint64_t;
+  HookId addPhaseHook(FramePhase phase, std::function<void()> hook);
+  void removePhaseHook(HookId id);
+  // Delivered in the next frame's input phase, in the order posted (UI clicks, state-machine
+  // events, host commands).
+  void postHostEvent(std::function<void()> event);
+
+  // Routines that must outlive any component (a recording being handed over).
+  RoutineId startAppRoutine(Routine routine) { return routines_.start(std::move(routine), nullptr); }
+  RoutineRunner& routines() { return routines_; }
+
+  // Continuations of asynchronous tasks posted here from any thread run in the frame's
+  // Continuations phase.
+  MainThreadQueue& mainThread() { return mainThread_; }
+  // Worker jobs; the pool starts on first use.
+  JobSystem& jobs();
+
+  // --- class-wide state
+  // The instance of T that belongs to this world, made on first use and destroyed (in reverse
+  // order of creation) when the world is torn down.
+  template <class T> T& state();
+  template <class T> T* findState() const;
+
+private:
+  friend class SceneObject;
+  friend class Component;
+  friend struct HookCaller;
+
+  struct StateHolder {
+    virtual ~StateHolder() = default;
+  };
+  template <class T> struct StateOf final : StateHolder {
+    template <class... A> explicit StateOf(A&&... a) : value(std::forward<A>(a)...) {}
+    T value;
+  };
+  struct StateEntry {
+    std::type_index type;
+    std::unique_ptr<StateHolder> holder;
+    void* value;
+  };
+  struct PhaseHook {
+    HookId id;
+    FramePhase phase;
+    std::function<void()> fn;
+    bool removed = false;
+  };
+  struct Pending {
+    Handle<SceneObject> object;
+    Handle<Component> component;
+    double due;
+  };
+  struct Gathered {
+    Component* component;
+    std::uint32_t index;
+  };
+
+  // activation
+  void attached(Component& c);
+  void objectActiveChanged(SceneObject& o, bool wasActiveInHierarchy);
+  void activateSubtree(SceneObject& root);
+  void deactivateSubtree(SceneObject& root);
+  void activateGathered(std::size_t from);
+  void runActivation(Component& c);
+  void componentEnabledChanged(Component& c);
+  static bool shouldBeLive(const Component& c);
+  void endBatch();
+  static void refreshActiveInHierarchy(SceneObject& o);
+
+  // ownership
+  std::vector<std::unique_ptr<SceneObject>>& siblingsOf(SceneObject& o);
+  std::unique_ptr<SceneObject> detach(SceneObject& o);
+  void registerComponent(Component& c);
+  void unregisterComponent(Component& c);
+
+  // destruction
+  void markDestroyed(SceneObject& o);
+  void processDestruction(bool unused);
+  void destroyNow(SceneObject& o);
+  void destroyNow(Component& c);
+  void teardownSubtreeHooks(SceneObject& o);
+
+  // frame
+  void runPhase(FramePhase phase);
+  template <class F> void forEachLive(F&& fn);
+
+  std::unique_ptr<Clock> clock_;
+  Random random_;
+  Time time_;
+  bool stepping_ = false;
+
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  Scene* active_ = nullptr;
+  Scene* persistent_ = nullptr;
+  Scene* loading_ = nullptr;
+  std::unique_ptr<Scene> graveyard_; // roots of unloaded scenes awaiting destruction
+
+  std::vector<Component*> components_; // by (execution order, sequence)
+  std::uint64_t nextSequence_ = 0;
+  std::vector<Component*> phaseScratch_;
+  std::vector<Gathered> gathered_; // a stack: nested activations push above their caller
+  int batchDepth_ = 0;
+
+  std::vector<Pending> pending_;
+  std::vector<Pending> dueScratch_;
+
+  std::vector<std::unique_ptr<PhaseHook>> hooks_;
+  int runningHooks_ = 0;
+  HookId nextHookId_ = 1;
+  std::vector<std::function<void()>> hostEvents_;
+  std::vector<std::function<void()>> hostScratch_;
+
+  RoutineRunner routines_;
+  std::vector<StateEntry> states_;
+  MainThreadQueue mainThread_;
+  int workerThreads_;
+  std::unique_ptr<JobSystem> jobs_;
+};
+
+template <class T> T* World::findState() const {
+  for (const auto& e : states_)
+    if (e.type == std::type_index(typeid(T)))
+      return static_cast<T*>(e.value);
+  return nullptr;
+}
+
+template <class T> T& World::state() {
+  if (T* existing = findState<T>())
+    return *existing;
+  auto holder = std::make_unique<StateOf<T>>();
+  T* value = &holder->value;
+  states_.push_back(StateEntry{std::type_index(typeid(T)), std::move(holder), value});
+  return *value;
+}
+
+} // namespace kalimba

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/scene/world.h"
+
+namespace kalimba::testing {
+
+// A world on a fixed-step clock, with the log captured. Frames are stepped by the test.
+class WorldFixture : public ::testing::Test {
+protected:
+  explicit WorldFixture(double step = 1.0 / 64.0, std::uint64_t seed = 1);
+  ~WorldFixture() override;
+  // Tears the world down before the test's own members go, as teardown hooks may use them.
+  void TearDown() override { world_.reset(); }
+
+  World& world() { return *world_; }
+  FixedStepClock& clock() { return *clock_; }
+  const LogCapture& log() const { return log_; }
+
+  void step(int frames = 1) { world_->step(frames); }
+  // Steps whole frames until at least `seconds` of game time have passed.
+  void stepSeconds(double seconds);
+  // Delivered in the next frame's input phase.
+  void postHostEvent(std::function<void()> event) { world_->postHostEvent(std::move(event)); }
+  // Tears the world down now (hooks run) and makes a fresh one.
+  void resetWorld();
+
+private:
+  LogCapture log_;
+  double step_;
+  std::uint64_t seed_;
+  FixedStepClock* clock_ = nullptr;
+  std::unique_ptr<World> world_;
+};
+
+} // namespace kalimba::testing
