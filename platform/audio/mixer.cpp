@@ -11,7 +11,8 @@ constexpr float kFracScale = 1.0f / 4294967296.0f;
 
 } // namespace
 
-Mixer::Mixer(size_t commandCapacity) : queue_(commandCapacity) {
+Mixer::Mixer(size_t commandCapacity)
+    : queue_(commandCapacity), backlog_(kBacklogFrames * kChannels) {
   outbox_.reserve(1024);
   retired_.reserve(256);
 }
@@ -97,12 +98,31 @@ void Mixer::setFilters(std::span<const MixFilter> filters) {
   list->filters.assign(filters.begin(), filters.end());
   filters_.store(list.get(), std::memory_order_seq_cst);
   // A block that began before the swap may still be calling the old filters.
+  waitForBlockBoundary();
+  filterList_ = std::move(list);
+}
+
+void Mixer::holdFilters() {
+  holding_.store(true, std::memory_order_seq_cst);
+  waitForBlockBoundary();
+}
+
+void Mixer::resumeFilters(std::span<const MixFilter> filters) {
+  auto list = std::make_unique<FilterList>();
+  list->filters.assign(filters.begin(), filters.end());
+  // The audio thread reads the list only after it saw the hold end, so it sees the new one and
+  // the old one may go at once.
+  filters_.store(list.get(), std::memory_order_seq_cst);
+  holding_.store(false, std::memory_order_seq_cst);
+  filterList_ = std::move(list);
+}
+
+void Mixer::waitForBlockBoundary() {
   uint64_t state = blockState_.load(std::memory_order_seq_cst);
   if (state & 1u) {
     while (blockState_.load(std::memory_order_acquire) == state)
       std::this_thread::yield();
   }
-  filterList_ = std::move(list);
 }
 
 void Mixer::render(std::span<float> out) {
@@ -117,10 +137,26 @@ void Mixer::render(std::span<float> out) {
     mixVoice(*v, out.data(), frames);
     v = next;
   }
-  if (FilterList* list = filters_.load(std::memory_order_seq_cst)) {
-    std::span<float> mixed = out.first(static_cast<size_t>(frames) * kChannels);
+  std::span<float> mixed = out.first(static_cast<size_t>(frames) * kChannels);
+  if (holding_.load(std::memory_order_seq_cst)) {
+    if (backlogValues_ + mixed.size() <= backlog_.size()) {
+      std::copy(mixed.begin(), mixed.end(),
+                backlog_.begin() + static_cast<std::ptrdiff_t>(backlogValues_));
+      backlogValues_ += mixed.size();
+    } else {
+      dropped_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
+    }
+  } else if (FilterList* list = filters_.load(std::memory_order_seq_cst)) {
+    if (backlogValues_ > 0) {
+      std::span<float> held(backlog_.data(), backlogValues_);
+      for (const MixFilter& f : list->filters)
+        f.process(f.context, held, kChannels, kSampleRate);
+      backlogValues_ = 0;
+    }
     for (const MixFilter& f : list->filters)
       f.process(f.context, mixed, kChannels, kSampleRate);
+  } else {
+    backlogValues_ = 0;
   }
   framesRendered_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_release);
   completedFence_.store(seenFence_, std::memory_order_release);

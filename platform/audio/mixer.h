@@ -45,6 +45,14 @@ public:
   // Replaces the receivers of the final mix. Returns once no block is still running with the old
   // list, so a removed receiver may be freed right after.
   void setFilters(std::span<const MixFilter> filters);
+  // Holds back the filter calls until resumeFilters(): blocks mixed meanwhile are kept (up to
+  // kBacklogFrames) and handed to the filters, in order, before the next block. Returns once no
+  // filter call is running, so receivers may be freed while the hold lasts.
+  void holdFilters();
+  void resumeFilters(std::span<const MixFilter> filters);
+  // Frames that did not fit in the held-back blocks and were never filtered; any thread.
+  uint64_t framesDroppedByHold() const { return dropped_.load(std::memory_order_relaxed); }
+  static constexpr size_t kBacklogFrames = 48000;
   // Things released but not yet freed (for tests of the reclamation).
   size_t pendingReclaims() const { return retired_.size(); }
 
@@ -88,6 +96,7 @@ private:
   void link(VoiceControl& voice);
   void unlink(VoiceControl& voice);
   void mixVoice(VoiceControl& voice, float* out, int frames);
+  void waitForBlockBoundary();
 
   CommandQueue<Command> queue_;
   // Main thread.
@@ -102,10 +111,14 @@ private:
   // Audio thread.
   VoiceControl* active_ = nullptr;
   uint64_t seenFence_ = 0;
+  std::vector<float> backlog_;
+  size_t backlogValues_ = 0;
 
   // Shared.
   std::atomic<FilterList*> filters_{nullptr};
   std::atomic<uint64_t> blockState_{0}; // odd while a block is being rendered
+  std::atomic<bool> holding_{false};
+  std::atomic<uint64_t> dropped_{0};
   std::atomic<uint64_t> completedFence_{0};
   std::atomic<uint64_t> framesRendered_{0};
 };

@@ -67,7 +67,7 @@ void VoiceControl::stop() {
   mixer_.stage(c);
 }
 
-int64_t VoiceControl::timeSamples() const {
+int64_t VoiceControl::playPosition() const {
   if (endedByAudio())
     return 0;
   if (playing_) {
@@ -78,7 +78,7 @@ int64_t VoiceControl::timeSamples() const {
   return playFrame_;
 }
 
-void VoiceControl::setTimeSamples(int64_t frame) {
+void VoiceControl::setPlayPosition(int64_t frame) {
   settle();
   int64_t last = clip_ ? std::max<int64_t>(clip_->samples() - 1, 0) : 0;
   frame = std::clamp<int64_t>(frame, 0, last);
@@ -97,7 +97,7 @@ void VoiceControl::setTimeSamples(int64_t frame) {
 void VoiceControl::setVolume(float volume) {
   volume_ = std::clamp(volume, 0.0f, 1.0f);
 }
-void VoiceControl::setPanStereo(float pan) {
+void VoiceControl::setPan(float pan) {
   pan_ = std::clamp(pan, -1.0f, 1.0f);
 }
 void VoiceControl::setSpatialBlend(float blend) {

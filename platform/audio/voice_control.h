@@ -34,15 +34,15 @@ public:
   bool isPlaying() const;
 
   // Play position in sample frames of the clip.
-  int64_t timeSamples() const;
-  void setTimeSamples(int64_t frame);
+  int64_t playPosition() const;
+  void setPlayPosition(int64_t frame);
 
   float volume() const { return volume_; }
   void setVolume(float volume); // clamped to [0, 1]
   float pitch() const { return pitch_; }
   void setPitch(float pitch) { pitch_ = pitch; }
-  float panStereo() const { return pan_; }
-  void setPanStereo(float pan); // clamped to [-1, 1]
+  float pan() const { return pan_; }
+  void setPan(float pan); // clamped to [-1, 1]
   bool loop() const { return loop_; }
   void setLoop(bool loop) { loop_ = loop; }
   bool mute() const { return mute_; }

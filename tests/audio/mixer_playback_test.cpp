@@ -45,10 +45,10 @@ TEST(MixerPlayback, IsPlayingFromPlayUntilTheClipHasBeenMixedToItsEnd) {
   EXPECT_TRUE(voice.isPlaying()) << "before the audio thread has seen the command";
   rig.frame(999);
   EXPECT_TRUE(voice.isPlaying());
-  EXPECT_EQ(voice.timeSamples(), 999);
+  EXPECT_EQ(voice.playPosition(), 999);
   rig.frame(1);
   EXPECT_FALSE(voice.isPlaying());
-  EXPECT_EQ(voice.timeSamples(), 0);
+  EXPECT_EQ(voice.playPosition(), 0);
   // Exactly the clip's frames were mixed.
   EXPECT_FLOAT_EQ(rig.left(999), std::sqrt(0.5f));
   rig.frame(10);
@@ -57,7 +57,7 @@ TEST(MixerPlayback, IsPlayingFromPlayUntilTheClipHasBeenMixedToItsEnd) {
   voice.play();
   rig.frame(10);
   EXPECT_TRUE(voice.isPlaying());
-  EXPECT_EQ(voice.timeSamples(), 10);
+  EXPECT_EQ(voice.playPosition(), 10);
 }
 
 TEST(MixerPlayback, PlayPositionSetRewindStopAndLoop) {
@@ -66,30 +66,30 @@ TEST(MixerPlayback, PlayPositionSetRewindStopAndLoop) {
   voice.setClip(ConstantClip(48000));
   voice.play();
   rig.frame(4800);
-  EXPECT_EQ(voice.timeSamples(), 4800);
-  voice.setTimeSamples(0);
-  EXPECT_EQ(voice.timeSamples(), 0) << "a rewind reads back at once";
+  EXPECT_EQ(voice.playPosition(), 4800);
+  voice.setPlayPosition(0);
+  EXPECT_EQ(voice.playPosition(), 0) << "a rewind reads back at once";
   rig.frame(100);
-  EXPECT_EQ(voice.timeSamples(), 100);
-  voice.setTimeSamples(47990);
+  EXPECT_EQ(voice.playPosition(), 100);
+  voice.setPlayPosition(47990);
   rig.frame(5);
-  EXPECT_EQ(voice.timeSamples(), 47995);
+  EXPECT_EQ(voice.playPosition(), 47995);
   voice.stop();
   EXPECT_FALSE(voice.isPlaying());
-  EXPECT_EQ(voice.timeSamples(), 0);
+  EXPECT_EQ(voice.playPosition(), 0);
 
   // A position set while stopped is where the next play starts.
-  voice.setTimeSamples(1000);
+  voice.setPlayPosition(1000);
   voice.play();
-  EXPECT_EQ(voice.timeSamples(), 1000);
+  EXPECT_EQ(voice.playPosition(), 1000);
   rig.frame(10);
-  EXPECT_EQ(voice.timeSamples(), 1010);
+  EXPECT_EQ(voice.playPosition(), 1010);
 
   voice.setLoop(true);
-  voice.setTimeSamples(47990);
+  voice.setPlayPosition(47990);
   rig.frame(20);
   EXPECT_TRUE(voice.isPlaying());
-  EXPECT_EQ(voice.timeSamples(), 10);
+  EXPECT_EQ(voice.playPosition(), 10);
 }
 
 TEST(MixerPlayback, VolumeIsClampedAndReadsBackAsSet) {
@@ -158,7 +158,7 @@ TEST(MixerPlayback, PitchScalesTheRate) {
   voice.play();
   rig.frame(48000);
   EXPECT_NEAR(MeasuredFrequency(rig.device.output(), 48000), 220.0, 0.05);
-  EXPECT_NEAR(static_cast<double>(voice.timeSamples()), 22050.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(voice.playPosition()), 22050.0, 1.0);
 }
 
 TEST(MixerPlayback, ConstantPowerPan) {
@@ -174,7 +174,7 @@ TEST(MixerPlayback, ConstantPowerPan) {
     MixerRig rig;
     VoiceControl& voice = rig.mixer.createVoice();
     voice.setClip(ConstantClip(1000));
-    voice.setPanStereo(c.pan);
+    voice.setPan(c.pan);
     voice.play();
     rig.frame(64);
     EXPECT_NEAR(rig.left(10), c.left, 1e-6f) << c.pan;
@@ -190,7 +190,7 @@ TEST(MixerPlayback, ConstantPowerPan) {
   rig.frame(64);
   EXPECT_FLOAT_EQ(rig.left(10), 0.5f);
   EXPECT_FLOAT_EQ(rig.right(10), 0.5f);
-  voice.setPanStereo(1.0f);
+  voice.setPan(1.0f);
   rig.frame(64);
   rig.frame(64);
   EXPECT_NEAR(rig.left(150), 0.0f, 1e-6f);

@@ -44,11 +44,11 @@ TEST(MixerThreads, MainThreadChangesVoicesEveryFrameWhileTheDeviceMixes) {
         break;
       case 1:
         v.setVolume(static_cast<float>(i) / 24.0f);
-        v.setPanStereo(static_cast<float>(frame % 5) * 0.5f - 1.0f);
+        v.setPan(static_cast<float>(frame % 5) * 0.5f - 1.0f);
         v.setPitch(0.5f + static_cast<float>(i % 4) * 0.5f);
         break;
       case 2:
-        v.setTimeSamples(v.timeSamples() / 2);
+        v.setPlayPosition(v.playPosition() / 2);
         break;
       case 3:
         v.stop();
