@@ -108,6 +108,15 @@ void Mixer::holdFilters() {
 }
 
 void Mixer::resumeFilters(std::span<const MixFilter> filters) {
+  // The usual case, the same receivers as before the hold, allocates nothing.
+  if (filterList_ &&
+      std::equal(filters.begin(), filters.end(), filterList_->filters.begin(),
+                 filterList_->filters.end(), [](const MixFilter& a, const MixFilter& b) {
+                   return a.process == b.process && a.context == b.context;
+                 })) {
+    holding_.store(false, std::memory_order_seq_cst);
+    return;
+  }
   auto list = std::make_unique<FilterList>();
   list->filters.assign(filters.begin(), filters.end());
   // The audio thread reads the list only after it saw the hold end, so it sees the new one and
