@@ -132,8 +132,11 @@ std::shared_ptr<void> Assets::load(std::type_index type, const std::string& path
   if (t->loaded) {
     try {
       t->loaded(asset.get());
-    } catch (const DataError&) {
-      throw;
+    } catch (const DataError& e) {
+      // A type's load step knows the field, not the file.
+      if (!e.where().file.empty())
+        throw;
+      throw DataError({key, e.where().object, e.where().field}, e.reason());
     } catch (const std::exception& e) {
       throw DataError({key, "", ""}, e.what());
     }

@@ -16,11 +16,11 @@ std::string message(const DataLocation& where, const std::string& what) {
 } // namespace
 
 DataError::DataError(DataLocation where, const std::string& what)
-    : std::runtime_error(message(where, what)), where_(std::move(where)) {}
+    : std::runtime_error(message(where, what)), where_(std::move(where)), reason_(what) {}
 
 DataError::DataError(const std::string& file, int line, int column, const std::string& what)
     : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
                          what),
-      where_{file, "", ""} {}
+      where_{file, "", ""}, reason_(what) {}
 
 } // namespace kalimba

@@ -22,9 +22,12 @@ public:
   DataError(const std::string& file, int line, int column, const std::string& what);
 
   const DataLocation& where() const { return where_; }
+  // What is wrong, without the location.
+  const std::string& reason() const { return reason_; }
 
 private:
   DataLocation where_;
+  std::string reason_;
 };
 
 } // namespace kalimba
