@@ -5,12 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "platform/box_volume.h"
 #include "platform/math/ray.h"
 #include "platform/math/vector.h"
 
 namespace kalimba {
-
-class BoxVolume;
 
 // Whether a query reports trigger volumes.
 enum class QueryTriggers : std::int32_t { Ignore, Collide };
@@ -44,12 +43,36 @@ public:
   // The volumes queries look at, in the order they were enabled.
   std::span<BoxVolume* const> volumes() const { return volumes_; }
 
+  // While a batch lives, queries read each volume's placement once, at the first query, so many
+  // rays in a row cost little: the volumes must not move, turn, scale or change their box until
+  // it ends (enabling, disabling and changing layers or triggers is fine). Outside a batch every
+  // query reads the transforms afresh. Batches nest.
+  class Batch {
+  public:
+    explicit Batch(Physics& physics);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+  private:
+    Physics* physics_;
+  };
+
 private:
   friend class BoxVolume;
   void add(BoxVolume& volume);
   void remove(BoxVolume& volume);
+  void refreshPlacements() const;
 
   std::vector<BoxVolume*> volumes_;
+  int batchDepth_ = 0;
+  mutable bool placementsFresh_ = false;
+  // Beside volumes_, within a batch: each placement and its world bounds, a little widened.
+  struct Slab {
+    Vector3 lo, hi;
+  };
+  mutable std::vector<BoxVolume::Placement> placements_;
+  mutable std::vector<Slab> slabs_;
 };
 
 } // namespace kalimba

@@ -239,5 +239,65 @@ TEST_F(PhysicsTest, DestroyedVolumeLeavesTheQuery) {
   EXPECT_TRUE(hitNames(forward).empty());
 }
 
+TEST_F(PhysicsTest, BatchReadsPlacementsOnceAndSeesVolumesComeAndGo) {
+  BoxVolume& a = box("a", {0, 0, 10});
+  std::array<RaycastHit, 4> hits{};
+  {
+    Physics::Batch batch(physics());
+    ASSERT_EQ(physics().Raycast(forward, hits), 1);
+    EXPECT_FLOAT_EQ(hits[0].distance, 9.5f);
+    // Moved within the batch: queries keep the placement they read.
+    a.object().transform().setLocalPosition({0, 0, 20});
+    ASSERT_EQ(physics().Raycast(forward, hits), 1);
+    EXPECT_FLOAT_EQ(hits[0].distance, 9.5f);
+    // Volumes enabled or disabled meanwhile are seen at once, with fresh placements.
+    box("b", {0, 0, 5});
+    EXPECT_EQ(hitNames(forward), (std::vector<std::string>{"b", "a"}));
+    a.setEnabled(false);
+    EXPECT_EQ(hitNames(forward), (std::vector<std::string>{"b"}));
+    a.setEnabled(true);
+    {
+      Physics::Batch nested(physics());
+      ASSERT_EQ(physics().Raycast(forward, hits, 10, kAllLayers), 1) << "a is now at 19.5";
+    }
+  }
+  a.object().transform().setLocalPosition({0, 0, 30});
+  ASSERT_EQ(physics().Raycast(forward, hits), 2);
+  EXPECT_FLOAT_EQ(hits[1].distance, 29.5f) << "outside a batch every query reads afresh";
+}
+
+TEST_F(PhysicsTest, BatchedAndUnbatchedQueriesAgree) {
+  // A fan of rays over a few turned, scaled and nested boxes.
+  SceneObject& parent = world().createObject("parent");
+  parent.transform().setLocalEulerAngles({10, -20, 5});
+  parent.transform().setLocalScale({1.5f, 1, 2});
+  for (int i = 0; i < 6; ++i) {
+    SceneObject& o = world().createObject("box", &parent);
+    o.transform().setLocalPosition({static_cast<float>(i) - 3, 0.5f, 8});
+    o.transform().setLocalEulerAngles({-82, static_cast<float>(i) * 15, 0});
+    BoxVolume& b = o.addComponent<BoxVolume>();
+    b.size = {0.6f, 0.25f, 6};
+    b.center = {0, 0.25f, 1};
+  }
+  std::array<RaycastHit, 4> loose{}, batched{};
+  int total = 0;
+  for (int ix = -20; ix <= 20; ++ix) {
+    for (int iy = -20; iy <= 20; ++iy) {
+      const Ray ray{
+          {0, 0, -5},
+          Vector3{static_cast<float>(ix) * 0.03f, static_cast<float>(iy) * 0.03f, 1}.normalized()};
+      const int n = physics().Raycast(ray, loose, 30);
+      Physics::Batch batch(physics());
+      ASSERT_EQ(physics().Raycast(ray, batched, 30), n) << ix << ", " << iy;
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(batched[i].volume, loose[i].volume);
+        EXPECT_FLOAT_EQ(batched[i].distance, loose[i].distance);
+      }
+      total += n;
+    }
+  }
+  EXPECT_GT(total, 50) << "the fan meets the boxes";
+}
+
 } // namespace
 } // namespace kalimba

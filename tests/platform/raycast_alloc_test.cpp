@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "platform/box_volume.h"
 #include "platform/camera.h"
@@ -63,9 +64,16 @@ TEST_F(RaycastAlloc, WarmQueryIntoTheCallersBufferAllocatesNothing) {
   Physics& physics = world().state<Physics>();
   ASSERT_GT(physics.Raycast(camera.ScreenPointToRay(Vector2{960, 540}), hits), 0);
 
+  {
+    Physics::Batch warm(physics); // sizes the batch's arrays
+    physics.Raycast(camera.ScreenPointToRay(Vector2{960, 540}), hits);
+  }
   int total = 0;
   const long before = allocations.load();
   for (int i = 0; i < 200; ++i) {
+    std::optional<Physics::Batch> batch;
+    if (i % 2 == 0)
+      batch.emplace(physics);
     const Ray ray = camera.ScreenPointToRay(Vector2{static_cast<float>(600 + i * 4), 540});
     total += physics.Raycast(ray, hits, 800, 1u << 0, QueryTriggers::Ignore);
     total += physics.Raycast(ray, hits, 800, kAllLayers, QueryTriggers::Collide);
