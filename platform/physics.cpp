@@ -1,0 +1,123 @@
+#include "platform/physics.h"
+
+#include <algorithm>
+
+#include "platform/box_volume.h"
+
+namespace kalimba {
+
+namespace {
+
+// A ray prepared for many bounds tests: 1 / direction, with a zero component replaced by a huge
+// finite value so that no test meets 0 x infinity.
+struct QuickRay {
+  Vector3 origin, inverse;
+  bool negX, negY, negZ;
+
+  explicit QuickRay(const Ray& r) : origin(r.origin) {
+    auto inv = [](float d) { return d != 0.0f ? 1.0f / d : 1e30f; };
+    inverse = {inv(r.direction.x), inv(r.direction.y), inv(r.direction.z)};
+    negX = inverse.x < 0;
+    negY = inverse.y < 0;
+    negZ = inverse.z < 0;
+  }
+};
+
+// Whether the ray may enter the box within `maxDistance`: false means it surely does not.
+template <class Box> bool mayHit(const Box& b, const QuickRay& r, float maxDistance) {
+  float enter = 0, leave = maxDistance;
+  auto slab = [&](float lo, float hi, float o, float inv, bool neg) {
+    const float t1 = ((neg ? hi : lo) - o) * inv, t2 = ((neg ? lo : hi) - o) * inv;
+    enter = t1 > enter ? t1 : enter;
+    leave = t2 < leave ? t2 : leave;
+  };
+  slab(b.lo.x, b.hi.x, r.origin.x, r.inverse.x, r.negX);
+  slab(b.lo.y, b.hi.y, r.origin.y, r.inverse.y, r.negY);
+  slab(b.lo.z, b.hi.z, r.origin.z, r.inverse.z, r.negZ);
+  return enter <= leave;
+}
+
+} // namespace
+
+void Physics::add(BoxVolume& volume) {
+  volumes_.push_back(&volume);
+  placementsFresh_ = false;
+}
+
+void Physics::remove(BoxVolume& volume) {
+  // Erase rather than swap, so the tie order of hits stays the order of enabling.
+  auto it = std::find(volumes_.begin(), volumes_.end(), &volume);
+  if (it != volumes_.end())
+    volumes_.erase(it);
+  placementsFresh_ = false;
+}
+
+Physics::Batch::Batch(Physics& physics) : physics_(&physics) {
+  if (physics_->batchDepth_++ == 0)
+    physics_->placementsFresh_ = false;
+}
+
+Physics::Batch::~Batch() {
+  --physics_->batchDepth_;
+}
+
+void Physics::refreshPlacements() const {
+  // Keeps its capacity from batch to batch, so a warm batch allocates nothing.
+  placements_.resize(volumes_.size());
+  slabs_.resize(volumes_.size());
+  for (std::size_t i = 0; i < volumes_.size(); ++i) {
+    const BoxVolume::Placement& p = placements_[i] = volumes_[i]->placement();
+    // Widened so that rounding never turns a grazing hit into a miss.
+    const Vector3 slack = (p.boundsMax - p.boundsMin) * 1e-4f + Vector3::one() * 1e-4f;
+    slabs_[i] = Slab{p.boundsMin - slack, p.boundsMax + slack};
+  }
+  placementsFresh_ = true;
+}
+
+int Physics::Raycast(const Ray& ray, std::span<RaycastHit> hits, float maxDistance,
+                     std::uint32_t layerMask, QueryTriggers triggers) const {
+  if (hits.empty())
+    return 0;
+  const Vector3 direction = ray.direction.normalized();
+  if (direction == Vector3::zero())
+    return 0;
+  const Ray unit{ray.origin, direction};
+  const std::size_t capacity = hits.size();
+  const QuickRay quick(unit);
+  const bool batched = batchDepth_ > 0;
+  if (batched && !placementsFresh_)
+    refreshPlacements();
+  std::size_t count = 0;
+  for (std::size_t index = 0; index < volumes_.size(); ++index) {
+    // The bounds test comes first: most volumes are far from the ray.
+    if (batched && !mayHit(slabs_[index], quick, maxDistance))
+      continue;
+    BoxVolume* v = volumes_[index];
+    if (!v->active() || (v->isTrigger && triggers == QueryTriggers::Ignore))
+      continue;
+    const int layer = v->layer();
+    if (layer < 0 || layer > 31 || ((layerMask >> layer) & 1u) == 0)
+      continue;
+    float distance = 0;
+    const bool hit = batched
+                         ? BoxVolume::IntersectRay(placements_[index], unit, maxDistance, distance)
+                         : v->IntersectRay(unit, maxDistance, distance);
+    if (!hit)
+      continue;
+    // Insertion into the caller's buffer keeps it sorted without any scratch storage.
+    std::size_t at = count;
+    while (at > 0 && hits[at - 1].distance > distance)
+      --at;
+    if (at >= capacity)
+      continue;
+    const std::size_t last = count < capacity ? count : capacity - 1;
+    for (std::size_t i = last; i > at; --i)
+      hits[i] = hits[i - 1];
+    hits[at] = RaycastHit{v, unit.GetPoint(distance), distance};
+    if (count < capacity)
+      ++count;
+  }
+  return static_cast<int>(count);
+}
+
+} // namespace kalimba
