@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kalimba {
+
+class Mixer;
+
+// Channel layout of the output; the value is the channel count.
+enum class SpeakerMode : int { Mono = 1, Stereo = 2 };
+
+// Where the mix goes. A device pulls blocks from the mixer it was started with, on its own thread
+// or, for the offline device, when the frame loop asks it to.
+class AudioDevice {
+public:
+  virtual ~AudioDevice() = default;
+  // Main thread. After stop() the device no longer calls the mixer.
+  virtual void start(Mixer& mixer) = 0;
+  virtual void stop() = 0;
+  virtual int sampleRate() const = 0;
+  virtual SpeakerMode speakerMode() const { return SpeakerMode::Stereo; }
+  // True when blocks are mixed on a thread of the device's own.
+  virtual bool threaded() const = 0;
+};
+
+} // namespace kalimba

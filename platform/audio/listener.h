@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/scene/component.h"
+
+namespace kalimba {
+
+// Where the world is heard from. Spatial voices are placed relative to its transform, and the
+// components on its object that have an audio filter receive the final mix. The first enabled
+// listener is the one in use.
+class Listener : public Component {
+protected:
+  void onEnabled() override;
+  void onDisabled() override;
+};
+
+} // namespace kalimba

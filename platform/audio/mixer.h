@@ -1,0 +1,126 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/audio/command_queue.h"
+#include "platform/audio/voice_control.h"
+
+namespace kalimba {
+
+// A receiver of the final mix: `process` is called on the audio thread for every block with the
+// interleaved samples, the channel count and the rate; it may change the samples in place and
+// must not allocate, lock or log.
+struct MixFilter {
+  void (*process)(void* context, std::span<float> samples, int channels, int sampleRate) = nullptr;
+  void* context = nullptr;
+};
+
+// Mixes voices into 48000 Hz stereo. The main thread changes voices through their control blocks
+// and calls flush() once per frame, which hands the frame's changes to the audio thread in one
+// batch; the audio thread calls render() for each block. Nothing the audio thread may still be
+// reading is freed before the audio thread has finished a block that began after its release.
+class Mixer {
+public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kChannels = 2;
+
+  explicit Mixer(size_t commandCapacity = 8192);
+  // Only once no thread renders any more.
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
+  // Main thread.
+  VoiceControl& createVoice();
+  // The control block must not be used afterwards; its memory lives on until the audio thread
+  // is done with it.
+  void destroyVoice(VoiceControl& voice);
+  void setListener(Vector3 position, Vector3 right);
+  // Sends this frame's changes to the audio thread and frees what it has let go of.
+  void flush();
+  // Replaces the receivers of the final mix. Returns once no block is still running with the old
+  // list, so a removed receiver may be freed right after.
+  void setFilters(std::span<const MixFilter> filters);
+  // Holds back the filter calls until resumeFilters(): blocks mixed meanwhile are kept (up to
+  // kBacklogFrames) and handed to the filters, in order, before the next block. Returns once no
+  // filter call is running, so receivers may be freed while the hold lasts.
+  void holdFilters();
+  void resumeFilters(std::span<const MixFilter> filters);
+  // Frames that did not fit in the held-back blocks and were never filtered; any thread.
+  uint64_t framesDroppedByHold() const { return dropped_.load(std::memory_order_relaxed); }
+  static constexpr size_t kBacklogFrames = 48000;
+  // Things released but not yet freed (for tests of the reclamation).
+  size_t pendingReclaims() const { return retired_.size(); }
+
+  // Audio thread: mixes the next block into `out` (interleaved stereo, frames x 2 values), then
+  // hands it to the filters. Must not allocate, lock or log.
+  void render(std::span<float> out);
+  // Frames mixed so far; any thread.
+  uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+
+private:
+  friend class VoiceControl;
+
+  enum class CommandType : uint8_t { Play, Stop, Seek, Params, Remove, Fence };
+  struct Command {
+    CommandType type = CommandType::Fence;
+    bool loop = false;
+    uint32_t generation = 0;
+    uint32_t epoch = 0;
+    VoiceControl* voice = nullptr;
+    const Clip* clip = nullptr;
+    uint64_t value = 0; // start frame, seek frame or fence number
+    uint64_t step = 0;
+    StereoGains gains;
+  };
+  struct FilterList {
+    std::vector<MixFilter> filters;
+  };
+  struct Retired {
+    uint64_t fence;
+    std::unique_ptr<VoiceControl> voice;
+    std::shared_ptr<const Clip> clip;
+  };
+
+  void stage(const Command& command) { outbox_.push_back(command); }
+  void retire(std::unique_ptr<VoiceControl> voice, std::shared_ptr<const Clip> clip);
+  void sendParams();
+  void reclaim();
+
+  // Audio thread.
+  void apply(const Command& command);
+  void link(VoiceControl& voice);
+  void unlink(VoiceControl& voice);
+  void mixVoice(VoiceControl& voice, float* out, int frames);
+  void waitForBlockBoundary();
+
+  CommandQueue<Command> queue_;
+  // Main thread.
+  std::vector<std::unique_ptr<VoiceControl>> voices_;
+  std::vector<Command> outbox_;
+  std::vector<Retired> retired_;
+  uint64_t fence_ = 0;
+  Vector3 listenerPosition_ = {};
+  Vector3 listenerRight_ = {1, 0, 0};
+  std::unique_ptr<FilterList> filterList_;
+
+  // Audio thread.
+  VoiceControl* active_ = nullptr;
+  uint64_t seenFence_ = 0;
+  std::vector<float> backlog_;
+  size_t backlogValues_ = 0;
+
+  // Shared.
+  std::atomic<FilterList*> filters_{nullptr};
+  std::atomic<uint64_t> blockState_{0}; // odd while a block is being rendered
+  std::atomic<bool> holding_{false};
+  std::atomic<uint64_t> dropped_{0};
+  std::atomic<uint64_t> completedFence_{0};
+  std::atomic<uint64_t> framesRendered_{0};
+};
+
+} // namespace kalimba

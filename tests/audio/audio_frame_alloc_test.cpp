@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/audio.h"
+#include "tests/support/world_fixture.h"
+
+// Counts every allocation in this binary, to show that playing notes allocates nothing.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace kalimba {
+namespace {
+
+class Sum : public Component {
+public:
+  bool hasAudioFilter() const override { return true; }
+  void onAudioFilter(std::span<float> samples, int, int) override {
+    for (float s : samples)
+      total += s;
+  }
+  double total = 0;
+};
+
+class AudioFrameAlloc : public testing::WorldFixture {};
+
+TEST_F(AudioFrameAlloc, PlayingStoppingAndMixingAllocateNothingInSteadyState) {
+  SceneObject& ears = world().createObject("ears");
+  ears.addComponent<Listener>();
+  Sum& sum = ears.addComponent<Sum>();
+  TineNote note;
+  note.note = "C5";
+  auto clip = TineSynth::MakeClip(note);
+  std::vector<Voice*> voices;
+  for (int i = 0; i < 8; ++i) {
+    Voice& v = world().createObject("tine").addComponent<Voice>();
+    v.setClip(clip);
+    v.setSpatialBlend(0.5f);
+    voices.push_back(&v);
+  }
+  auto frame = [&](int n) {
+    Voice& v = *voices[static_cast<size_t>(n) % voices.size()];
+    v.Play();
+    v.setVolume(0.0f);
+    for (Voice* other : voices)
+      other->setVolume(other->volume() + 0.1f);
+    if (n % 3 == 0)
+      voices[static_cast<size_t>(n + 4) % voices.size()]->Stop();
+    step();
+  };
+  for (int n = 0; n < 20; ++n)
+    frame(n);
+  const long before = allocations.load();
+  for (int n = 20; n < 200; ++n)
+    frame(n);
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_NE(sum.total, 0.0);
+}
+
+} // namespace
+} // namespace kalimba
