@@ -6,13 +6,25 @@ WorldFixture::WorldFixture(double step, std::uint64_t seed) : step_(step), seed_
   resetWorld();
 }
 
-WorldFixture::~WorldFixture() { world_.reset(); }
+WorldFixture::~WorldFixture() {
+  world_.reset();
+}
 
 void WorldFixture::resetWorld() {
+  input_ = nullptr;
   world_.reset();
   auto clock = std::make_unique<FixedStepClock>(step_);
   clock_ = clock.get();
   world_ = std::make_unique<World>(WorldOptions{std::move(clock), seed_});
+}
+
+ScriptedInput& WorldFixture::input() {
+  if (!input_) {
+    auto source = std::make_unique<ScriptedInput>();
+    input_ = source.get();
+    world_->state<Input>().setSource(*world_, std::move(source));
+  }
+  return *input_;
 }
 
 void WorldFixture::stepSeconds(double seconds) {

@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/scene/world.h"
+#include "platform/scripted_input.h"
 
 namespace kalimba::testing {
 
@@ -31,11 +33,24 @@ protected:
   // Tears the world down now (hooks run) and makes a fresh one.
   void resetWorld();
 
+  // The world's input, read from a script installed on first use.
+  ScriptedInput& input();
+  // The frame the next step() makes (the world's frame counter after it).
+  std::uint64_t nextFrameNumber() const { return world_->time().frameCount + 1; }
+  // Reported in the next frame only.
+  void touchNextFrame(const Touch& touch) { input().addTouch(nextFrameNumber(), touch); }
+  // From the next frame on.
+  void pointerNextFrame(Vector2 position, bool held) {
+    input().setPointer(nextFrameNumber(), position, held);
+  }
+  void keyNextFrame(Key key, bool held) { input().setKey(nextFrameNumber(), key, held); }
+
 private:
   LogCapture log_;
   double step_;
   std::uint64_t seed_;
   FixedStepClock* clock_ = nullptr;
+  ScriptedInput* input_ = nullptr; // owned by the world's Input
   std::unique_ptr<World> world_;
 };
 

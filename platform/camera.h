@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/math/ray.h"
+#include "platform/math/vector.h"
+#include "platform/scene/component.h"
+
+namespace kalimba {
+
+// Perspective camera looking along its object's +z (y up, x right, left-handed). Projects onto
+// the world's Screen: pixels with origin bottom left, y up. Main thread only.
+class Camera : public Component {
+public:
+  float fieldOfView = 60; // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+
+  // Pixels of the world's Screen.
+  int pixelWidth() const;
+  int pixelHeight() const;
+  float aspect() const;
+
+  // x, y: screen pixels; z: distance in front of the camera along its forward axis (negative
+  // behind it, where x and y are mirrored through the centre). A point in the camera's own
+  // plane (z = 0) has no projection: x and y are then the screen centre.
+  Vector3 WorldToScreenPoint(Vector3 world) const;
+  // Ray from the camera's position through a screen point (pixels; z is ignored), unit direction.
+  Ray ScreenPointToRay(Vector3 screen) const;
+  Ray ScreenPointToRay(Vector2 screen) const {
+    return ScreenPointToRay(Vector3{screen.x, screen.y, 0});
+  }
+};
+
+} // namespace kalimba
