@@ -141,7 +141,7 @@ void Mixer::render(std::span<float> out) {
     apply(c);
   const int frames = static_cast<int>(out.size() / kChannels);
   std::fill(out.begin(), out.end(), 0.0f);
-  for (VoiceControl* v = active_; v != nullptr;) {
+  for (VoiceControl* v = frames > 0 ? active_ : nullptr; v != nullptr;) {
     VoiceControl* next = v->render_.next;
     mixVoice(*v, out.data(), frames);
     v = next;
