@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/box_volume.h"
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/scripted_input.h"
+#include "tests/support/world_fixture.h"
+
+// Counts every allocation in this binary, to show that ray queries and input frames allocate
+// nothing once warm.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace kalimba {
+namespace {
+
+class RaycastAlloc : public testing::WorldFixture {};
+
+TEST_F(RaycastAlloc, WarmQueryIntoTheCallersBufferAllocatesNothing) {
+  // A row of turned tines, each under a parent, some on another layer and some triggers.
+  SceneObject& row = world().createObject("row");
+  for (int i = 0; i < 34; ++i) {
+    SceneObject& tine = world().createObject("tine", &row);
+    tine.transform().setLocalPosition({static_cast<float>(i % 17) - 8, 0, 90});
+    tine.transform().setLocalEulerAngles({-82, 0, 0});
+    tine.setLayer(i % 3 == 0 ? 8 : 0);
+    BoxVolume& b = tine.addComponent<BoxVolume>();
+    b.size = {0.8f, 1, 20};
+    b.isTrigger = i % 5 == 0;
+  }
+  SceneObject& eye = world().createObject("camera");
+  Camera& camera = eye.addComponent<Camera>();
+  std::array<RaycastHit, 4> hits{};
+  Physics& physics = world().state<Physics>();
+  ASSERT_GT(physics.Raycast(camera.ScreenPointToRay(Vector2{960, 540}), hits), 0);
+
+  int total = 0;
+  const long before = allocations.load();
+  for (int i = 0; i < 200; ++i) {
+    const Ray ray = camera.ScreenPointToRay(Vector2{static_cast<float>(600 + i * 4), 540});
+    total += physics.Raycast(ray, hits, 800, 1u << 0, QueryTriggers::Ignore);
+    total += physics.Raycast(ray, hits, 800, kAllLayers, QueryTriggers::Collide);
+    total += static_cast<int>(eye.transform().position().x + hits[0].volume->bounds().size().x);
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_GT(total, 0);
+}
+
+TEST_F(RaycastAlloc, FramesWithTenScriptedTouchesAllocateNothing) {
+  constexpr int kFrames = 50;
+  const std::uint64_t first = nextFrameNumber() + 1; // the first frame warms up
+  for (int finger = 0; finger < 10; ++finger)
+    input().addStroke(first - 1, finger, {100.0f * static_cast<float>(finger), 100},
+                      {100.0f * static_cast<float>(finger), 400}, kFrames + 1);
+  keyNextFrame(Key::Space, true);
+  step();
+
+  Input& in = world().state<Input>();
+  int seen = 0;
+  const long before = allocations.load();
+  for (int i = 0; i < kFrames; ++i) {
+    step();
+    seen += in.touchCount();
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(seen, 10 * kFrames);
+}
+
+} // namespace
+} // namespace kalimba
