@@ -185,3 +185,19 @@ TEST_F(Fades, FadeOutOfASilentVoiceStopsItAtOnce) {
 
 } // namespace
 } // namespace kalimba
+
+namespace kalimba {
+namespace {
+
+TEST(InstrumentTypes, RegistrationNamesTheComponentsAndMayRunTwice) {
+  registerInstrumentTypes();
+  registerInstrumentTypes();
+  const auto* controller = ComponentTypes::find("NoteController");
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->type, std::type_index(typeid(NoteController)));
+  EXPECT_NE(ComponentTypes::find("NoteBehaviour"), nullptr);
+  EXPECT_NE(ComponentTypes::find("NoteProxy"), nullptr);
+}
+
+} // namespace
+} // namespace kalimba
