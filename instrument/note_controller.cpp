@@ -1,0 +1,192 @@
+#include "instrument/note_controller.h"
+
+#include "instrument/note_behaviour.h"
+#include "instrument/note_proxy.h"
+#include "platform/input.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui_selection.h"
+
+namespace kalimba {
+
+NoteController::Statics& NoteController::statics() {
+  return World::current()->state<Statics>();
+}
+
+NoteController* NoteController::ActiveInstance() {
+  World* w = World::current();
+  const Statics* s = w ? w->findState<Statics>() : nullptr;
+  return s ? s->ActiveInstance.get() : nullptr;
+}
+
+OnNotePlay* NoteController::OnNotePlayed() {
+  World* w = World::current();
+  const Statics* s = w ? w->findState<Statics>() : nullptr;
+  return s ? s->OnNotePlayed.get() : nullptr;
+}
+
+OnNotesActivate* NoteController::OnNoteActivate() {
+  World* w = World::current();
+  const Statics* s = w ? w->findState<Statics>() : nullptr;
+  return s ? s->OnNoteActivate.get() : nullptr;
+}
+
+float NoteController::TouchSize() {
+  World* w = World::current();
+  const Statics* s = w ? w->findState<Statics>() : nullptr;
+  return s ? s->TouchSize : 1.0f;
+}
+
+NoteBehaviour* NoteController::GetBehaviour(int index) const {
+  if (_behaviours.empty())
+    return nullptr;
+  return _behaviours[static_cast<std::size_t>(index) % _behaviours.size()].get();
+}
+
+void NoteController::Played(int index) {
+  if (OnNotePlay* e = OnNotePlayed())
+    e->raise(index);
+}
+
+void NoteController::RepositeBehaviours() {
+  std::vector<NoteBehaviour*> tines;
+  object().getComponentsInChildren(tines, true);
+  for (NoteBehaviour* t : tines)
+    t->Init();
+}
+
+void NoteController::ProxyBehaviours() {
+  std::vector<NoteBehaviour*> tines;
+  object().getComponentsInChildren(tines, true);
+  for (NoteBehaviour* t : tines)
+    t->GenerateColliders();
+}
+
+void NoteController::onCreated() {
+  Statics& s = world().state<Statics>();
+  if (!s.OnNotePlayed)
+    s.OnNotePlayed = std::make_unique<OnNotePlay>();
+  if (!s.OnNoteActivate)
+    s.OnNoteActivate = std::make_unique<OnNotesActivate>();
+
+  world().state<Input>().setMultiTouchEnabled(MultiTouch);
+
+  std::vector<NoteBehaviour*> tines;
+  object().getComponentsInChildren(tines);
+  _behaviours.clear();
+  for (std::size_t i = 0; i < tines.size(); ++i) {
+    NoteBehaviour& tine = *tines[i];
+    tine.setIndexId(static_cast<int>(i));
+    _behaviours.emplace_back(&tine);
+    Voice* voice =
+        tine.m_AudioSource ? tine.m_AudioSource.get() : tine.object().getComponent<Voice>();
+    if (voice && noteList && i < noteList->notes.size())
+      voice->setClip(noteList->notes[i]);
+  }
+
+  std::vector<NoteProxy*> proxies;
+  object().getComponentsInChildren(proxies);
+  for (NoteProxy* p : proxies)
+    if (p->m_Collider())
+      _hashMap.emplace(p->m_Collider(), p->behaviour);
+}
+
+void NoteController::onEnabled() {
+  Statics& s = world().state<Statics>();
+  s.ActiveInstance = this;
+  if (s.OnNoteActivate)
+    s.OnNoteActivate->raise(this, true);
+  if (_behaviours.size() >= 2 && m_Camera && _behaviours[0] && _behaviours[1]) {
+    const Vector3 a = m_Camera->WorldToScreenPoint(_behaviours[0]->transform().position());
+    const Vector3 b = m_Camera->WorldToScreenPoint(_behaviours[1]->transform().position());
+    s.TouchSize = Vector2::Distance({a.x, a.y}, {b.x, b.y}) * 0.5f * TouchRadius;
+  }
+}
+
+void NoteController::onDisabled() {
+  if (OnNotesActivate* e = OnNoteActivate())
+    e->raise(this, false);
+}
+
+bool NoteController::isBlocked() const {
+  if (m_BlockObject && m_BlockObject->activeInHierarchy())
+    return true;
+  const UiSelection* ui = world().findState<UiSelection>();
+  return ui && ui->selectedHasTag(ignoreTag);
+}
+
+void NoteController::onFrame() {
+  if (!isBlocked()) {
+    const Input& input = world().state<Input>();
+    if (MultiTouch) {
+      for (const Touch& touch : input.touches())
+        Route(touch.position);
+    } else if (input.pointerHeld()) {
+      Route(input.pointerPosition());
+    }
+  }
+  for (const Handle<NoteBehaviour>& tine : _behaviours)
+    if (NoteBehaviour* t = tine.get())
+      t->OnUpdate();
+}
+
+void NoteController::onAfterFrame() {
+  if (UseRaycast)
+    return;
+  for (const Handle<NoteBehaviour>& tine : _behaviours)
+    if (NoteBehaviour* t = tine.get())
+      t->UpdateScreenSpace();
+}
+
+void NoteController::Route(Vector2 screen) {
+  if (!m_Camera)
+    return;
+  if (UseRaycast)
+    RouteRay(screen);
+  else
+    RouteRect(screen);
+}
+
+void NoteController::RouteRect(Vector2 screen) {
+  const Ray ray = m_Camera->ScreenPointToRay(screen);
+  worldSpace = ray.direction * 90.0f;
+  const Vector3 point = m_Camera->transform().position() + worldSpace;
+  const float size = TouchSize();
+  const Rect square =
+      Rect::MinMax(screen.x - size, screen.y - size, screen.x + size, screen.y + size);
+  for (const Handle<NoteBehaviour>& tine : _behaviours) {
+    NoteBehaviour* t = tine.get();
+    if (t && (t->IsContainRec(square) || t->IsContainPoint(screen)))
+      t->OnPressDown(point);
+  }
+}
+
+void NoteController::RouteRay(Vector2 screen) {
+  const float size = TouchSize();
+  const Vector2 points[5] = {screen,
+                             {screen.x + size, screen.y},
+                             {screen.x - size, screen.y},
+                             {screen.x, screen.y - size},
+                             {screen.x, screen.y + size}};
+  const Physics& physics = world().state<Physics>();
+  for (int r = 0; r < 5; ++r) {
+    m_Ray = m_Camera->ScreenPointToRay(points[r]);
+    const int count = physics.Raycast(m_Ray, m_Results, 800.0f, NoteMask, QueryTriggers::Ignore);
+    NoteBehaviour* last = nullptr;
+    for (int h = 0; h < count; ++h) {
+      const RaycastHit& hit = m_Results[static_cast<std::size_t>(h)];
+      if (auto found = _hashMap.find(hit.volume); found != _hashMap.end()) {
+        NoteBehaviour* tine = found->second.get();
+        if (tine && tine != last) {
+          tine->OnPressDown(hit.point);
+          last = tine;
+        }
+      }
+      // The centre ray considers only its first hit, tine or not.
+      if (r == 0)
+        break;
+    }
+  }
+}
+
+} // namespace kalimba
