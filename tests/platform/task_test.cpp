@@ -224,7 +224,8 @@ TEST(Task, ResumesOnTheMainThreadAfterAWorkerCompletes) {
     queue.waitForWork();
     drains += static_cast<int>(queue.drain());
   }
-  EXPECT_EQ(drains, 2);
+  // A job that finished before its await began needs no drain, so this is at most 2.
+  EXPECT_LE(drains, 2);
   EXPECT_NE(jobThread, mainThread);
   EXPECT_EQ(resumedOn, mainThread);
   EXPECT_EQ(task.result(), 1);
