@@ -6,13 +6,17 @@
 #include "instrument/note_controller.h"
 #include "instrument/note_proxy.h"
 #include "platform/data/component_types.h"
+#include "platform/data/asset_types.h"
 #include "platform/data/record_types.h"
+#include "platform/platform_types.h"
 
 namespace kalimba {
 
 void registerInstrumentTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
+    registerPlatformTypes();
+    AssetTypes::add<NoteList>("NoteList").field("notes", &NoteList::notes);
     RecordTypes::add<EulerNote>("EulerNote")
         .field("Min", &EulerNote::Min)
         .field("Max", &EulerNote::Max)
@@ -42,6 +46,7 @@ void registerInstrumentTypes() {
         .field("PressFadeSpeed", &NoteController::PressFadeSpeed)
         .field("UsedFadeSpeed", &NoteController::UsedFadeSpeed)
         .field("TouchRadius", &NoteController::TouchRadius)
+        .field("noteList", &NoteController::noteList)
         .field("UseRaycast", &NoteController::UseRaycast)
         .field("NoteMask", &NoteController::NoteMask)
         .field("sce", &NoteController::sce)

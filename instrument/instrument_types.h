@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/audio/clip.h"
+#include "platform/audio/clip_asset.h"
 #include "platform/event.h"
 #include "platform/math/curve.h"
 
@@ -38,7 +39,7 @@ struct EulerNote {
 
 // The note clips of an instrument: clip i sounds tine i.
 struct NoteList {
-  std::vector<std::shared_ptr<const Clip>> notes;
+  std::vector<std::shared_ptr<ClipAsset>> notes;
 };
 
 // A tine started a note: its IndexId.

@@ -80,8 +80,8 @@ void NoteController::onCreated() {
     _behaviours.emplace_back(&tine);
     Voice* voice =
         tine.m_AudioSource ? tine.m_AudioSource.get() : tine.object().getComponent<Voice>();
-    if (voice && noteList && i < noteList->notes.size())
-      voice->setClip(noteList->notes[i]);
+    if (voice && noteList && i < noteList->notes.size() && noteList->notes[i])
+      voice->setClip(noteList->notes[i]->clip);
   }
 
   std::vector<NoteProxy*> proxies;

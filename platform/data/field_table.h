@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -57,6 +58,31 @@ public:
                  [member](const void* from, void* to, const CloneContext& context) {
                    FieldTraits<M>::copy(static_cast<const T*>(from)->*member,
                                         static_cast<T*>(to)->*member, context);
+                 }});
+    return *this;
+  }
+
+  // A field kept behind a getter and a setter (a setter that clamps or forwards to another
+  // thread), read and written through a value of the getter's type.
+  template <class Getter, class Setter>
+  FieldTableBuilder& property(std::string name, Getter getter, Setter setter) {
+    using V = std::remove_cvref_t<std::invoke_result_t<Getter, const T&>>;
+    table_->add({std::move(name),
+                 [getter, setter](const DataNode& node, void* owner) {
+                   T& self = *static_cast<T*>(owner);
+                   V value = std::invoke(getter, std::as_const(self));
+                   FieldTraits<V>::read(node, value);
+                   std::invoke(setter, self, std::move(value));
+                 },
+                 [getter](DataOut& out, const void* owner) {
+                   FieldTraits<V>::write(out, std::invoke(getter, *static_cast<const T*>(owner)));
+                 },
+                 [getter, setter](const void* from, void* to, const CloneContext& context) {
+                   T& target = *static_cast<T*>(to);
+                   V value = std::invoke(getter, std::as_const(target));
+                   FieldTraits<V>::copy(std::invoke(getter, *static_cast<const T*>(from)), value,
+                                        context);
+                   std::invoke(setter, target, std::move(value));
                  }});
     return *this;
   }

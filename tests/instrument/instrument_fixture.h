@@ -53,7 +53,8 @@ protected:
       controller->noteList = std::make_shared<NoteList>();
       tines.clear();
       for (int i = 0; i < o.tines; ++i) {
-        controller->noteList->notes.push_back(FlatClip(o.clipFrames));
+        controller->noteList->notes.push_back(
+            std::make_shared<ClipAsset>(ClipAsset{"", 0.5f, 0.0f, FlatClip(o.clipFrames)}));
         SceneObject& t = world().createObject("tine", &root);
         t.transform().setLocalPosition({(static_cast<float>(i) - 1) * o.spacing, 0, 90});
         BoxVolume& box = t.addComponent<BoxVolume>();
