@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+
 #include <array>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -79,6 +81,14 @@ TEST_F(VoiceThreads, VoicesClipsAndFiltersComeAndGoWhileTheAudioThreadMixes) {
       world().destroy(*meters.front());
       meters.erase(meters.begin());
     }
+    step();
+  }
+  // On a loaded machine the audio thread may not have run a block yet: step on until it has
+  // delivered one through the filters (filters are handed held blocks in the Audio phase).
+  for (int i = 0; i < 100000 && steady.frames.load() == 0; ++i) {
+    const auto before = null->blocksRendered();
+    while (null->blocksRendered() == before)
+      std::this_thread::yield();
     step();
   }
   EXPECT_GT(null->blocksRendered(), 0u);
