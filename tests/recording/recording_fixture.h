@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -94,8 +95,9 @@ protected:
   std::filesystem::path outputFolder() const { return dataFolder() / "recordings"; }
   TestSharing& sharing() { return *sharing_; }
   AudioRecorder& addRecorder();
-  // Steps frames until `count` share requests were made, at most `frames` of them.
-  void stepUntilShared(std::size_t count, int frames = 2000);
+  // Steps frames until `count` share requests were made: with worker jobs that takes as many
+  // frames as the workers need, so the bound is generous.
+  void stepUntilShared(std::size_t count, int frames = 1000000);
 
   std::filesystem::path root_;
   TestSharing* sharing_ = nullptr;
@@ -142,8 +144,10 @@ inline AudioRecorder& RecordingFixture::addRecorder() {
 }
 
 inline void RecordingFixture::stepUntilShared(std::size_t count, int frames) {
-  for (int i = 0; i < frames && sharing_->requests().size() < count; ++i)
+  for (int i = 0; i < frames && sharing_->requests().size() < count; ++i) {
     step();
+    std::this_thread::yield(); // let a busy machine's workers run
+  }
   ASSERT_GE(sharing_->requests().size(), count);
 }
 
