@@ -25,11 +25,11 @@ TEST_F(PlatformServices, APermissionRequestReturnsAtOnceAndIsAnsweredInALaterDra
   EXPECT_TRUE(p.isGranted(kWriteExternalStorage));
   EXPECT_FALSE(p.isGranted("android.permission.CAMERA"));
 
-  resetWorld();
-  Permissions& refusing = Permissions::Of(world());
+  World other;
+  Permissions& refusing = Permissions::Of(other);
   refusing.refuseStorage(true);
   refusing.request(kWriteExternalStorage);
-  step();
+  other.step();
   EXPECT_FALSE(refusing.isGranted(kWriteExternalStorage));
 }
 
