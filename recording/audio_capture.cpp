@@ -1,0 +1,131 @@
+#include "recording/audio_capture.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace kalimba {
+
+AudioCapture::AudioCapture(std::size_t capacity)
+    : ring_(std::bit_ceil(capacity)), mask_(ring_.size() - 1) {}
+
+AudioCapture::Session AudioCapture::open(std::shared_ptr<LittleEndianWriter> writer,
+                                         std::string path, std::uint64_t sizeLimit) {
+  Session session = next_++;
+  if (next_ == 0)
+    next_ = 1;
+  sinks_.push_back(Sink{session, std::move(writer), std::move(path), sizeLimit});
+  // The sink exists before the audio thread can tag a block with its session.
+  session_.store(session, std::memory_order_seq_cst);
+  return session;
+}
+
+AudioCapture::Ticket AudioCapture::close() {
+  session_.store(0, std::memory_order_seq_cst);
+  // Read after the store: a block that is not running now will read the cleared session.
+  return Ticket{blockState_.load(std::memory_order_seq_cst)};
+}
+
+bool AudioCapture::passed(Ticket ticket) const {
+  return (ticket.blockState & 1u) == 0 ||
+         blockState_.load(std::memory_order_acquire) != ticket.blockState;
+}
+
+void AudioCapture::append(std::span<const float> samples, int sampleRate) noexcept {
+  blockState_.fetch_add(1, std::memory_order_seq_cst);
+  Session session = session_.load(std::memory_order_seq_cst);
+  if (session != 0 && !samples.empty()) {
+    std::uint64_t at = written_.load(std::memory_order_relaxed);
+    std::uint64_t used = at - read_.load(std::memory_order_acquire);
+    std::uint64_t need = kHeaderValues + samples.size();
+    if (used + need > ring_.size()) {
+      dropped_.fetch_add(samples.size(), std::memory_order_relaxed);
+    } else {
+      auto count = static_cast<std::uint32_t>(samples.size());
+      auto rate = static_cast<std::uint32_t>(sampleRate);
+      for (std::uint32_t w : {session, count, rate}) {
+        put(at++, static_cast<std::int16_t>(static_cast<std::uint16_t>(w & 0xffffu)));
+        put(at++, static_cast<std::int16_t>(static_cast<std::uint16_t>(w >> 16)));
+      }
+      for (float s : samples) {
+        // The mix can exceed full scale; beyond it the 16-bit value would wrap.
+        float clamped = std::clamp(s, -1.0f, 1.0f);
+        put(at++, static_cast<std::int16_t>(clamped * 32767.0f));
+      }
+      written_.store(at, std::memory_order_release);
+    }
+  }
+  blockState_.fetch_add(1, std::memory_order_seq_cst);
+}
+
+std::uint32_t AudioCapture::word(std::uint64_t at) const {
+  auto lo = static_cast<std::uint16_t>(ring_[at & mask_]);
+  auto hi = static_cast<std::uint16_t>(ring_[(at + 1) & mask_]);
+  return static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(hi) << 16;
+}
+
+AudioCapture::Sink* AudioCapture::find(Session session) {
+  for (Sink& s : sinks_)
+    if (s.session == session)
+      return &s;
+  return nullptr;
+}
+
+void AudioCapture::deliver(Sink& sink, std::uint64_t from, std::uint64_t count) {
+  if (sink.full)
+    return;
+  std::uint64_t room = (sink.limit - sink.written) / 2;
+  std::uint64_t take = std::min(count, room);
+  // At most two pieces: up to the end of the ring, then from its start.
+  std::uint64_t start = from & mask_;
+  std::uint64_t first = std::min<std::uint64_t>(take, ring_.size() - start);
+  sink.writer->writeInt16s(std::span<const std::int16_t>(ring_.data() + start, first));
+  sink.writer->writeInt16s(std::span<const std::int16_t>(ring_.data(), take - first));
+  sink.written += take * 2;
+  if (take < count) {
+    sink.full = true;
+    Log::error("Recording reached the largest size a WAV file can state (" +
+               std::to_string(sink.limit) + " bytes); later sound is not kept: " + sink.path);
+  }
+}
+
+void AudioCapture::drain() {
+  std::uint64_t at = read_.load(std::memory_order_relaxed);
+  const std::uint64_t end = written_.load(std::memory_order_acquire);
+  while (at < end) {
+    Session session = word(at);
+    std::uint32_t count = word(at + 2);
+    auto rate = static_cast<int>(word(at + 4));
+    at += kHeaderValues;
+    if (Sink* sink = find(session)) {
+      if (sink->rate == 0)
+        sink->rate = rate;
+      deliver(*sink, at, count);
+    }
+    at += count;
+  }
+  read_.store(at, std::memory_order_release);
+
+  std::uint64_t lost = dropped();
+  if (lost != droppedReported_) {
+    Log::error("Recording lost " + std::to_string(lost - droppedReported_) +
+               " samples: the audio thread found no room for them");
+    droppedReported_ = lost;
+  }
+}
+
+int AudioCapture::finish(Session session, int fallback) {
+  drain();
+  auto it = std::find_if(sinks_.begin(), sinks_.end(),
+                         [session](const Sink& s) { return s.session == session; });
+  if (it == sinks_.end())
+    return fallback;
+  int rate = it->rate != 0 ? it->rate : fallback;
+  sinks_.erase(it);
+  return rate;
+}
+
+} // namespace kalimba

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/io/little_endian_writer.h"
+
+namespace kalimba {
+
+// Carries a recorder's samples from the audio thread to the main thread without a lock. The
+// audio thread converts each block to 16-bit values and appends it, tagged with the recording
+// (session) it belongs to, to a preallocated ring; the main thread drains the ring once per
+// frame into each session's writer. Closing a session only clears the session the audio thread
+// reads; its last samples are all in the ring once the audio thread has passed a block boundary
+// after that (passed()), possibly a frame later. A new session may open at once: its blocks
+// follow the old session's in the ring and go to its own writer.
+class AudioCapture {
+public:
+  using Session = std::uint32_t;
+  // The audio thread's block count when a session closed.
+  struct Ticket {
+    std::uint64_t blockState = 0;
+  };
+  // 16-bit values the ring holds: over five seconds of stereo at 48000 Hz, well above the one
+  // second of blocks the mixer holds back at most before handing them over at once.
+  static constexpr std::size_t kCapacity = std::size_t{1} << 19;
+
+  explicit AudioCapture(std::size_t capacity = kCapacity);
+
+  // Main thread. Makes `writer` receive the blocks from now on, up to `sizeLimit` bytes; a
+  // session that reaches it writes one error line naming `path` and keeps no more.
+  Session open(std::shared_ptr<LittleEndianWriter> writer, std::string path,
+               std::uint64_t sizeLimit);
+  // Main thread. Blocks that begin after this go to no session.
+  Ticket close();
+  // Main thread. True once no block that may belong to the closed session is still running.
+  bool passed(Ticket ticket) const;
+  // Main thread. Hands what the audio thread appended to the sessions' writers.
+  void drain();
+  // Main thread, once the ticket has passed: drains, forgets the session and returns the rate its
+  // samples were mixed at (`fallback` if none arrived).
+  int finish(Session session, int fallback);
+
+  // Audio thread, for every block: clamps each sample to -1..+1, scales it by 32767 truncating
+  // toward zero and appends it. Never allocates, locks or waits; a block that does not fit is
+  // dropped and counted.
+  void append(std::span<const float> samples, int sampleRate) noexcept;
+
+  // Values dropped because the ring was full; any thread.
+  std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+  struct Sink {
+    Session session;
+    std::shared_ptr<LittleEndianWriter> writer;
+    std::string path;
+    std::uint64_t limit;
+    std::uint64_t written = 0;
+    int rate = 0;
+    bool full = false;
+  };
+  static constexpr std::size_t kHeaderValues = 6; // session, count and rate, 32 bits each
+
+  void put(std::uint64_t at, std::int16_t value) noexcept { ring_[at & mask_] = value; }
+  std::uint32_t word(std::uint64_t at) const;
+  void deliver(Sink& sink, std::uint64_t from, std::uint64_t count);
+  Sink* find(Session session);
+
+  std::vector<std::int16_t> ring_;
+  std::uint64_t mask_;
+  std::atomic<std::uint64_t> written_{0}; // values appended, by the audio thread
+  std::atomic<std::uint64_t> read_{0};    // values drained, by the main thread
+  std::atomic<Session> session_{0};
+  std::atomic<std::uint64_t> blockState_{0}; // odd while a block is being appended
+  std::atomic<std::uint64_t> dropped_{0};
+
+  // Main thread.
+  std::vector<Sink> sinks_;
+  std::uint64_t droppedReported_ = 0;
+  Session next_ = 1;
+};
+
+} // namespace kalimba

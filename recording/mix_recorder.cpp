@@ -1,0 +1,40 @@
+#include "recording/mix_recorder.h"
+
+#include <stdexcept>
+
+#include "platform/audio/audio_system.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "recording/audio_recorder.h"
+
+namespace kalimba {
+
+MixRecorder::MixRecorder(World& world, const std::filesystem::path& path)
+    : outcome_(std::make_shared<Outcome>()) {
+  Listener* listener = AudioSystem::Of(world).listener();
+  if (!listener || !listener->isActiveAndEnabled())
+    throw std::runtime_error("cannot record " + path.string() + ": the world has no listener");
+  recorder_ = &listener->object().addComponent<AudioRecorder>();
+  std::filesystem::path folder = path.parent_path();
+  recorder_->MOutputDir.m_root = DataPath::Root::Absolute;
+  recorder_->MOutputDir.m_leaf = folder.empty() ? "." : folder.string();
+  recorder_->setFileName(path.filename().string());
+  recorder_->setWrittenCallback([outcome = outcome_](const std::string&, bool written) {
+    outcome->finished = true;
+    outcome->written = written;
+  });
+  recorder_->BeginRecording();
+}
+
+void MixRecorder::stop() {
+  recorder_->EndRecording();
+}
+
+bool MixRecorder::finished() const {
+  return outcome_->finished;
+}
+bool MixRecorder::written() const {
+  return outcome_->written;
+}
+
+} // namespace kalimba

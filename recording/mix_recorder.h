@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace kalimba {
+
+class AudioRecorder;
+class World;
+
+// Records a world's mix into one WAV file at a given path, through an AudioRecorder added to the
+// object of the world's listener: for hosts that render to a file. The file is shared like any
+// recording once written (headless: its path is printed). Main thread.
+//
+//   MixRecorder wav(world, "out/take.wav");   // recording from the next mixed block
+//   ... step the world ...
+//   wav.stop();
+//   while (!wav.finished()) world.step();     // the file is written on a worker
+class MixRecorder {
+public:
+  // Throws std::runtime_error when the world has no enabled listener.
+  MixRecorder(World& world, const std::filesystem::path& path);
+
+  void stop();
+  // True once the file was written or its writing failed; written() tells which. The share
+  // request follows in a later main-thread drain.
+  bool finished() const;
+  bool written() const;
+
+  AudioRecorder& recorder() const { return *recorder_; }
+
+private:
+  struct Outcome {
+    bool finished = false;
+    bool written = false;
+  };
+  AudioRecorder* recorder_;
+  std::shared_ptr<Outcome> outcome_;
+};
+
+} // namespace kalimba
