@@ -24,10 +24,10 @@ protected:
   static constexpr Screen kScreen{1280, 720};
 
   // `raycast` switches the model to ray routing and generates its proxies before it starts.
-  void loadModel(int count, bool raycast = false) {
+  void loadModel(int count, bool raycast = false, bool keepOutput = true) {
     registerInstrumentTypes();
     world().state<Screen>() = kScreen;
-    auto device = std::make_unique<OfflineDevice>(/*keepOutput=*/true);
+    auto device = std::make_unique<OfflineDevice>(keepOutput);
     offline = device.get();
     AudioSystem::Of(world()).setDevice(std::move(device));
     assets = std::make_unique<Assets>(AppFolders::current().content());
