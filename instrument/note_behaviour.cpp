@@ -278,8 +278,13 @@ void NoteBehaviour::GenerateColliders() {
     m_Collider->setEnabled(false);
   const Vector3 bone = Bone->transform().position();
   const Vector3 end = EndBone->transform().position();
+  // The proxies are sized in world units: joining the tine keeps their world scale at 1, however
+  // the tine's own node is scaled.
+  const Vector3 s = transform().lossyScale();
+  const Vector3 unscaled{s.x != 0 ? 1 / s.x : 1, s.y != 0 ? 1 / s.y : 1, s.z != 0 ? 1 / s.z : 1};
 
   SceneObject& proxy1 = world().createObject("proxy1", &object());
+  proxy1.transform().setLocalScale(unscaled);
   proxy1.transform().setPosition((bone + end) * 0.5f);
   proxy1.transform().LookAt(end);
   BoxVolume& v1 = proxy1.addComponent<BoxVolume>();
@@ -288,6 +293,7 @@ void NoteBehaviour::GenerateColliders() {
   proxy1.addComponent<NoteProxy>().behaviour = this;
 
   SceneObject& proxy2 = world().createObject("proxy2", &object());
+  proxy2.transform().setLocalScale(unscaled);
   proxy2.transform().setPosition(end + Vector3{0, -4.5f, 0});
   proxy2.transform().setEulerAngles({-82, 0, 0});
   BoxVolume& v2 = proxy2.addComponent<BoxVolume>();

@@ -1,5 +1,7 @@
 #include "instrument/note_controller.h"
 
+#include <optional>
+
 #include "instrument/note_behaviour.h"
 #include "instrument/note_proxy.h"
 #include "platform/input.h"
@@ -117,6 +119,11 @@ bool NoteController::isBlocked() const {
 
 void NoteController::onFrame() {
   if (!isBlocked()) {
+    // Routing moves no hit volume (presses turn bones only), so the frame's rays can share one
+    // reading of the volumes' placements.
+    std::optional<Physics::Batch> batch;
+    if (UseRaycast)
+      batch.emplace(world().state<Physics>());
     const Input& input = world().state<Input>();
     if (MultiTouch) {
       for (const Touch& touch : input.touches())

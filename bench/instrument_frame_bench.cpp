@@ -1,0 +1,97 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "instrument/instrument_types.h"
+#include "instrument/note_behaviour.h"
+#include "instrument/note_controller.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/clock.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/assets.h"
+#include "platform/data/scene_file.h"
+#include "platform/input.h"
+#include "platform/scene/world.h"
+#include "platform/screen.h"
+
+namespace kalimba {
+namespace {
+
+// Ten fingers on ten of the 17 tines in every frame, the set moving on by seven tines a frame:
+// each frame seven tines gain a new contact and seven lose theirs.
+class TenFingers final : public InputSource {
+public:
+  explicit TenFingers(const std::array<Vector2, 17>& at) : at_(at) {}
+  void read(std::uint64_t frameCount, InputFrame& frame) override {
+    for (int j = 0; j < 10; ++j) {
+      const auto tine = static_cast<std::size_t>((frameCount * 7 + static_cast<unsigned>(j)) % 17);
+      frame.addTouch(Touch{static_cast<int>(tine) + 1, at_[tine], TouchPhase::Stationary, 1});
+    }
+  }
+
+private:
+  std::array<Vector2, 17> at_;
+};
+
+// Takes the mix and throws it away: the frame's cost without the mixing of its samples.
+class Discard final : public AudioDevice {
+public:
+  void start(Mixer&) override {}
+  void stop() override {}
+  int sampleRate() const override { return 48000; }
+  bool threaded() const override { return false; }
+};
+
+// One frame of the shipped 17-tine model with ten touches, seven new contacts starting notes
+// (press) or seven releases starting them (hybrid), after the pools have warmed up. With `mix`
+// the frame includes the offline mixing of its 750 samples.
+void InstrumentFrame(benchmark::State& state, bool raycast, GestureType gesture, bool mix) {
+  registerInstrumentTypes();
+  World world(WorldOptions{std::make_unique<FixedStepClock>(1.0 / 64.0)});
+  world.state<Screen>() = Screen{1280, 720};
+  if (!mix)
+    AudioSystem::Of(world).setDevice(std::make_unique<Discard>());
+  else
+    AudioSystem::Of(world);
+  Assets assets(AppFolders::current().content());
+  NoteController* controller = nullptr;
+  world.loadScene("kalimba17", [&](Scene&) {
+    for (SceneObject* root : SceneFile::read(world, assets, "scenes/kalimba17.json"))
+      if (NoteController* c = root->getComponent<NoteController>())
+        controller = c;
+    controller->m_GestureType = gesture;
+    if (raycast) {
+      controller->UseRaycast = true;
+      controller->ProxyBehaviours();
+    }
+  });
+  std::array<Vector2, 17> at{};
+  for (int k = 0; k < 17; ++k) {
+    const Bounds b = controller->Behaviours()[static_cast<std::size_t>(k)]->measureBounds();
+    const Vector3 p = controller->m_Camera->WorldToScreenPoint(
+        {b.center.x, b.max().y - 0.6f * b.size().y, b.center.z});
+    at[static_cast<std::size_t>(k)] = {p.x, p.y};
+  }
+  world.state<Input>().setSource(world, std::make_unique<TenFingers>(at));
+  long notes = 0;
+  NoteController::OnNotePlayed()->add([&](int) { ++notes; });
+  world.step(300);
+  notes = 0;
+  for (auto _ : state)
+    world.step();
+  state.counters["notes/frame"] =
+      static_cast<double>(notes) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK_CAPTURE(InstrumentFrame, rectangles_press, false, GestureType::PRESS, false);
+BENCHMARK_CAPTURE(InstrumentFrame, rectangles_hybrid, false, GestureType::HYBRID, false);
+BENCHMARK_CAPTURE(InstrumentFrame, rays_press, true, GestureType::PRESS, false);
+BENCHMARK_CAPTURE(InstrumentFrame, rays_hybrid, true, GestureType::HYBRID, false);
+BENCHMARK_CAPTURE(InstrumentFrame, rectangles_press_with_mix, false, GestureType::PRESS, true);
+BENCHMARK_CAPTURE(InstrumentFrame, rays_press_with_mix, true, GestureType::PRESS, true);
+
+} // namespace
+} // namespace kalimba

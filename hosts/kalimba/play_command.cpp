@@ -1,0 +1,322 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/kalimba/command.h"
+#include "instrument/instrument_types.h"
+#include "instrument/note_behaviour.h"
+#include "instrument/note_controller.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/clock.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/assets.h"
+#include "platform/data/scene_file.h"
+#include "platform/input.h"
+#include "platform/scene/world.h"
+#include "platform/screen.h"
+#include "platform/scripted_input.h"
+
+namespace kalimba::host {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kalimba play [--model 11|15|17] [--gesture press|swipe|hybrid] [--raycast]\n"
+    "                    [--taps LIST] [--script FILE] [--json]\n\n"
+    "Loads an instrument model and plays a scripted performance on it, headless: each tap is a\n"
+    "touch that lands on a tine and lifts a few frames later (a quick downward stroke in swipe\n"
+    "mode). Prints every note that sounded: its time, tine, note and strength.\n\n"
+    "options:\n"
+    "  --model N      the model with N tines (default 17)\n"
+    "  --gesture G    when a touch starts a note: press (default), swipe or hybrid\n"
+    "  --raycast      route touches by rays through generated proxies instead of rectangles\n"
+    "  --taps LIST    taps as TIME:TINE pairs separated by commas, e.g. \"0:1,0.5:3,1:5\";\n"
+    "                 TIME in seconds, TINE the tab number (1 is the middle tine)\n"
+    "  --script FILE  more taps, one \"TIME TINE\" (or TIME:TINE) a line; # starts a comment\n"
+    "  --json         print the notes as one JSON object\n"
+    "  --help         show this text\n";
+
+constexpr double kStep = 1.0 / 64.0;
+constexpr Screen kScreen{1280, 720};
+constexpr int kTapFrames = 3;   // a tap lifts this many frames after it lands
+constexpr int kSwipeFrames = 4; // a stroke well inside the swipe time
+constexpr double kTailSeconds = 0.5;
+
+struct Tap {
+  double time = 0;
+  int tine = 0; // tab number, 1-based
+};
+
+struct Played {
+  double time;
+  int tine; // tab number
+  std::string note;
+  float strength;
+};
+
+struct Options {
+  int model = 17;
+  GestureType gesture = GestureType::PRESS;
+  bool raycast = false;
+  bool json = false;
+  std::vector<Tap> taps;
+  std::string script;
+};
+
+// A usage error, reported on one line with exit code 2.
+struct UsageError {
+  std::string message;
+};
+
+bool parseNumber(const std::string& text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+bool parseInt(const std::string& text, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end != '\0' || v < -1000000 || v > 1000000)
+    return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// "TIME:TINE" or "TIME TINE"; empty on success, else what is wrong.
+std::string parseTap(const std::string& text, Tap& tap) {
+  std::string t = text;
+  std::replace(t.begin(), t.end(), ':', ' ');
+  std::istringstream in(t);
+  std::string time, tine, extra;
+  if (!(in >> time >> tine) || (in >> extra))
+    return "expected TIME:TINE, got '" + text + "'";
+  if (!parseNumber(time, tap.time) || tap.time < 0)
+    return "tap time '" + time + "' is not a number of seconds (0 or more)";
+  if (!parseInt(tine, tap.tine) || tap.tine < 1)
+    return "tine '" + tine + "' is not a tab number (1 or more)";
+  return {};
+}
+
+Options parseArgs(std::span<const std::string> args) {
+  Options o;
+  auto value = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 >= args.size())
+      throw UsageError{args[i] + " needs a value"};
+    return args[++i];
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--model") {
+      const std::string& v = value(i);
+      if (!parseInt(v, o.model) || (o.model != 11 && o.model != 15 && o.model != 17))
+        throw UsageError{"--model must be 11, 15 or 17, not '" + v + "'"};
+    } else if (a == "--gesture") {
+      const std::string& v = value(i);
+      if (v == "press")
+        o.gesture = GestureType::PRESS;
+      else if (v == "swipe")
+        o.gesture = GestureType::SWIPE;
+      else if (v == "hybrid")
+        o.gesture = GestureType::HYBRID;
+      else
+        throw UsageError{"--gesture must be press, swipe or hybrid, not '" + v + "'"};
+    } else if (a == "--raycast") {
+      o.raycast = true;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--taps") {
+      std::istringstream list(value(i));
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        Tap tap;
+        if (std::string why = parseTap(item, tap); !why.empty())
+          throw UsageError{"--taps: " + why};
+        o.taps.push_back(tap);
+      }
+    } else if (a == "--script") {
+      o.script = value(i);
+    } else {
+      throw UsageError{"unknown option '" + a + "'"};
+    }
+  }
+  return o;
+}
+
+// Taps from a script file; false (and a message naming the file and line) when it cannot be read.
+bool readScript(const std::string& path, std::vector<Tap>& taps, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read script '" + path + "'";
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (const auto hash = line.find('#'); hash != std::string::npos)
+      line.erase(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos)
+      continue;
+    Tap tap;
+    if (std::string why = parseTap(line, tap); !why.empty()) {
+      error = path + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+    taps.push_back(tap);
+  }
+  return true;
+}
+
+const char* gestureName(GestureType g) {
+  switch (g) {
+  case GestureType::PRESS:
+    return "press";
+  case GestureType::SWIPE:
+    return "swipe";
+  case GestureType::HYBRID:
+    return "hybrid";
+  }
+  return "?";
+}
+
+std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
+  registerInstrumentTypes();
+  World world(WorldOptions{std::make_unique<FixedStepClock>(kStep)});
+  world.state<Screen>() = kScreen;
+  AudioSystem::Of(world);
+  auto script = std::make_unique<ScriptedInput>();
+  ScriptedInput& input = *script;
+  world.state<Input>().setSource(world, std::move(script));
+
+  Assets assets(AppFolders::current().content());
+  const std::string path = "scenes/kalimba" + std::to_string(o.model) + ".json";
+  NoteController* controller = nullptr;
+  world.loadScene(path, [&](Scene&) {
+    for (SceneObject* root : SceneFile::read(world, assets, path))
+      if (NoteController* c = root->getComponent<NoteController>())
+        controller = c;
+    if (!controller)
+      throw std::runtime_error(path + ": no NoteController in the model");
+    controller->m_GestureType = o.gesture;
+    if (o.raycast) {
+      controller->UseRaycast = true;
+      controller->ProxyBehaviours();
+    }
+  });
+  const Camera* camera = controller->m_Camera.get();
+  if (!camera)
+    throw std::runtime_error(path + ": the NoteController has no camera");
+  const auto tines = controller->Behaviours();
+
+  // A point `along` the way down a tine's hit area, on screen.
+  auto onTine = [&](const NoteBehaviour& tine, float along) {
+    const Bounds b = tine.measureBounds();
+    const Vector3 p =
+        camera->WorldToScreenPoint({b.center.x, b.max().y - along * b.size().y, b.center.z});
+    return Vector2{p.x, p.y};
+  };
+  double lastTime = 0;
+  for (std::size_t i = 0; i < taps.size(); ++i) {
+    const Tap& tap = taps[i];
+    const NoteBehaviour* tine = tines[static_cast<std::size_t>(tap.tine - 1)].get();
+    const auto frame =
+        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(tap.time / kStep - 1e-9)));
+    const int finger = static_cast<int>(i) + 1;
+    if (o.gesture == GestureType::SWIPE)
+      input.addStroke(frame, finger, onTine(*tine, 0.35f), onTine(*tine, 0.75f), kSwipeFrames);
+    else
+      input.addStroke(frame, finger, onTine(*tine, 0.7f), onTine(*tine, 0.7f), kTapFrames);
+    lastTime = std::max(lastTime, tap.time);
+  }
+
+  std::vector<Played> played;
+  NoteController::OnNotePlayed()->add([&](int index) {
+    const NoteBehaviour* tine = tines[static_cast<std::size_t>(index)].get();
+    const auto& notes = controller->noteList->notes;
+    const std::string note = static_cast<std::size_t>(index) < notes.size() && notes[index]
+                                 ? notes[static_cast<std::size_t>(index)]->note
+                                 : std::string();
+    played.push_back({world.time().time, index + 1, note, tine->strength()});
+  });
+  while (world.time().time < lastTime + kTailSeconds)
+    world.step();
+  return played;
+}
+
+void printText(const std::vector<Played>& played) {
+  for (const Played& p : played)
+    std::printf("%.3f s  tine %d  %s  strength %.2f\n", p.time, p.tine, p.note.c_str(),
+                static_cast<double>(p.strength));
+}
+
+void printJson(const Options& o, const std::vector<Played>& played) {
+  std::printf("{\"model\": %d, \"gesture\": \"%s\", \"routing\": \"%s\", \"notes\": [", o.model,
+              gestureName(o.gesture), o.raycast ? "ray" : "rectangle");
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    const Played& p = played[i];
+    std::printf("%s\n  {\"time\": %.6f, \"tine\": %d, \"note\": \"%s\", \"strength\": %.4f}",
+                i == 0 ? "" : ",", p.time, p.tine, p.note.c_str(), static_cast<double>(p.strength));
+  }
+  std::printf("%s]}\n", played.empty() ? "" : "\n");
+}
+
+int runPlay(std::span<const std::string> args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", kUsage);
+      return kExitOk;
+    }
+  Options o;
+  try {
+    o = parseArgs(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "kalimba play: %s\n", e.message.c_str());
+    return kExitUsage;
+  }
+  std::vector<Tap> taps = o.taps;
+  if (!o.script.empty()) {
+    std::string error;
+    if (!readScript(o.script, taps, error)) {
+      std::fprintf(stderr, "kalimba play: %s\n", error.c_str());
+      return kExitFailed;
+    }
+  }
+  if (taps.empty()) {
+    std::fprintf(stderr, "kalimba play: nothing to play: give --taps or --script (see --help)\n");
+    return kExitUsage;
+  }
+  for (const Tap& tap : taps)
+    if (tap.tine > o.model) {
+      std::fprintf(stderr, "kalimba play: tine %d is not on the %d-tine model\n", tap.tine,
+                   o.model);
+      return kExitUsage;
+    }
+  std::stable_sort(taps.begin(), taps.end(),
+                   [](const Tap& a, const Tap& b) { return a.time < b.time; });
+
+  std::vector<Played> played;
+  try {
+    played = perform(o, taps);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kalimba play: %s\n", e.what());
+    return kExitFailed;
+  }
+  if (o.json)
+    printJson(o, played);
+  else
+    printText(played);
+  return kExitOk;
+}
+
+const CommandRegistration registration{
+    {"play", "play a scripted performance on a model", &runPlay}};
+
+} // namespace
+
+} // namespace kalimba::host
