@@ -77,11 +77,12 @@ void NoteBehaviour::UpdateScreenSpace() {
     return;
   const Bounds b = measureBounds();
   const Vector3 c = b.center, e = b.extents;
+  const Camera::Projection projection = camera->projection();
   Vector2 lo, hi;
   for (int i = 0; i < 8; ++i) {
     const Vector3 corner{c.x + ((i & 1) ? e.x : -e.x), c.y + ((i & 4) ? e.y : -e.y),
                          c.z + ((i & 2) ? e.z : -e.z)};
-    const Vector3 p = camera->WorldToScreenPoint(corner);
+    const Vector3 p = projection.WorldToScreenPoint(corner);
     const Vector2 q{p.x, p.y};
     lo = i == 0 ? q : Vector2{std::min(lo.x, q.x), std::min(lo.y, q.y)};
     hi = i == 0 ? q : Vector2{std::max(hi.x, q.x), std::max(hi.y, q.y)};

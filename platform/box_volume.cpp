@@ -10,25 +10,6 @@ namespace kalimba {
 
 namespace {
 
-// The object's world placement, composed in one walk up the parent chain with the same
-// arithmetic as Transform (which walks the chain again for each of position, rotation and scale).
-struct Pose {
-  Vector3 position;
-  Quaternion rotation;
-  Vector3 scale;
-
-  Vector3 apply(Vector3 local) const { return position + rotation * Vector3::Scale(scale, local); }
-};
-
-Pose worldPose(const Transform& t) {
-  const Transform* parent = t.parent();
-  if (!parent)
-    return {t.localPosition(), t.localRotation(), t.localScale()};
-  const Pose p = worldPose(*parent);
-  return {p.apply(t.localPosition()), p.rotation * t.localRotation(),
-          Vector3::Scale(p.scale, t.localScale())};
-}
-
 // Rows of the rotation matrix of a unit quaternion: turning a vector then costs nine products.
 void rotationRows(Quaternion q, Vector3 (&rows)[3]) {
   const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
@@ -59,7 +40,7 @@ float axis(Vector3 v, int i) {
 } // namespace
 
 BoxVolume::Placement BoxVolume::placement() const {
-  const Pose pose = worldPose(transform());
+  const Transform::Pose pose = transform().worldPose();
   Placement p;
   p.position = pose.position;
   rotationRows(pose.rotation, p.rows);

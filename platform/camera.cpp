@@ -21,28 +21,35 @@ float Camera::aspect() const {
   return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.0f;
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+Camera::Projection Camera::projection() const {
+  Projection p;
   const Transform& t = transform();
-  const Vector3 local = t.rotation().inverse() * (world - t.position());
-  const float w = static_cast<float>(pixelWidth());
-  const float h = static_cast<float>(pixelHeight());
-  if (local.z == 0.0f)
-    return {w * 0.5f, h * 0.5f, 0.0f};
-  const float halfHeight = std::tan(fieldOfView * 0.5f * math::kDeg2Rad) * local.z;
-  const float halfWidth = halfHeight * aspect();
-  return {(local.x / halfWidth + 1.0f) * 0.5f * w, (local.y / halfHeight + 1.0f) * 0.5f * h,
-          local.z};
+  p.position = t.position();
+  p.rotation = t.rotation();
+  p.inverseRotation = p.rotation.inverse();
+  const Screen& screen = world().state<Screen>();
+  p.width = static_cast<float>(screen.width);
+  p.height = static_cast<float>(screen.height);
+  p.aspect = screen.height > 0 ? p.width / p.height : 1.0f;
+  p.tanHalfHeight = std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
+  return p;
 }
 
-Ray Camera::ScreenPointToRay(Vector3 screen) const {
-  const float w = static_cast<float>(pixelWidth());
-  const float h = static_cast<float>(pixelHeight());
-  const float ndcX = w > 0 ? screen.x / w * 2.0f - 1.0f : 0.0f;
-  const float ndcY = h > 0 ? screen.y / h * 2.0f - 1.0f : 0.0f;
-  const float tanHalf = std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
-  const Vector3 local{ndcX * tanHalf * aspect(), ndcY * tanHalf, 1.0f};
-  const Transform& t = transform();
-  return {t.position(), (t.rotation() * local).normalized()};
+Vector3 Camera::Projection::WorldToScreenPoint(Vector3 world) const {
+  const Vector3 local = inverseRotation * (world - position);
+  if (local.z == 0.0f)
+    return {width * 0.5f, height * 0.5f, 0.0f};
+  const float halfHeight = tanHalfHeight * local.z;
+  const float halfWidth = halfHeight * aspect;
+  return {(local.x / halfWidth + 1.0f) * 0.5f * width,
+          (local.y / halfHeight + 1.0f) * 0.5f * height, local.z};
+}
+
+Ray Camera::Projection::ScreenPointToRay(Vector3 screen) const {
+  const float ndcX = width > 0 ? screen.x / width * 2.0f - 1.0f : 0.0f;
+  const float ndcY = height > 0 ? screen.y / height * 2.0f - 1.0f : 0.0f;
+  const Vector3 local{ndcX * tanHalfHeight * aspect, ndcY * tanHalfHeight, 1.0f};
+  return {position, (rotation * local).normalized()};
 }
 
 } // namespace kalimba

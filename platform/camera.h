@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/math/quaternion.h"
 #include "platform/math/ray.h"
 #include "platform/math/vector.h"
 #include "platform/scene/component.h"
@@ -10,6 +11,21 @@ namespace kalimba {
 // the world's Screen: pixels with origin bottom left, y up. Main thread only.
 class Camera : public Component {
 public:
+  // The camera's pose, lens and screen taken once, for projecting many points while nothing
+  // moves (the eight corners of every tine's box).
+  struct Projection {
+    Vector3 position;
+    Quaternion rotation;
+    Quaternion inverseRotation;
+    float tanHalfHeight = 0;
+    float aspect = 1;
+    float width = 0, height = 0;
+
+    Vector3 WorldToScreenPoint(Vector3 world) const;
+    Ray ScreenPointToRay(Vector3 screen) const;
+  };
+  Projection projection() const;
+
   float fieldOfView = 60; // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
@@ -22,9 +38,9 @@ public:
   // x, y: screen pixels; z: distance in front of the camera along its forward axis (negative
   // behind it, where x and y are mirrored through the centre). A point in the camera's own
   // plane (z = 0) has no projection: x and y are then the screen centre.
-  Vector3 WorldToScreenPoint(Vector3 world) const;
+  Vector3 WorldToScreenPoint(Vector3 world) const { return projection().WorldToScreenPoint(world); }
   // Ray from the camera's position through a screen point (pixels; z is ignored), unit direction.
-  Ray ScreenPointToRay(Vector3 screen) const;
+  Ray ScreenPointToRay(Vector3 screen) const { return projection().ScreenPointToRay(screen); }
   Ray ScreenPointToRay(Vector2 screen) const {
     return ScreenPointToRay(Vector3{screen.x, screen.y, 0});
   }

@@ -32,9 +32,18 @@ void Transform::setLocalEulerAngles(Vector3 degrees) {
   eulerHint_ = degrees;
 }
 
+Transform::Pose Transform::worldPose() const {
+  const Transform* p = parent();
+  if (!p)
+    return {localPosition_, localRotation_, localScale_};
+  const Pose up = p->worldPose();
+  return {up.TransformPoint(localPosition_), up.rotation * localRotation_,
+          Vector3::Scale(up.scale, localScale_)};
+}
+
 Vector3 Transform::position() const {
   const Transform* p = parent();
-  return p ? p->TransformPoint(localPosition_) : localPosition_;
+  return p ? p->worldPose().TransformPoint(localPosition_) : localPosition_;
 }
 
 void Transform::setPosition(Vector3 world) {
@@ -71,12 +80,11 @@ Vector3 Transform::lossyScale() const {
   return p ? Vector3::Scale(p->lossyScale(), localScale_) : localScale_;
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const {
-  return position() + rotation() * Vector3::Scale(lossyScale(), local);
-}
+Vector3 Transform::TransformPoint(Vector3 local) const { return worldPose().TransformPoint(local); }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  return divide(rotation().inverse() * (world - position()), lossyScale());
+  const Pose pose = worldPose();
+  return divide(pose.rotation.inverse() * (world - pose.position), pose.scale);
 }
 
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {

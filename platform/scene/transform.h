@@ -49,6 +49,17 @@ public:
   Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
   Vector3 InverseTransformDirection(Vector3 world) const { return rotation().inverse() * world; }
 
+  // World position, rotation and scale in one walk up the parent chain.
+  struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale = Vector3::one();
+    Vector3 TransformPoint(Vector3 local) const {
+      return position + rotation * Vector3::Scale(scale, local);
+    }
+  };
+  Pose worldPose() const;
+
   // Turns forward towards `target`; see Quaternion::LookRotation for a forward parallel to up.
   void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
 

@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <string>
@@ -73,13 +74,23 @@ World::~World() {
   components_.clear();
   hooks_.clear();
   hostEvents_.clear();
-  while (!states_.empty())
+  while (!states_.empty()) {
+    // A state's destructor may still look up states made before it.
+    for (auto& slot : stateBySlot_)
+      if (slot == states_.back().value)
+        slot = nullptr;
     states_.pop_back();
+  }
   if (g_current == this)
     g_current = nullptr;
 }
 
 World* World::current() { return g_current; }
+
+std::size_t detail::nextStateSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
 
 JobSystem& World::jobs() {
   if (!jobs_)

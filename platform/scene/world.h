@@ -230,16 +230,24 @@ private:
 
   RoutineRunner routines_;
   std::vector<StateEntry> states_;
+  std::vector<void*> stateBySlot_;
   MainThreadQueue mainThread_;
   int workerThreads_;
   std::unique_ptr<JobSystem> jobs_;
 };
 
+namespace detail {
+std::size_t nextStateSlot();
+// A small number per state type, so a world finds its instance by index.
+template <class T> std::size_t stateSlot() {
+  static const std::size_t slot = nextStateSlot();
+  return slot;
+}
+} // namespace detail
+
 template <class T> T* World::findState() const {
-  for (const auto& e : states_)
-    if (e.type == std::type_index(typeid(T)))
-      return static_cast<T*>(e.value);
-  return nullptr;
+  const std::size_t slot = detail::stateSlot<T>();
+  return slot < stateBySlot_.size() ? static_cast<T*>(stateBySlot_[slot]) : nullptr;
 }
 
 template <class T> T& World::state() {
@@ -248,6 +256,10 @@ template <class T> T& World::state() {
   auto holder = std::make_unique<StateOf<T>>();
   T* value = &holder->value;
   states_.push_back(StateEntry{std::type_index(typeid(T)), std::move(holder), value});
+  const std::size_t slot = detail::stateSlot<T>();
+  if (stateBySlot_.size() <= slot)
+    stateBySlot_.resize(slot + 1, nullptr);
+  stateBySlot_[slot] = value;
   return *value;
 }
 
