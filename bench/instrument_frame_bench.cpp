@@ -36,13 +36,21 @@ private:
   std::array<Vector2, 17> at_;
 };
 
-// Takes the mix and throws it away: the frame's cost without the mixing of its samples.
+// Mixes nothing: the frame's cost without the mixing of its samples. `consume` takes the frame's
+// commands as an audio thread would, in a block of no samples, so they do not pile up.
 class Discard final : public AudioDevice {
 public:
-  void start(Mixer&) override {}
-  void stop() override {}
+  void start(Mixer& mixer) override { mixer_ = &mixer; }
+  void stop() override { mixer_ = nullptr; }
+  void consume() {
+    if (mixer_)
+      mixer_->render({});
+  }
   int sampleRate() const override { return 48000; }
   bool threaded() const override { return false; }
+
+private:
+  Mixer* mixer_ = nullptr;
 };
 
 // One frame of the shipped 17-tine model with ten touches, seven new contacts starting notes
@@ -52,10 +60,19 @@ void InstrumentFrame(benchmark::State& state, bool raycast, GestureType gesture,
   registerInstrumentTypes();
   World world(WorldOptions{std::make_unique<FixedStepClock>(1.0 / 64.0)});
   world.state<Screen>() = Screen{1280, 720};
-  if (!mix)
-    AudioSystem::Of(world).setDevice(std::make_unique<Discard>());
-  else
+  Discard* discard = nullptr;
+  if (!mix) {
+    auto device = std::make_unique<Discard>();
+    discard = device.get();
+    AudioSystem::Of(world).setDevice(std::move(device));
+  } else {
     AudioSystem::Of(world);
+  }
+  auto frame = [&] {
+    world.step();
+    if (discard)
+      discard->consume();
+  };
   Assets assets(AppFolders::current().content());
   NoteController* controller = nullptr;
   world.loadScene("kalimba17", [&](Scene&) {
@@ -78,10 +95,11 @@ void InstrumentFrame(benchmark::State& state, bool raycast, GestureType gesture,
   world.state<Input>().setSource(world, std::make_unique<TenFingers>(at));
   long notes = 0;
   NoteController::OnNotePlayed()->add([&](int) { ++notes; });
-  world.step(300);
+  for (int i = 0; i < 300; ++i)
+    frame();
   notes = 0;
   for (auto _ : state)
-    world.step();
+    frame();
   state.counters["notes/frame"] =
       static_cast<double>(notes) / static_cast<double>(state.iterations());
 }

@@ -73,11 +73,13 @@ void NoteBehaviour::CalculateLength() {
 void NoteBehaviour::UpdateScreenSpace() {
   const NoteController* controller = _controller.get();
   const Camera* camera = controller ? controller->m_Camera.get() : nullptr;
-  if (!camera)
-    return;
+  if (camera)
+    UpdateScreenSpace(camera->projection());
+}
+
+void NoteBehaviour::UpdateScreenSpace(const Camera::Projection& projection) {
   const Bounds b = measureBounds();
   const Vector3 c = b.center, e = b.extents;
-  const Camera::Projection projection = camera->projection();
   Vector2 lo, hi;
   for (int i = 0; i < 8; ++i) {
     const Vector3 corner{c.x + ((i & 1) ? e.x : -e.x), c.y + ((i & 4) ? e.y : -e.y),

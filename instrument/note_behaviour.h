@@ -10,6 +10,7 @@
 #include "platform/audio/voice.h"
 #include "platform/box_volume.h"
 #include "platform/math/bounds.h"
+#include "platform/camera.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector.h"
 #include "platform/scene/component.h"
@@ -46,6 +47,8 @@ public:
   void PlayNote(bool force);
 
   void UpdateScreenSpace();
+  // The same through a projection the caller took once for every tine of the frame.
+  void UpdateScreenSpace(const Camera::Projection& projection);
   void OnLateUpdate() { UpdateScreenSpace(); }
   bool IsContainPoint(Vector2 point) const { return _screenSpace.Contains(point); }
   bool IsContainRec(const Rect& rect) const { return _screenSpace.Overlaps(rect); }

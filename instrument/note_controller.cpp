@@ -125,11 +125,15 @@ void NoteController::onFrame() {
     if (UseRaycast)
       batch.emplace(world().state<Physics>());
     const Input& input = world().state<Input>();
-    if (MultiTouch) {
-      for (const Touch& touch : input.touches())
-        Route(touch.position);
-    } else if (input.pointerHeld()) {
-      Route(input.pointerPosition());
+    if (m_Camera) {
+      // The camera does not move while touches are routed: one projection serves them all.
+      const Camera::Projection camera = m_Camera->projection();
+      if (MultiTouch) {
+        for (const Touch& touch : input.touches())
+          Route(camera, touch.position);
+      } else if (input.pointerHeld()) {
+        Route(camera, input.pointerPosition());
+      }
     }
   }
   for (const Handle<NoteBehaviour>& tine : _behaviours)
@@ -138,26 +142,25 @@ void NoteController::onFrame() {
 }
 
 void NoteController::onAfterFrame() {
-  if (UseRaycast)
+  if (UseRaycast || !m_Camera)
     return;
+  const Camera::Projection camera = m_Camera->projection();
   for (const Handle<NoteBehaviour>& tine : _behaviours)
     if (NoteBehaviour* t = tine.get())
-      t->UpdateScreenSpace();
+      t->UpdateScreenSpace(camera);
 }
 
-void NoteController::Route(Vector2 screen) {
-  if (!m_Camera)
-    return;
+void NoteController::Route(const Camera::Projection& camera, Vector2 screen) {
   if (UseRaycast)
-    RouteRay(screen);
+    RouteRay(camera, screen);
   else
-    RouteRect(screen);
+    RouteRect(camera, screen);
 }
 
-void NoteController::RouteRect(Vector2 screen) {
-  const Ray ray = m_Camera->ScreenPointToRay(screen);
+void NoteController::RouteRect(const Camera::Projection& camera, Vector2 screen) {
+  const Ray ray = camera.ScreenPointToRay({screen.x, screen.y, 0});
   worldSpace = ray.direction * 90.0f;
-  const Vector3 point = m_Camera->transform().position() + worldSpace;
+  const Vector3 point = camera.position + worldSpace;
   const float size = TouchSize();
   const Rect square =
       Rect::MinMax(screen.x - size, screen.y - size, screen.x + size, screen.y + size);
@@ -168,7 +171,7 @@ void NoteController::RouteRect(Vector2 screen) {
   }
 }
 
-void NoteController::RouteRay(Vector2 screen) {
+void NoteController::RouteRay(const Camera::Projection& camera, Vector2 screen) {
   const float size = TouchSize();
   const Vector2 points[5] = {screen,
                              {screen.x + size, screen.y},
@@ -177,7 +180,7 @@ void NoteController::RouteRay(Vector2 screen) {
                              {screen.x, screen.y + size}};
   const Physics& physics = world().state<Physics>();
   for (int r = 0; r < 5; ++r) {
-    m_Ray = m_Camera->ScreenPointToRay(points[r]);
+    m_Ray = camera.ScreenPointToRay({points[r].x, points[r].y, 0});
     const int count = physics.Raycast(m_Ray, m_Results, 800.0f, NoteMask, QueryTriggers::Ignore);
     NoteBehaviour* last = nullptr;
     for (int h = 0; h < count; ++h) {

@@ -98,9 +98,9 @@ protected:
   void onAfterFrame() override;
 
 private:
-  void Route(Vector2 screen);
-  void RouteRect(Vector2 screen);
-  void RouteRay(Vector2 screen);
+  void Route(const Camera::Projection& camera, Vector2 screen);
+  void RouteRect(const Camera::Projection& camera, Vector2 screen);
+  void RouteRay(const Camera::Projection& camera, Vector2 screen);
 
   std::vector<Handle<NoteBehaviour>> _behaviours;
   std::unordered_map<const BoxVolume*, Handle<NoteBehaviour>> _hashMap;

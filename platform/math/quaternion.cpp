@@ -31,9 +31,13 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 }
 
 Quaternion Quaternion::Euler(Vector3 d) {
-  Quaternion qx = AngleAxis(d.x, Vector3::right());
-  Quaternion qy = AngleAxis(d.y, Vector3::up());
-  Quaternion qz = AngleAxis(d.z, Vector3::forward());
+  // Built from the half angles directly: a tine's pose sets Euler angles every frame.
+  const float hx = d.x * math::kDeg2Rad * 0.5f;
+  const float hy = d.y * math::kDeg2Rad * 0.5f;
+  const float hz = d.z * math::kDeg2Rad * 0.5f;
+  const Quaternion qx{std::sin(hx), 0, 0, std::cos(hx)};
+  const Quaternion qy{0, std::sin(hy), 0, std::cos(hy)};
+  const Quaternion qz{0, 0, std::sin(hz), std::cos(hz)};
   return qy * qx * qz;
 }
 
