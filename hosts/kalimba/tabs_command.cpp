@@ -1,0 +1,349 @@
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/kalimba/command.h"
+#include "instrument/note_behaviour.h"
+#include "instrument/note_controller.h"
+#include "platform/audio.h"
+#include "platform/box_volume.h"
+#include "platform/clock.h"
+#include "platform/data/asset_types.h"
+#include "platform/data/assets.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
+#include "platform/data/data_error.h"
+#include "platform/data/file_ops.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/scene/world.h"
+#include "platform/scripted_input.h"
+#include "tabs/note_recorder.h"
+#include "tabs/tabs.h"
+
+namespace kalimba::host {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kalimba tabs make --text TEXT --out FILE [--notes 11|15|17] [--name NAME]\n"
+    "       kalimba tabs print FILE\n"
+    "       kalimba tabs record --keys SCRIPT --out FILE [--notes 11|15|17] [--clear]\n\n"
+    "Writes and reads tab song assets. The text form lists the steps separated by ',', the tab\n"
+    "numbers of one step separated by '-'; an empty step is a rest: \"1,3-5,,10\".\n\n"
+    "  make     writes a new song from the text form (--notes: tines of the model, default 11)\n"
+    "  print    prints a song in the text form (skip, useTime and step times are not shown)\n"
+    "  record   plays a key script into the tab recorder on an instrument of --notes tines\n"
+    "           (default: the song's own count, else 17) and saves the song. An existing FILE\n"
+    "           is edited in place: recording appends to it unless --clear is given.\n\n"
+    "A key script is a list of FRAME:KEY events separated by spaces, frames counted from 1 at\n"
+    "1/64 s each. KEY is alt, shift, space or a digit 0-9: alone it is pressed for one frame,\n"
+    "KEY+ holds it down from that frame, KEY- lets it go. For example\n"
+    "  \"1:1 3:shift+ 4:5 5:shift- 7:alt+ 8:1 9:3 10:alt- 12:space\"\n"
+    "records [1], [15], the chord [1, 3] and a rest.\n";
+
+int usage(const std::string& what) {
+  std::fprintf(stderr, "kalimba tabs: %s (see --help)\n", what.c_str());
+  return kExitUsage;
+}
+
+int failed(const std::string& what) {
+  std::fprintf(stderr, "kalimba tabs: %s\n", what.c_str());
+  return kExitFailed;
+}
+
+struct Options {
+  std::string verb;
+  std::vector<std::string> files;
+  std::optional<std::string> text, out, keys, name;
+  std::optional<int> notes;
+  bool clear = false;
+};
+
+// Null when the arguments are good; else the usage message.
+std::optional<std::string> parseOptions(std::span<const std::string> args, Options& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::optional<std::string>* value = a == "--text"   ? &o.text
+                                        : a == "--out"  ? &o.out
+                                        : a == "--keys" ? &o.keys
+                                        : a == "--name" ? &o.name
+                                                        : nullptr;
+    if (value || a == "--notes") {
+      if (i + 1 >= args.size())
+        return a + " needs a value";
+      const std::string& v = args[++i];
+      if (value) {
+        *value = v;
+        continue;
+      }
+      if (v != "11" && v != "15" && v != "17")
+        return "--notes must be 11, 15 or 17, not '" + v + "'";
+      o.notes = std::stoi(v);
+    } else if (a == "--clear") {
+      o.clear = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else if (o.verb.empty()) {
+      o.verb = a;
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  return std::nullopt;
+}
+
+// The same bytes Assets::save writes, at any path.
+void writeSong(const std::string& path, const Tabs& song) {
+  const AssetTypes::Type* type = AssetTypes::find(typeid(Tabs));
+  DataDocument doc;
+  WriteContext context(path);
+  DataOut root = doc.root(context);
+  root.member("type").setString(type->name);
+  DataOut fields = root.member("fields");
+  type->fields.write(fields, &song);
+  writeFileAtomically(path, doc.dump());
+}
+
+// Throws std::runtime_error naming the file as given and, where known, the field.
+std::shared_ptr<Tabs> readSong(const std::string& path) {
+  const std::filesystem::path p = std::filesystem::absolute(path);
+  const std::string name = p.filename().string();
+  Assets assets(p.parent_path());
+  try {
+    return assets.load<Tabs>(name);
+  } catch (const DataError& e) {
+    // The asset store names the file relative to its folder; say it as the user did.
+    std::string what = e.what();
+    if (what.starts_with(name))
+      what.replace(0, name.size(), path);
+    throw std::runtime_error(what);
+  }
+}
+
+int make(const Options& o) {
+  if (!o.text || !o.out || !o.files.empty() || o.keys || o.clear)
+    return usage("make takes --text TEXT --out FILE [--notes N] [--name NAME]");
+  Tabs song;
+  song.totalNotes = o.notes.value_or(11);
+  if (o.name)
+    song.Name = *o.name;
+  // As in the recorder, an empty text makes no steps.
+  if (!o.text->empty()) {
+    try {
+      appendTextForm(*o.text, song.tabs);
+    } catch (const TabFormatError& e) {
+      return failed("--text: " + std::string(e.what()));
+    }
+  }
+  try {
+    writeSong(*o.out, song);
+  } catch (const std::exception& e) {
+    return failed(*o.out + ": cannot write: " + e.what());
+  }
+  std::printf("wrote %s: %zu steps for %d tines\n", o.out->c_str(), song.tabs.size(),
+              song.totalNotes);
+  return kExitOk;
+}
+
+int print(const Options& o) {
+  if (o.files.size() != 1 || o.text || o.out || o.keys || o.notes || o.name || o.clear)
+    return usage("print takes one FILE");
+  std::shared_ptr<Tabs> song;
+  try {
+    song = readSong(o.files[0]);
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+  std::printf("%s\n", textForm(song->tabs).c_str());
+  std::size_t timed = 0;
+  for (const TabInfo& step : song->tabs)
+    timed += step.skip || step.useTime ? 1 : 0;
+  if (timed > 0)
+    std::fprintf(stderr,
+                 "kalimba tabs: note: %zu steps use skip or useTime, which the text form "
+                 "does not show\n",
+                 timed);
+  return kExitOk;
+}
+
+struct KeyEvent {
+  std::uint64_t frame;
+  Key key;
+  bool held;
+};
+
+std::optional<Key> keyNamed(std::string_view name) {
+  if (name == "alt")
+    return Key::LeftAlt;
+  if (name == "shift")
+    return Key::LeftShift;
+  if (name == "space")
+    return Key::Space;
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+    return static_cast<Key>(static_cast<int>(Key::Alpha0) + (name[0] - '0'));
+  return std::nullopt;
+}
+
+// Throws std::invalid_argument naming the event that does not read.
+std::vector<KeyEvent> parseKeyScript(std::string_view script) {
+  std::vector<KeyEvent> events;
+  std::size_t at = 0;
+  while (at < script.size()) {
+    if (script[at] == ' ' || script[at] == '\t' || script[at] == '\n' || script[at] == ',') {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < script.size() && script[end] != ' ' && script[end] != '\t' &&
+           script[end] != '\n' && script[end] != ',')
+      ++end;
+    const std::string_view event = script.substr(at, end - at);
+    const auto bad = [&](const char* why) {
+      return std::invalid_argument("--keys: event " + std::to_string(events.size() + 1) + " '" +
+                                   std::string(event) + "': " + why);
+    };
+    const std::size_t colon = event.find(':');
+    if (colon == std::string_view::npos)
+      throw bad("expected FRAME:KEY");
+    std::uint64_t frame = 0;
+    const auto r = std::from_chars(event.data(), event.data() + colon, frame);
+    if (r.ec != std::errc() || r.ptr != event.data() + colon || frame == 0)
+      throw bad("the frame is not a whole number from 1");
+    std::string_view name = event.substr(colon + 1);
+    char change = 0;
+    if (!name.empty() && (name.back() == '+' || name.back() == '-')) {
+      change = name.back();
+      name.remove_suffix(1);
+    }
+    const std::optional<Key> key = keyNamed(name);
+    if (!key)
+      throw bad("the key is not alt, shift, space or a digit");
+    if (change == 0) {
+      events.push_back({frame, *key, true});
+      events.push_back({frame + 1, *key, false});
+    } else {
+      events.push_back({frame, *key, change == '+'});
+    }
+    at = end;
+  }
+  return events;
+}
+
+// A headless instrument of `count` tines in a row, each with a short silent clip: enough for the
+// recorder to sound every step it records.
+NoteController& buildInstrument(World& world, int count) {
+  SceneObject& root = world.createObject("kalimba");
+  NoteController& controller = root.addComponent<NoteController>();
+  controller.NoteNums = count;
+  controller.noteList = std::make_shared<NoteList>();
+  const auto clip = Clip::Create("tine", 1, 48000, std::vector<float>(4800, 0.0f));
+  for (int i = 0; i < count; ++i) {
+    controller.noteList->notes.push_back(std::make_shared<ClipAsset>(ClipAsset{"", 0.5f, 0, clip}));
+    SceneObject& tine = world.createObject("tine" + std::to_string(i), &root);
+    tine.transform().setLocalPosition({static_cast<float>(i), 0, 10});
+    tine.addComponent<BoxVolume>().size = {0.8f, 4, 0.5f};
+    tine.addComponent<NoteBehaviour>();
+  }
+  return controller;
+}
+
+int record(const Options& o) {
+  if (!o.keys || !o.out || !o.files.empty() || o.text || o.name)
+    return usage("record takes --keys SCRIPT --out FILE [--notes N] [--clear]");
+  std::vector<KeyEvent> events;
+  try {
+    events = parseKeyScript(*o.keys);
+  } catch (const std::invalid_argument& e) {
+    return failed(e.what());
+  }
+
+  std::shared_ptr<Tabs> song;
+  if (std::filesystem::exists(*o.out)) {
+    try {
+      song = readSong(*o.out);
+    } catch (const std::exception& e) {
+      return failed(e.what());
+    }
+  } else {
+    song = std::make_shared<Tabs>();
+    song->totalNotes = o.notes.value_or(17);
+  }
+  const int tines = o.notes.value_or(song->totalNotes);
+
+  World world(WorldOptions{std::make_unique<FixedStepClock>(1.0 / 64.0), 1, 0});
+  auto script = std::make_unique<ScriptedInput>();
+  std::uint64_t lastFrame = 0;
+  for (const KeyEvent& e : events) {
+    script->setKey(e.frame, e.key, e.held);
+    lastFrame = std::max(lastFrame, e.frame);
+  }
+  world.state<Input>().setSource(world, std::move(script));
+
+  const Log::Sink previous = Log::setSink([&world](const LogLine& line) {
+    std::printf("frame %llu: %s%s\n", static_cast<unsigned long long>(world.time().frameCount),
+                line.level == LogLevel::Error ? "error: " : "", line.text.c_str());
+  });
+  struct RestoreLog {
+    const Log::Sink& sink;
+    ~RestoreLog() { Log::setSink(sink); }
+  } restore{previous};
+
+  NoteRecorder* recorder = nullptr;
+  world.loadScene("record", [&](Scene&) {
+    buildInstrument(world, tines);
+    recorder = &world.createObject("recorder").addComponent<NoteRecorder>();
+    recorder->tabs = song;
+    recorder->Clear = o.clear;
+  });
+  NoteController::OnNotePlayed()->add([&world](int index) {
+    std::printf("frame %llu: tine %d sounds\n",
+                static_cast<unsigned long long>(world.time().frameCount), index);
+  });
+  // One frame past the last event, so a key let go there is seen going up.
+  while (world.time().frameCount <= lastFrame)
+    world.step();
+
+  std::printf("recorded %zu steps: %s\n", song->tabs.size(), textForm(song->tabs).c_str());
+  try {
+    writeSong(*o.out, *song);
+  } catch (const std::exception& e) {
+    return failed(*o.out + ": cannot write: " + e.what());
+  }
+  std::printf("wrote %s\n", o.out->c_str());
+  return kExitOk;
+}
+
+int runTabs(std::span<const std::string> args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", kUsage);
+      return kExitOk;
+    }
+  Options o;
+  if (const auto bad = parseOptions(args, o))
+    return usage(*bad);
+  registerNoteRecorderType();
+  if (o.verb == "make")
+    return make(o);
+  if (o.verb == "print")
+    return print(o);
+  if (o.verb == "record")
+    return record(o);
+  return usage(o.verb.empty() ? "missing make, print or record"
+                              : "unknown action '" + o.verb + "'");
+}
+
+const CommandRegistration registration{
+    {"tabs", "make, print or record a tab song asset", &runTabs}};
+
+} // namespace
+
+} // namespace kalimba::host
