@@ -48,6 +48,19 @@ void NoteBehaviour::onCreated() {
 }
 
 Bounds NoteBehaviour::measureBounds() const {
+  const NoteController* controller = _controller.get();
+  const std::uint64_t pass = controller ? controller->routingPass() : 0;
+  if (pass != 0 && pass == _boundsPass)
+    return _passBounds;
+  const Bounds b = measureBoundsNow();
+  if (pass != 0) {
+    _passBounds = b;
+    _boundsPass = pass;
+  }
+  return b;
+}
+
+Bounds NoteBehaviour::measureBoundsNow() const {
   if (m_Collider && m_Collider->active())
     return m_Collider->bounds();
   Bounds all;

@@ -97,7 +97,10 @@ private:
   std::optional<AudioSourcePool> _pool;
   std::list<Handle<Voice>> inuse;
   std::list<Handle<Voice>> _spareNodes; // nodes of inuse kept for reuse
+  Bounds measureBoundsNow() const;
   Handle<NoteController> _controller;
+  mutable Bounds _passBounds;
+  mutable std::uint64_t _boundsPass = 0;
   std::vector<Handle<NoteProxy>> _proxies; // found at creation, for measuring once disabled
   float _pressTime = 0;
   Vector3 _pressPos, _currentPos, _deltaPos;
