@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/math/matrix3.h"
 #include "platform/physics.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
@@ -12,12 +13,10 @@ namespace {
 
 // Rows of the rotation matrix of a unit quaternion: turning a vector then costs nine products.
 void rotationRows(Quaternion q, Vector3 (&rows)[3]) {
-  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  rows[0] = {1 - 2 * (yy + zz), 2 * (xy - wz), 2 * (xz + wy)};
-  rows[1] = {2 * (xy + wz), 1 - 2 * (xx + zz), 2 * (yz - wx)};
-  rows[2] = {2 * (xz - wy), 2 * (yz + wx), 1 - 2 * (xx + yy)};
+  const Matrix3 m = Matrix3::FromRotation(q);
+  rows[0] = m.rows[0];
+  rows[1] = m.rows[1];
+  rows[2] = m.rows[2];
 }
 
 Vector3 turn(const Vector3 (&rows)[3], Vector3 v) {

@@ -25,8 +25,8 @@ Camera::Projection Camera::projection() const {
   Projection p;
   const Transform& t = transform();
   p.position = t.position();
-  p.rotation = t.rotation();
-  p.inverseRotation = p.rotation.inverse();
+  p.toWorld = Matrix3::FromRotation(t.rotation());
+  p.toLocal = p.toWorld.transposed();
   const Screen& screen = world().state<Screen>();
   p.width = static_cast<float>(screen.width);
   p.height = static_cast<float>(screen.height);
@@ -36,7 +36,7 @@ Camera::Projection Camera::projection() const {
 }
 
 Vector3 Camera::Projection::WorldToScreenPoint(Vector3 world) const {
-  const Vector3 local = inverseRotation * (world - position);
+  const Vector3 local = toLocal * (world - position);
   if (local.z == 0.0f)
     return {width * 0.5f, height * 0.5f, 0.0f};
   const float halfHeight = tanHalfHeight * local.z;
@@ -49,7 +49,7 @@ Ray Camera::Projection::ScreenPointToRay(Vector3 screen) const {
   const float ndcX = width > 0 ? screen.x / width * 2.0f - 1.0f : 0.0f;
   const float ndcY = height > 0 ? screen.y / height * 2.0f - 1.0f : 0.0f;
   const Vector3 local{ndcX * tanHalfHeight * aspect, ndcY * tanHalfHeight, 1.0f};
-  return {position, (rotation * local).normalized()};
+  return {position, (toWorld * local).normalized()};
 }
 
 } // namespace kalimba

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/math/matrix3.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/ray.h"
 #include "platform/math/vector.h"
@@ -15,8 +16,8 @@ public:
   // moves (the eight corners of every tine's box).
   struct Projection {
     Vector3 position;
-    Quaternion rotation;
-    Quaternion inverseRotation;
+    Matrix3 toWorld; // camera axes to world
+    Matrix3 toLocal; // world to camera axes
     float tanHalfHeight = 0;
     float aspect = 1;
     float width = 0, height = 0;
