@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@
 #include "platform/input.h"
 #include "platform/scene/world.h"
 #include "platform/screen.h"
+#include "platform/sharing.h"
 #include "platform/scripted_input.h"
+#include "recording/mix_recorder.h"
 
 namespace kalimba::host {
 
@@ -29,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba play [--model 11|15|17] [--gesture press|swipe|hybrid] [--raycast]\n"
-    "                    [--taps LIST] [--script FILE] [--json]\n\n"
+    "                    [--taps LIST] [--script FILE] [--json] [--wav FILE]\n\n"
     "Loads an instrument model and plays a scripted performance on it, headless: each tap is a\n"
     "touch that lands on a tine and lifts a few frames later (a quick downward stroke in swipe\n"
     "mode). Prints every note that sounded: its time, tine, note and strength.\n\n"
@@ -41,6 +45,7 @@ constexpr const char* kUsage =
     "                 TIME in seconds, TINE the tab number (1 is the middle tine)\n"
     "  --script FILE  more taps, one \"TIME TINE\" (or TIME:TINE) a line; # starts a comment\n"
     "  --json         print the notes as one JSON object\n"
+    "  --wav FILE     record the mix into a WAV file (its path is printed when written)\n"
     "  --help         show this text\n";
 
 constexpr double kStep = 1.0 / 64.0;
@@ -68,6 +73,7 @@ struct Options {
   bool json = false;
   std::vector<Tap> taps;
   std::string script;
+  std::string wav;
 };
 
 // A usage error, reported on one line with exit code 2.
@@ -143,6 +149,8 @@ Options parseArgs(std::span<const std::string> args) {
       }
     } else if (a == "--script") {
       o.script = value(i);
+    } else if (a == "--wav") {
+      o.wav = value(i);
     } else {
       throw UsageError{"unknown option '" + a + "'"};
     }
@@ -212,6 +220,13 @@ std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
   const Camera* camera = controller->m_Camera.get();
   if (!camera)
     throw std::runtime_error(path + ": the NoteController has no camera");
+  // The written file's path is shared (printed); with --json it goes to stderr, apart from the
+  // data.
+  Sharing::install(world, std::make_unique<HostSharing>(world, std::nullopt,
+                                                        o.json ? &std::cerr : &std::cout));
+  std::optional<MixRecorder> wav;
+  if (!o.wav.empty())
+    wav.emplace(world, o.wav);
   const auto tines = controller->Behaviours();
 
   // A point `along` the way down a tine's hit area, on screen.
@@ -246,6 +261,15 @@ std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
   });
   while (world.time().time < lastTime + kTailSeconds)
     world.step();
+  if (wav) {
+    wav->stop();
+    // The file is written by a worker job; its hand-over finishes within a few frames.
+    for (int frames = 0; !wav->finished() && frames < 1000000; ++frames)
+      world.step();
+    if (!wav->written())
+      throw std::runtime_error("could not write '" + o.wav + "'");
+    world.step(); // delivers the share request
+  }
   return played;
 }
 

@@ -133,5 +133,23 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
   EXPECT_NE(help.output.find("usage: kalimba play"), std::string::npos);
 }
 
+TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
+  const std::string wav = (std::filesystem::temp_directory_path() / "kalimba-play-test.wav").string();
+  std::filesystem::remove(wav);
+  auto r = runCommand("'" + kExe + "' play --taps 0:1,0.5:8 --wav '" + wav + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(wav), std::string::npos) << "the written file is shared\n" << r.output;
+  EXPECT_NE(r.output.find("tine 8  C5"), std::string::npos) << r.output;
+  auto soxi = [&](const char* flag) {
+    auto info = runCommand(std::string("soxi ") + flag + " '" + wav + "'");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    return std::stol(info.output);
+  };
+  EXPECT_EQ(soxi("-r"), 48000);
+  EXPECT_EQ(soxi("-c"), 2);
+  EXPECT_EQ(soxi("-s"), 48000) << "0.5 s of taps and 0.5 s of ring-out at 48000 Hz";
+  std::filesystem::remove(wav);
+}
+
 } // namespace
 } // namespace kalimba
