@@ -145,6 +145,18 @@ TEST_F(TabsPlayer, MarkerTravelsFromTheFirstTinesLengthAboveTheEndWithItsMeshPus
   EXPECT_FALSE(view.FinalState());
 }
 
+TEST_F(TabsPlayer, PathLengthIsTheFirstTinesWhateverTheTargetTine) {
+  build({testing::Song({{2}, {}})});
+  models[4].tines[1]->EndBone->transform().setLocalPosition({0, -8, 0}); // twice as long
+  step();
+  TabView& view = *active()[0];
+  const Vector3 end = models[4].tines[1]->EndBone->transform().position();
+  const Vector3 start = models[4].tines[1]->Bone->transform().position();
+  // Halfway along the long tine; markers of equal duration move at equal speed.
+  EXPECT_NEAR(view.transform().position().y - end.y, 4 * (1 - 1.0f / 192), 1e-4f);
+  EXPECT_NEAR(start.y - end.y, 8, 1e-4f);
+}
+
 TEST_F(TabsPlayer, OffsetWrapsTabNumbersOntoTheTines) {
   build({testing::Song({{16, 1}, {}}, 17)}, {17}, [](TabsController& p) { p.offset = 2; });
   step();
