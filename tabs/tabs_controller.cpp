@@ -1,0 +1,387 @@
+#include "tabs/tabs_controller.h"
+
+#include <string>
+
+#include "instrument/note_behaviour.h"
+#include "instrument/note_controller.h"
+#include "platform/data/app_folders.h"
+#include "platform/render/property_id.h"
+#include "platform/scene/world.h"
+#include "tabs/tabs_player_types.h"
+
+namespace kalimba {
+
+namespace {
+
+// Remainder with the sign of the dividend; a remainder by 0 leaves the dividend.
+std::int32_t mod(std::int32_t a, std::int32_t b) {
+  return b == 0 ? a : a % b;
+}
+
+constexpr Color kCyan{0, 1, 1, 1};
+constexpr const char* kNumVisKeys[] = {"10NumVis", "15NumVis", "17NumVis"};
+constexpr const char* kLVisKeys[] = {"10LVis", "15LVis", "17LVis"};
+
+void setActiveIfNeeded(SceneObject* o, bool active) {
+  if (o && o->activeSelf() != active)
+    o->setActive(active);
+}
+
+} // namespace
+
+// --- player-wide state
+
+TabsController::Statics& TabsController::statics(kalimba::World& world) {
+  return world.state<Statics>();
+}
+
+TabsController* TabsController::Instance() {
+  kalimba::World* w = kalimba::World::current();
+  const Statics* s = w ? w->findState<Statics>() : nullptr;
+  return s ? s->Instance.get() : nullptr;
+}
+
+bool TabsController::IS_TRACK() {
+  kalimba::World* w = kalimba::World::current();
+  const Statics* s = w ? w->findState<Statics>() : nullptr;
+  return s && s->IS_TRACK;
+}
+
+std::int32_t TabsController::TRACK_NOTES() {
+  kalimba::World* w = kalimba::World::current();
+  const Statics* s = w ? w->findState<Statics>() : nullptr;
+  return s ? s->TRACK_NOTES : 11;
+}
+
+void TabsController::UseSettings(kalimba::World& world, SettingsStore& store) {
+  statics(world).settings = &store;
+}
+
+SettingsStore& TabsController::Settings(kalimba::World& world) {
+  Statics& s = statics(world);
+  if (!s.settings) {
+    s.ownSettings =
+        std::make_unique<SettingsStore>(SettingsStore::fileIn(AppFolders::current().data()));
+    s.settings = s.ownSettings.get();
+  }
+  return *s.settings;
+}
+
+// --- the stuck queue
+
+void TabsController::StuckQueue::push(TabView& view) {
+  if (count_ == slots_.size()) {
+    std::vector<Handle<TabView>> next(slots_.empty() ? 4 : slots_.size() * 2);
+    for (std::size_t i = 0; i < count_; ++i)
+      next[i] = at(i);
+    slots_ = std::move(next);
+    head_ = 0;
+  }
+  at(count_) = &view;
+  ++count_;
+}
+
+void TabsController::StuckQueue::remove(const TabView& view) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (at(i).get() != &view)
+      continue;
+    for (std::size_t j = i; j + 1 < count_; ++j)
+      at(j) = at(j + 1);
+    at(count_ - 1) = nullptr;
+    --count_;
+    if (i == 0 && count_ == 0)
+      head_ = 0;
+    return;
+  }
+}
+
+std::size_t TabsController::stuckCount(std::int32_t tine) const {
+  const auto it = _stuckView.find(tine);
+  return it == _stuckView.end() ? 0 : it->second.size();
+}
+
+TabView* TabsController::stuckHead(std::int32_t tine) const {
+  const auto it = _stuckView.find(tine);
+  return it == _stuckView.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+// --- lifecycle
+
+void TabsController::onCreated() {
+  registerTabsPlayerTypes();
+  if (activeTrackId >= 0 && static_cast<std::size_t>(activeTrackId) < tabs.size())
+    activeTrack = tabs[static_cast<std::size_t>(activeTrackId)];
+  ColorId = PropertyId("_Color");
+  _block.SetColor(ColorId, GetColor(0));
+  _totalColors = static_cast<std::int32_t>(colors.size()) - 1;
+  for (const ControllerMap& entry : controllers)
+    if (NoteController* c = entry.ctrl.get())
+      _controllers.emplace(c->NoteNums, entry);
+  created_ = true;
+  // The pool comes last: cloning the template during a scene load can run the enabled hooks of
+  // the scene's remaining components, this one included, before the clone returns.
+  if (TabView* view = templateView.get())
+    _pooler.emplace(*view, kPoolSize, root.get());
+}
+
+void TabsController::onEnabled() {
+  Statics& s = statics(world());
+  s.Instance = this;
+  s.IS_TRACK = true;
+  _time = 0;
+  ChangeTrack(activeTrackId);
+  Init();
+  // The events exist from the first instrument's creation; a player set up before any instrument
+  // makes them, so that it never misses one.
+  NoteController::Statics& notes = NoteController::statics();
+  if (!notes.OnNotePlayed)
+    notes.OnNotePlayed = std::make_unique<kalimba::OnNotePlay>();
+  if (!notes.OnNoteActivate)
+    notes.OnNoteActivate = std::make_unique<OnNotesActivate>();
+  notes.OnNotePlayed->add(*this, &TabsController::OnNotePlay);
+  notes.OnNoteActivate->add(*this, &TabsController::OnChangeNumNotes);
+}
+
+void TabsController::onDisabled() {
+  statics(world()).IS_TRACK = false;
+  if (kalimba::OnNotePlay* e = NoteController::OnNotePlayed())
+    e->remove(*this, &TabsController::OnNotePlay);
+  if (OnNotesActivate* e = NoteController::OnNoteActivate())
+    e->remove(*this, &TabsController::OnChangeNumNotes);
+  IsPaused = true;
+  FreeTabs();
+}
+
+void TabsController::onDestroyed() {
+  if (_pooler)
+    _pooler->Dispose();
+}
+
+// --- songs
+
+void TabsController::ChangeTrack(std::int32_t index) {
+  timeScale = 1;
+  activeTrackId = mod(index, static_cast<std::int32_t>(tabs.size()));
+  // Before the creation step there is no pool to restart: the selection is kept, and the enable
+  // step plays it.
+  if (!created_ || activeTrackId < 0 || static_cast<std::size_t>(activeTrackId) >= tabs.size())
+    return;
+  ChangeTrack(tabs[static_cast<std::size_t>(activeTrackId)]);
+}
+
+void TabsController::ChangeTrack(const std::shared_ptr<Tabs>& song) {
+  if (!created_ || !song)
+    return;
+  const auto found = _controllers.find(song->totalNotes);
+  const ControllerMap* entry = found == _controllers.end() ? nullptr : &found->second;
+  if (entry) {
+    for (const ControllerMap& e : controllers) {
+      setActiveIfNeeded(e.ctrl ? &e.ctrl->object() : nullptr, false);
+      setActiveIfNeeded(e.lbl.get(), false);
+      setActiveIfNeeded(e.num.get(), false);
+    }
+    // Enabling the model restarts the song through OnChangeNumNotes when subscribed.
+    if (NoteController* model = entry->ctrl.get())
+      model->object().setActive(true);
+  }
+  activeTrack = song;
+  UpdateUI(song->totalNotes, entry);
+  _time = 0;
+  FreeTabs();
+  Init();
+}
+
+void TabsController::Reinit() {
+  if (!created_)
+    return;
+  _time = 0;
+  FreeTabs();
+  Init();
+}
+
+void TabsController::FreeTabs() {
+  if (_pooler)
+    _pooler->Free();
+}
+
+void TabsController::Init() {
+  IsPaused = false;
+  _repeats = 0;
+  _progress = 0;
+  _step = 0;
+  _totalTabs = stepCount();
+  statics(world()).TRACK_NOTES = activeTrack ? activeTrack->totalNotes : 11;
+}
+
+void TabsController::UpdateUI(std::int32_t notes, const ControllerMap* entry) {
+  const std::int32_t k = notes == 11 ? 10 : notes;
+  SettingsStore& settings = Settings(world());
+  const int mode = settings.get("NotesHints", 0);
+  for (const char* key : kNumVisKeys)
+    settings.set(key, 0);
+  for (const char* key : kLVisKeys)
+    settings.set(key, 0);
+  if (mode == 1) {
+    settings.set(std::to_string(k) + "LVis", 1);
+    if (entry)
+      setActiveIfNeeded(entry->lbl.get(), true);
+  } else if (mode != 0) {
+    settings.set(std::to_string(k) + "NumVis", 1);
+    if (entry)
+      setActiveIfNeeded(entry->num.get(), true);
+  }
+  settings.set("NumberOfNotes", k);
+}
+
+// --- properties
+
+void TabsController::WaitUser(bool value) {
+  waitUser = value;
+  if (value)
+    timeScale = 1;
+}
+
+void TabsController::Step(std::int32_t n) {
+  _time = _progress + TimeStep();
+  _step = n + 1;
+}
+
+float TabsController::TimeStep() const {
+  return timeScale * (activeTrack ? activeTrack->Tempo() : 0.0f) * 0.5f;
+}
+
+bool TabsController::CanViewTrackOnFinish() const {
+  return loop || _step < _totalTabs || !activeTrack || activeTrack->repeats != _repeats + 1;
+}
+
+std::int32_t TabsController::stepCount() const {
+  return activeTrack ? static_cast<std::int32_t>(activeTrack->tabs.size()) : 0;
+}
+
+Color TabsController::GetColor(std::int32_t s) const {
+  if (colors.empty())
+    return kCyan;
+  if (s <= 0)
+    return colors[0];
+  const std::int32_t i = mod(s, _totalColors);
+  // One colour leaves no modulus; it is then every step's colour.
+  return i >= 0 && static_cast<std::size_t>(i) < colors.size() ? colors[static_cast<std::size_t>(i)]
+                                                               : colors[0];
+}
+
+// --- frame work
+
+void TabsController::onFrame() {
+  if (IsPaused)
+    return;
+  _progress += world().time().deltaTime * timeScale;
+  // A frozen clock takes no steps: after a restart while frozen every plain step would last 0 s
+  // and the whole song would start at once.
+  if (_time <= _progress && timeScale > 0) {
+    if (CanViewTrackOnFinish())
+      SpawnViews();
+    TakeStep();
+  }
+  UpdateViews();
+}
+
+void TabsController::TakeStep() {
+  if (_step < 0) {
+    ++_step;
+    _time += activeTrack && activeTrack->time > 0 ? activeTrack->time : TimeStep();
+  } else if (_step < stepCount() || loop) {
+    const std::int32_t s = _step;
+    _step = s + 1;
+    // With loop on, a step past a list that shrank meanwhile lasts a default step.
+    const TabInfo* info =
+        s < stepCount() ? &activeTrack->tabs[static_cast<std::size_t>(s)] : nullptr;
+    if (!info)
+      _time += TimeStep();
+    else if (!info->skip)
+      _time += info->useTime ? info->time * noteScale : TimeStep();
+  } else {
+    setEnabled(false);
+  }
+  if (_step >= _totalTabs) {
+    _step = mod(_step, _totalTabs);
+    ++_repeats;
+    if (playAll && activeTrack && activeTrack->repeats == _repeats)
+      ChangeTrack(activeTrackId + 1);
+  }
+}
+
+void TabsController::SpawnViews() {
+  NoteController* active = NoteController::ActiveInstance();
+  if (!active)
+    return;
+  const auto n = static_cast<std::int32_t>(active->Behaviours().size());
+  if (!templateView || !_pooler)
+    return;
+  // A count-in step starts nothing, also when its index is a multiple of the step count.
+  const std::int32_t s = mod(_step, _totalTabs);
+  if (_step < 0 || s < 0 || s >= stepCount())
+    return;
+  const TabInfo& info = activeTrack->tabs[static_cast<std::size_t>(s)];
+  const Color color = GetColor(s);
+  _block.SetColor(ColorId, color);
+  float d = kViewDuration;
+  const std::size_t count = info.TabNumsInts.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t tine = mod(offset + info.TabNumsInts[i] - 1, n);
+    NoteBehaviour* target = tine >= 0 ? active->GetBehaviour(tine) : nullptr;
+    if (!target)
+      continue; // a number below the first tine addresses none
+    TabView* view = _pooler->Get();
+    view->AddViewComplete(this, [this](TabView& v) { OnViewComplete(v); });
+    _stuckView[tine].push(*view);
+    if (count >= 3)
+      d += static_cast<float>(i) * kChordDelay;
+    view->SetColor(_block, color);
+    view->StartView(*this, target->Bone.get(), target->EndBone.get(), d, tine);
+  }
+}
+
+void TabsController::UpdateViews() {
+  // The pass visits the markers listed when it begins; a marker that finishes meanwhile, or
+  // finishes and starts again, is skipped rather than cutting the walk short.
+  pass_.clear();
+  for (TabView* v = TabView::ActiveTabViews().first; v; v = v->nextActive())
+    pass_.push_back(Visit{v, v->activation()});
+  for (const Visit& visit : pass_) {
+    TabView* v = visit.view.get();
+    if (v && v->listed() && v->activation() == visit.activation)
+      v->OnUpdate();
+  }
+}
+
+// --- handlers
+
+void TabsController::OnNotePlay(int tine) {
+  if (!(timeScale > 0))
+    timeScale = 1;
+  const auto it = _stuckView.find(tine);
+  if (it == _stuckView.end() || it->second.empty())
+    return;
+  TabView* head = it->second.front();
+  if (head && head->progress > minProgressView)
+    head->object().setActive(false);
+}
+
+void TabsController::OnChangeNumNotes(NoteController* model, bool activated) {
+  (void)model;
+  if (!activated)
+    return;
+  _time = 0;
+  FreeTabs();
+  Init();
+}
+
+void TabsController::OnViewComplete(TabView& view) {
+  view.RemoveViewComplete(this);
+  // The finishing marker leaves its queue even when an earlier one still travels (a skipped step
+  // can start a faster marker one frame after a slow chord note), so the head is always live.
+  if (const auto it = _stuckView.find(view.IndexId); it != _stuckView.end())
+    it->second.remove(view);
+}
+
+} // namespace kalimba

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "instrument/pooler.h"
+#include "platform/data/settings_store.h"
+#include "platform/math/color.h"
+#include "platform/render/material_override.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/scene_object.h"
+#include "tabs/tab_view.h"
+#include "tabs/tabs.h"
+
+namespace kalimba {
+
+class NoteController;
+class World;
+void registerTabsPlayerTypes();
+
+// The tab-song player: keeps a song clock, starts one marker per tab number at each step of the
+// active song, lets played tines remove the markers heading to them, and shows the instrument model
+// (and its number or label overlay) that the song is written for.
+class TabsController : public Component {
+public:
+  static constexpr int kExecutionOrder = 20;
+  static constexpr int kPoolSize = 32;
+  static constexpr float kViewDuration = 3.0f;
+  static constexpr float kChordDelay = 0.075f;
+
+  // One instrument model with its overlays; the model's tine count is the entry's key.
+  struct ControllerMap {
+    Handle<NoteController> ctrl;
+    Handle<SceneObject> num;
+    Handle<SceneObject> lbl;
+  };
+
+  // Player-wide state, kept with the world so it resets with it.
+  struct Statics {
+    Handle<TabsController> Instance;
+    bool IS_TRACK = false;
+    std::int32_t TRACK_NOTES = 11;
+    // The user's settings; opened in the app's data folder on first use unless a host or a test
+    // gave one.
+    SettingsStore* settings = nullptr;
+    std::unique_ptr<SettingsStore> ownSettings;
+  };
+  static Statics& statics(kalimba::World& world);
+  // The player enabled most recently (not cleared when it is disabled), or null.
+  static TabsController* Instance();
+  static bool IS_TRACK();
+  static std::int32_t TRACK_NOTES();
+  static void UseSettings(kalimba::World& world, SettingsStore& store);
+  static SettingsStore& Settings(kalimba::World& world);
+
+  // Editor data.
+  std::vector<std::shared_ptr<Tabs>> tabs;
+  std::int32_t activeTrackId = 0;
+  Handle<SceneObject> root;
+  Handle<TabView> templateView;
+  float noteScale = 1;
+  std::int32_t offset = 0;
+  float minProgressView = 0.25f;
+  bool loop = false;
+  bool preview = false;
+  bool hideTabViewOnPreview = false;
+  bool playAll = false;
+  std::vector<Color> colors;
+  std::vector<ControllerMap> controllers;
+
+  // Run-time state others read and set.
+  std::shared_ptr<Tabs> activeTrack;
+  float timeScale = 0;
+  bool isTrackPreview = false;
+  std::int32_t ColorId = 0;
+
+  void ChangeTrack(std::int32_t index);
+  void ChangeTrack(const std::shared_ptr<Tabs>& song);
+  void Reinit();
+  void FreeTabs();
+
+  bool WaitUser() const { return waitUser; }
+  void WaitUser(bool value);
+  bool InPreview() const { return preview || isTrackPreview; }
+  std::int32_t Step() const { return _step; }
+  void Step(std::int32_t n);
+  float Progress() const { return _progress; }
+  MaterialOverride& Block() { return _block; }
+
+  // Inspection for tools and tests.
+  float nextStepTime() const { return _time; }
+  std::int32_t repeatsDone() const { return _repeats; }
+  std::int32_t totalTabs() const { return _totalTabs; }
+  bool paused() const { return IsPaused; }
+  // Markers started towards a tine and not yet finished, oldest first.
+  std::size_t stuckCount(std::int32_t tine) const;
+  TabView* stuckHead(std::int32_t tine) const;
+  const Pooler<TabView>* pool() const { return _pooler ? &*_pooler : nullptr; }
+
+protected:
+  void onCreated() override;
+  void onEnabled() override;
+  void onFrame() override;
+  void onDisabled() override;
+  void onDestroyed() override;
+
+private:
+  friend void registerTabsPlayerTypes();
+
+  // First in, first out, on a ring that grows only when full; a finished marker leaves from
+  // wherever it stands.
+  class StuckQueue {
+  public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    TabView* front() const { return slots_[head_].get(); }
+    void push(TabView& view);
+    void remove(const TabView& view);
+
+  private:
+    Handle<TabView>& at(std::size_t i) { return slots_[(head_ + i) % slots_.size()]; }
+    std::vector<Handle<TabView>> slots_;
+    std::size_t head_ = 0, count_ = 0;
+  };
+
+  struct Visit {
+    Handle<TabView> view;
+    std::uint64_t activation = 0;
+  };
+
+  void Init();
+  Color GetColor(std::int32_t s) const;
+  void UpdateUI(std::int32_t notes, const ControllerMap* entry);
+  void SpawnViews();
+  void UpdateViews();
+  void TakeStep();
+  void OnNotePlay(int tine);
+  void OnChangeNumNotes(NoteController* model, bool activated);
+  void OnViewComplete(TabView& view);
+  float TimeStep() const;
+  bool CanViewTrackOnFinish() const;
+  std::int32_t stepCount() const;
+
+  bool waitUser = false;
+  std::int32_t _repeats = 0;
+  float _time = 0;
+  float _progress = 0;
+  std::int32_t _step = 0;
+  std::int32_t _totalTabs = 0;
+  std::optional<Pooler<TabView>> _pooler;
+  MaterialOverride _block;
+  std::int32_t _totalColors = 0;
+  bool IsPaused = false;
+  std::map<std::int32_t, ControllerMap> _controllers;
+  std::map<std::int32_t, StuckQueue> _stuckView;
+  bool created_ = false;
+  std::vector<Visit> pass_;
+};
+
+} // namespace kalimba

@@ -1,0 +1,32 @@
+#include "tabs/tabs_play_mode.h"
+
+#include "platform/scene/scene_object.h"
+#include "tabs/tabs_controller.h"
+
+namespace kalimba {
+
+void TabsPlayMode::onInit() {
+  SceneObject* o = value(target);
+  _target = o ? o->getComponent<TabsController>() : nullptr;
+}
+
+void TabsPlayMode::onReset() {
+  target.clear();
+  _target = nullptr;
+}
+
+void TabsPlayMode::onEnter() {
+  if (TabsController* p = _target.get()) {
+    p->isTrackPreview = value(isPreview);
+    if (value(startPlay)) {
+      if (!p->object().activeSelf())
+        p->object().setActive(true);
+      p->Reinit();
+    } else {
+      p->object().setActive(false);
+    }
+  }
+  finish();
+}
+
+} // namespace kalimba

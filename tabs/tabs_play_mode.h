@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/scene/handle.h"
+#include "platform/state_machine/state_action.h"
+
+namespace kalimba {
+
+class TabsController;
+
+// Screen-flow action: sets the player's play-mode preview, then starts (restarts) or stops it.
+class TabsPlayMode : public StateAction {
+public:
+  static constexpr const char* kTargetHint = "TabController target.";
+  static constexpr const char* kIsPreviewHint = "Is Preview.";
+  static constexpr const char* kStartPlayHint = "Is Play.";
+
+  ObjectVar target;
+  BoolVar isPreview;
+  BoolVar startPlay;
+
+  void onInit() override;
+  void onReset() override;
+  void onEnter() override;
+
+  TabsController* player() const { return _target.get(); }
+
+private:
+  Handle<TabsController> _target;
+};
+
+} // namespace kalimba

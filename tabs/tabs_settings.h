@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/scene/handle.h"
+#include "platform/state_machine/state_action.h"
+
+namespace kalimba {
+
+class TabsController;
+
+// Screen-flow action: sets the player's settings preview and wait-for-user mode.
+class TabsSettings : public StateAction {
+public:
+  static constexpr const char* kTargetHint = "TabController target.";
+  static constexpr const char* kIsPreviewHint = "Is Preview.";
+  static constexpr const char* kWaitUserHint = "Wait User.";
+
+  ObjectVar target;
+  BoolVar isPreview;
+  BoolVar waitUser;
+
+  void onInit() override;
+  void onReset() override;
+  void onEnter() override;
+
+  TabsController* player() const { return _target.get(); }
+
+private:
+  Handle<TabsController> _target;
+};
+
+} // namespace kalimba
