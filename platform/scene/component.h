@@ -84,6 +84,7 @@ private:
   bool live_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  bool pendingActivation_ = false; // made or activated while a load batch was open
 };
 
 template <class T> constexpr int executionOrderOf() {

@@ -250,9 +250,18 @@ void World::unregisterComponent(Component& c) {
     components_.erase(it);
 }
 
+void World::markPending(Component& c) {
+  if (!c.pendingActivation_) {
+    c.pendingActivation_ = true;
+    ++batchPending_;
+  }
+}
+
 void World::attached(Component& c) {
   registerComponent(c);
-  if (batchDepth_ == 0 && c.object_->activeInHierarchy_)
+  if (batchDepth_ > 0)
+    markPending(c);
+  else if (c.object_->activeInHierarchy_)
     runActivation(c);
 }
 
@@ -332,15 +341,26 @@ void World::deactivateSubtree(SceneObject& root) {
 void World::objectActiveChanged(SceneObject& o, bool wasActiveInHierarchy) {
   refreshActiveInHierarchy(o);
   bool now = o.activeInHierarchy_;
-  if (wasActiveInHierarchy && !now)
+  if (wasActiveInHierarchy && !now) {
     deactivateSubtree(o);
-  else if (!wasActiveInHierarchy && now && batchDepth_ == 0)
-    activateSubtree(o);
+  } else if (!wasActiveInHierarchy && now) {
+    if (batchDepth_ == 0) {
+      activateSubtree(o);
+    } else {
+      auto mark = [this](SceneObject& x) {
+        for (auto& c : x.components_)
+          markPending(*c);
+      };
+      walkPreOrder(o, mark);
+    }
+  }
 }
 
 void World::componentEnabledChanged(Component& c) {
   if (c.enabled_) {
-    if (batchDepth_ == 0 && !c.live_ && shouldBeLive(c)) {
+    if (batchDepth_ > 0) {
+      markPending(c);
+    } else if (!c.live_ && shouldBeLive(c)) {
       c.live_ = true;
       HookCaller::enabled(c);
     }
@@ -351,14 +371,22 @@ void World::componentEnabledChanged(Component& c) {
 }
 
 void World::endBatch() {
+  // Only what this batch made or activated: a batch that ends inside another activation (a
+  // created hook that clones a template during a scene load) must not run the hooks the outer
+  // activation has still to reach.
+  if (batchPending_ == 0)
+    return;
+  batchPending_ = 0;
   const std::size_t from = gathered_.size();
   std::uint32_t index = 0;
   auto gather = [&](SceneObject& o) {
-    if (!o.activeInHierarchy_ || o.destroyed_)
-      return;
-    for (auto& c : o.components_)
-      if (!c->destroyed_ && (!c->created_ || !c->live_))
+    for (auto& c : o.components_) {
+      if (!c->pendingActivation_)
+        continue;
+      c->pendingActivation_ = false;
+      if (o.activeInHierarchy_ && !o.destroyed_ && !c->destroyed_ && (!c->created_ || !c->live_))
         gathered_.push_back(Gathered{c.get(), index++});
+    }
   };
   for (auto& s : scenes_)
     for (std::size_t i = 0; i < s->roots_.size(); ++i)

@@ -218,6 +218,8 @@ private:
   std::vector<Component*> phaseScratch_;
   std::vector<Gathered> gathered_; // a stack: nested activations push above their caller
   int batchDepth_ = 0;
+  std::size_t batchPending_ = 0;
+  void markPending(Component& c);
 
   std::vector<Pending> pending_;
   std::vector<Pending> dueScratch_;

@@ -93,6 +93,30 @@ TEST_F(SceneLifecycle, HookThatActivatesAnotherSubtreeRunsItInsideTheOuterActiva
                           "enabled root30"}));
 }
 
+// A created hook that builds objects in a batch of its own (a pool cloning its template) while
+// a scene load's activation runs: only what it built activates when its batch ends.
+class Spawner : public Component {
+public:
+  static constexpr int kExecutionOrder = -30;
+  Trace* trace = nullptr;
+
+protected:
+  void onCreated() override {
+    trace->push_back("created spawner");
+    World::LoadBatch batch(world());
+    world().createObject("spawned").addComponent<Probe<0>>(*trace, "spawned");
+  }
+};
+
+TEST_F(SceneLifecycle, BatchEndingInsideACreatedHookRunsOnlyWhatItBuilt) {
+  world().loadScene("test", [&](Scene&) {
+    world().createObject("spawner").addComponent<Spawner>().trace = &trace;
+    world().createObject("other").addComponent<Probe<-10>>(trace, "other");
+  });
+  EXPECT_EQ(trace, (Trace{"created spawner", "created spawned", "enabled spawned", "created other",
+                          "enabled other"}));
+}
+
 TEST_F(SceneLifecycle, ActivationOfAnInactiveObjectAndOfADisabledComponent) {
   auto& o = world().createObject("o");
   o.setActive(false);
