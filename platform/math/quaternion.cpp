@@ -32,13 +32,25 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 
 Quaternion Quaternion::Euler(Vector3 d) {
   // Built from the half angles directly: a tine's pose sets Euler angles every frame.
-  const float hx = d.x * math::kDeg2Rad * 0.5f;
-  const float hy = d.y * math::kDeg2Rad * 0.5f;
-  const float hz = d.z * math::kDeg2Rad * 0.5f;
-  const Quaternion qx{std::sin(hx), 0, 0, std::cos(hx)};
-  const Quaternion qy{0, std::sin(hy), 0, std::cos(hy)};
-  const Quaternion qz{0, 0, std::sin(hz), std::cos(hz)};
-  return qy * qx * qz;
+  // Tines turn about x only, so zero angles skip their sine and cosine.
+  auto half = [](float degrees, float& s, float& c) {
+    if (degrees == 0.0f) {
+      s = 0.0f;
+      c = 1.0f;
+      return;
+    }
+    const float h = degrees * math::kDeg2Rad * 0.5f;
+    s = std::sin(h);
+    c = std::cos(h);
+  };
+  float sx, cx, sy, cy, sz, cz;
+  half(d.x, sx, cx);
+  half(d.y, sy, cy);
+  half(d.z, sz, cz);
+  // qy * qx * qz written out.
+  const Quaternion yx{cy * sx, sy * cx, -sy * sx, cy * cx};
+  return {yx.x * cz + yx.y * sz, yx.y * cz - yx.x * sz, yx.w * sz + yx.z * cz,
+          yx.w * cz - yx.z * sz};
 }
 
 Vector3 Quaternion::eulerAngles() const {
