@@ -172,7 +172,7 @@ int runLessonCommand(std::span<const std::string> args) {
   LessonResult r;
   try {
     r = runLesson(a.lesson);
-  } catch (const LessonSongError& e) {
+  } catch (const LessonUsageError& e) {
     std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
     return kExitUsage;
   } catch (const std::exception& e) {

@@ -137,14 +137,14 @@ int findSong(const TabsController& player, const Assets& assets, const std::stri
   if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
     if (name.size() < 6 && std::stoi(name) < count)
       return std::stoi(name);
-    throw LessonSongError("song index " + name + " is out of range: the lesson has " +
-                          std::to_string(count) + " songs (0 to " + std::to_string(count - 1) +
-                          ")");
+    throw LessonUsageError("song index " + name + " is out of range: the lesson has " +
+                           std::to_string(count) + " songs (0 to " + std::to_string(count - 1) +
+                           ")");
   }
   std::string known;
   for (const auto& s : player.tabs)
     known += (known.empty() ? "" : ", ") + stemOf(assets, s.get());
-  throw LessonSongError("no song '" + name + "' in the lesson (songs: " + known + ")");
+  throw LessonUsageError("no song '" + name + "' in the lesson (songs: " + known + ")");
 }
 
 // Watches the player and its markers and writes the trace.
@@ -347,8 +347,8 @@ LessonResult runLesson(const LessonOptions& o) {
   r.tines = song.totalNotes;
   for (const LessonTap& tap : o.taps)
     if (tap.tine < 1 || tap.tine > r.tines)
-      throw std::runtime_error("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +
-                               "' is played on the " + std::to_string(r.tines) + "-tine model");
+      throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +
+                             "' is played on the " + std::to_string(r.tines) + "-tine model");
 
   StateMachine& flow = *l.flow->machine();
   flow.setInteger("song", r.index);

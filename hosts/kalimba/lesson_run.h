@@ -39,8 +39,8 @@ struct LessonOptions {
   std::function<void(double done)> progress;
 };
 
-// The song is not one of the lesson's: a usage error of whoever named it.
-struct LessonSongError : std::runtime_error {
+// The options name a song or a tine the lesson lacks.
+struct LessonUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -83,7 +83,8 @@ struct LessonResult {
 
 // Loads content/scenes/lesson.json, drives its screen flow (select the song, set preview and
 // wait-for-user, play), plays the scripted taps and traces what happens. Throws
-// std::runtime_error with a clear message (LessonSongError for a song the lesson lacks).
+// std::runtime_error with a clear message (LessonUsageError for a song or tap tine the lesson
+// lacks).
 LessonResult runLesson(const LessonOptions& options);
 
 // File stems of the lesson's songs, in index order.
