@@ -1,0 +1,196 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/kalimba/command.h"
+#include "hosts/kalimba/lesson_run.h"
+
+namespace kalimba::host {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kalimba lesson SONG [--preview on|off] [--wait-user on|off]\n"
+    "                      [--taps LIST | --tap-on-arrival] [--one-pass | --seconds S] [--json]\n\n"
+    "Plays a tab-song lesson headless: loads the lesson scene, selects the song through its\n"
+    "screen flow, sets preview and wait-for-user, starts the player and plays the scripted\n"
+    "taps. Prints a trace (game time, song clock, event: steps taken, markers started, arrived\n"
+    "and removed, notes played, freezes and resumes) and a summary.\n\n"
+    "arguments:\n"
+    "  SONG               a song by file name without .json (e.g. ode_to_joy) or by index\n"
+    "options:\n"
+    "  --preview on|off   the player plays each note when its marker arrives (default off)\n"
+    "  --wait-user on|off the song waits at each arrival until a tine is played (default off)\n"
+    "  --taps LIST        taps as TIME:TINE pairs separated by commas, e.g. \"3:10,3.4:10\";\n"
+    "                     TIME in seconds of game time, TINE the tab number\n"
+    "  --tap-on-arrival   tap each tine when its marker arrives\n"
+    "  --one-pass         stop the player once the last marker of the first pass has arrived,\n"
+    "                     then let the notes ring out for 2 s (default)\n"
+    "  --seconds S        run S seconds instead\n"
+    "  --json             print the steps, notes and summary as one JSON object\n"
+    "  --help             show this text\n";
+
+struct UsageError {
+  std::string message;
+};
+
+struct Args {
+  LessonOptions lesson;
+  bool json = false;
+  bool songGiven = false;
+};
+
+bool onOff(const std::string& option, const std::string& value) {
+  if (value == "on")
+    return true;
+  if (value == "off")
+    return false;
+  throw UsageError{option + " must be on or off, not '" + value + "'"};
+}
+
+LessonTap parseTap(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos)
+    throw UsageError{"--taps: expected TIME:TINE, got '" + text + "'"};
+  const std::string time = text.substr(0, colon), tine = text.substr(colon + 1);
+  LessonTap tap;
+  char* end = nullptr;
+  tap.time = std::strtod(time.c_str(), &end);
+  if (time.empty() || *end != '\0' || !std::isfinite(tap.time) || tap.time < 0)
+    throw UsageError{"--taps: tap time '" + time + "' is not a number of seconds (0 or more)"};
+  const long t = std::strtol(tine.c_str(), &end, 10);
+  if (tine.empty() || *end != '\0' || t < 1 || t > 1000)
+    throw UsageError{"--taps: tine '" + tine + "' is not a tab number (1 or more)"};
+  tap.tine = static_cast<int>(t);
+  return tap;
+}
+
+Args parseArgs(std::span<const std::string> args) {
+  Args a;
+  bool onePass = false, seconds = false;
+  auto value = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 >= args.size())
+      throw UsageError{args[i] + " needs a value"};
+    return args[++i];
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    if (s == "--preview") {
+      a.lesson.preview = onOff(s, value(i));
+    } else if (s == "--wait-user") {
+      a.lesson.waitUser = onOff(s, value(i));
+    } else if (s == "--taps") {
+      std::istringstream list(value(i));
+      std::string item;
+      while (std::getline(list, item, ','))
+        a.lesson.taps.push_back(parseTap(item));
+    } else if (s == "--tap-on-arrival") {
+      a.lesson.tapOnArrival = true;
+    } else if (s == "--one-pass") {
+      onePass = true;
+    } else if (s == "--seconds") {
+      const std::string& v = value(i);
+      char* end = nullptr;
+      a.lesson.seconds = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !std::isfinite(a.lesson.seconds) || a.lesson.seconds <= 0 ||
+          a.lesson.seconds > 36000)
+        throw UsageError{"--seconds needs a positive number of seconds, not '" + v + "'"};
+      seconds = true;
+    } else if (s == "--json") {
+      a.json = true;
+    } else if (!s.empty() && s[0] == '-') {
+      throw UsageError{"unknown option '" + s + "'"};
+    } else if (a.songGiven) {
+      throw UsageError{"one song only: '" + a.lesson.song + "' and '" + s + "'"};
+    } else {
+      a.lesson.song = s;
+      a.songGiven = true;
+    }
+  }
+  if (!a.songGiven)
+    throw UsageError{"which song? give a song name or index (see --help)"};
+  if (onePass && seconds)
+    throw UsageError{"--one-pass and --seconds exclude each other"};
+  if (a.lesson.tapOnArrival && !a.lesson.taps.empty())
+    throw UsageError{"--taps and --tap-on-arrival exclude each other"};
+  a.lesson.onePass = !seconds;
+  return a;
+}
+
+std::string jsonString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\')
+      out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20)
+      continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+void printJson(const Args& a, const LessonResult& r) {
+  const LessonSummary& s = r.summary;
+  std::printf("{\"song\": %s, \"title\": %s, \"index\": %d, \"tines\": %d, \"preview\": %s, "
+              "\"waitUser\": %s,\n \"steps\": [",
+              jsonString(r.song).c_str(), jsonString(r.title).c_str(), r.index, r.tines,
+              a.lesson.preview ? "true" : "false", a.lesson.waitUser ? "true" : "false");
+  for (std::size_t i = 0; i < r.steps.size(); ++i) {
+    const LessonStep& p = r.steps[i];
+    std::printf("%s\n  {\"game\": %.6f, \"song\": %.6f, \"index\": %d, \"pass\": %d}", i ? "," : "",
+                p.gameTime, p.songTime, p.index, p.pass);
+  }
+  std::printf("],\n \"notes\": [");
+  for (std::size_t i = 0; i < r.notes.size(); ++i) {
+    const LessonNote& n = r.notes[i];
+    std::printf("%s\n  {\"game\": %.6f, \"song\": %.6f, \"tine\": %d, \"note\": %s}", i ? "," : "",
+                n.gameTime, n.songTime, n.tine, jsonString(n.note).c_str());
+  }
+  std::printf("],\n \"summary\": {\"steps\": %d, \"markersStarted\": %d, \"markersArrived\": %d, "
+              "\"markersRemoved\": %d, \"notes\": %d, \"freezes\": %d, \"resumes\": %d},\n "
+              "\"endTime\": %.6f}\n",
+              s.steps, s.markersStarted, s.markersArrived, s.markersRemoved, s.notes, s.freezes,
+              s.resumes, r.endTime);
+}
+
+int runLessonCommand(std::span<const std::string> args) {
+  for (const auto& s : args)
+    if (s == "--help" || s == "-h") {
+      std::printf("%s", kUsage);
+      return kExitOk;
+    }
+  Args a;
+  try {
+    a = parseArgs(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "kalimba lesson: %s\n", e.message.c_str());
+    return kExitUsage;
+  }
+  LessonResult r;
+  try {
+    r = runLesson(a.lesson);
+  } catch (const LessonUsageError& e) {
+    std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
+    return kExitFailed;
+  }
+  if (a.json) {
+    printJson(a, r);
+  } else {
+    for (const std::string& line : r.trace)
+      std::printf("%s\n", line.c_str());
+  }
+  return kExitOk;
+}
+
+const CommandRegistration registration{
+    {"lesson", "play a tab-song lesson with a scripted player", &runLessonCommand}};
+
+} // namespace
+
+} // namespace kalimba::host

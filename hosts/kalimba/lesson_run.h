@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kalimba {
+class World;
+}
+
+namespace kalimba::host {
+
+// A scripted tap: a touch that lands on a tine at a game time and lifts a few frames later.
+struct LessonTap {
+  double time = 0;
+  int tine = 0; // tab number, 1-based (1 is the middle tine)
+};
+
+struct LessonOptions {
+  // A song of the lesson by file stem ("ode_to_joy") or by its index in the player's list.
+  std::string song;
+  bool preview = false;
+  bool waitUser = false;
+  std::vector<LessonTap> taps;
+  bool tapOnArrival = false; // tap each tine when its marker arrives
+  // One pass: stop the player once the last marker of the first pass has arrived, then let the
+  // notes ring out. Else run `seconds` of game time.
+  bool onePass = true;
+  double seconds = 0;
+  double step = 1.0 / 64;
+  // After the lesson scene is loaded, before the first frame (e.g. to attach a recorder).
+  std::function<void(World&)> onLoaded;
+  // After the last frame of the lesson and before the world goes; it may step the world itself
+  // (e.g. until a recording is written); notes played meanwhile still reach the result.
+  std::function<void(World&)> beforeEnd;
+  // The part of the lesson done so far, 0 to 1, after each frame (an estimate while playing).
+  std::function<void(double done)> progress;
+};
+
+// The options name a song or a tine the lesson lacks.
+struct LessonUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct LessonStep {
+  double songTime = 0; // the song clock after the frame that took the step
+  double gameTime = 0;
+  int index = 0; // the step's place in the song
+  int pass = 0;  // completed passes before it
+};
+
+struct LessonNote {
+  double gameTime = 0;
+  double songTime = 0;
+  int tine = 0; // tine index (tab number - 1)
+  std::string note;
+};
+
+struct LessonSummary {
+  int steps = 0;
+  int markersStarted = 0;
+  int markersArrived = 0; // reached their tine's end
+  int markersRemoved = 0; // taken off by a played tine or a restart (also after waiting)
+  int notes = 0;
+  int freezes = 0;
+  int resumes = 0;
+};
+
+struct LessonResult {
+  std::string song;  // file stem
+  std::string title; // the song's Name
+  int index = 0;     // in the player's list
+  int tines = 0;     // of the model it is written for
+  // Header, one line per event ("  GAME  SONG  what"), and the summary line.
+  std::vector<std::string> trace;
+  std::vector<LessonStep> steps;
+  std::vector<LessonNote> notes;
+  LessonSummary summary;
+  double endTime = 0; // game time of the last frame
+};
+
+// Loads content/scenes/lesson.json, drives its screen flow (select the song, set preview and
+// wait-for-user, play), plays the scripted taps and traces what happens. Throws
+// std::runtime_error with a clear message (LessonUsageError for a song or tap tine the lesson
+// lacks).
+LessonResult runLesson(const LessonOptions& options);
+
+// File stems of the lesson's songs, in index order.
+std::vector<std::string> lessonSongs();
+
+} // namespace kalimba::host
