@@ -1,101 +1,242 @@
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "hosts/kalimba/command.h"
-#include "platform/data/app_folders.h"
-#include "platform/data/assets.h"
-#include "platform/data/component_types.h"
-#include "platform/data/scene_file.h"
+#include "hosts/kalimba/lesson_run.h"
+#include "hosts/kalimba/progress_bar.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/offline_device.h"
+#include "platform/clock.h"
 #include "platform/scene/world.h"
+#include "platform/sharing.h"
+#include "recording/audio_recorder.h"
 
 namespace kalimba::host {
 
 namespace {
 
-// A tine stand-in: swings about x with a decaying sine, as a struck tine does.
-class Swing : public Component {
-public:
-  float amplitude = 12.0f;
-  float frequency = 3.0f;
-  int swings = 0;
+constexpr const char* kUsage =
+    "usage: kalimba [--song NAME|INDEX] [--preview on|off] [--wait-user on|off]\n"
+    "               [--taps LIST | --script FILE | --tap-on-arrival] [--seconds S] [--out DIR]\n\n"
+    "Runs the main job: plays a lesson headless (by default the first 17-tine song, in preview,\n"
+    "for one pass), records it through the audio recorder on the listener, writes the WAV file\n"
+    "into the output folder and shares it (prints its path).\n\n"
+    "  --song NAME|INDEX  a song of the lesson by file stem (frere_jacques) or index\n"
+    "  --preview on|off   the player plays each note when its marker arrives (default on)\n"
+    "  --wait-user on|off the song waits at each arrival until a tine is played (default off)\n"
+    "  --taps LIST        taps TIME:TINE,... (seconds of game time, tab numbers)\n"
+    "  --script FILE      taps from a file, one TIME:TINE a line, # comments\n"
+    "  --tap-on-arrival   tap each tine when its marker arrives\n"
+    "  --seconds S        run S seconds of game time instead of one pass\n"
+    "  --out DIR          where the WAV goes (default: recordings/ in the app's data folder)\n";
 
-protected:
-  void onFrame() override {
-    const Time& t = world().time();
-    float angle = amplitude * std::exp(-1.5f * static_cast<float>(t.time)) *
-                  std::sin(2.0f * 3.14159265f * frequency * static_cast<float>(t.time));
-    if ((angle >= 0) != (last_ >= 0))
-      ++swings;
-    last_ = angle;
-    transform().setLocalEulerAngles({angle, 0, 0});
-  }
-
-private:
-  float last_ = 0;
+// A usage error, reported on one line with exit code 2.
+struct UsageError {
+  std::string message;
 };
 
-bool parsePositive(const std::string& text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && out > 0;
+bool parseOnOff(const std::string& v, bool& out) {
+  if (v == "on" || v == "off") {
+    out = v == "on";
+    return true;
+  }
+  return false;
 }
 
-int runMainJob(std::span<const std::string> args) {
-  double seconds = 2.0;
-  double step = 1.0 / 64.0;
-  for (std::size_t i = 0; i < args.size(); i += 2) {
+// "TIME:TINE"; an empty string when it parsed, else why not.
+std::string parseTap(const std::string& text, LessonTap& tap) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos)
+    return "expected TIME:TINE, got '" + text + "'";
+  char* end = nullptr;
+  const std::string time = text.substr(0, colon), tine = text.substr(colon + 1);
+  tap.time = std::strtod(time.c_str(), &end);
+  if (time.empty() || *end != '\0' || tap.time < 0)
+    return "tap time '" + time + "' is not a number of seconds (0 or more)";
+  const long n = std::strtol(tine.c_str(), &end, 10);
+  if (tine.empty() || *end != '\0' || n < 1 || n > 17)
+    return "tine '" + tine + "' is not a tab number (1 to 17)";
+  tap.tine = static_cast<int>(n);
+  return {};
+}
+
+struct Options {
+  LessonOptions lesson;
+  std::string script;
+  std::optional<std::filesystem::path> out;
+};
+
+Options parseArgs(std::span<const std::string> args) {
+  Options o;
+  o.lesson.preview = true;
+  auto value = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 >= args.size())
+      throw UsageError{args[i] + " needs a value"};
+    return args[++i];
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::printf("usage: kalimba [--seconds S] [--step S]\n\n"
-                  "Runs the main job: builds a small world headless and runs it frame by frame.\n");
-      return kExitOk;
-    }
-    double* target = a == "--seconds" ? &seconds : a == "--step" ? &step : nullptr;
-    if (!target) {
-      std::fprintf(stderr, "kalimba: unknown option '%s'\n", a.c_str());
-      return kExitUsage;
-    }
-    if (i + 1 >= args.size() || !parsePositive(args[i + 1], *target)) {
-      std::fprintf(stderr, "kalimba: %s needs a positive number\n", a.c_str());
-      return kExitUsage;
+    if (a == "--song") {
+      o.lesson.song = value(i);
+    } else if (a == "--preview" || a == "--wait-user") {
+      const std::string& v = value(i);
+      if (!parseOnOff(v, a == "--preview" ? o.lesson.preview : o.lesson.waitUser))
+        throw UsageError{a + " must be on or off, not '" + v + "'"};
+    } else if (a == "--taps") {
+      std::istringstream list(value(i));
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        LessonTap tap;
+        if (std::string why = parseTap(item, tap); !why.empty())
+          throw UsageError{"--taps: " + why};
+        o.lesson.taps.push_back(tap);
+      }
+    } else if (a == "--script") {
+      o.script = value(i);
+    } else if (a == "--tap-on-arrival") {
+      o.lesson.tapOnArrival = true;
+    } else if (a == "--seconds") {
+      const std::string& v = value(i);
+      char* end = nullptr;
+      o.lesson.seconds = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(o.lesson.seconds > 0))
+        throw UsageError{"--seconds needs a positive number, not '" + v + "'"};
+      o.lesson.onePass = false;
+    } else if (a == "--out") {
+      o.out = value(i);
+    } else {
+      throw UsageError{"unknown option '" + a + "'"};
     }
   }
+  return o;
+}
 
-  static const bool registered = [] {
-    ComponentTypes::add<Swing>("Swing")
-        .field("amplitude", &Swing::amplitude)
-        .field("frequency", &Swing::frequency);
-    return true;
-  }();
-  (void)registered;
+// Taps from a script file; throws with the file and line of a bad one.
+void readScript(const std::string& path, std::vector<LessonTap>& taps) {
+  std::ifstream in(path);
+  if (!in)
+    throw std::runtime_error("cannot read script '" + path + "'");
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (const auto hash = line.find('#'); hash != std::string::npos)
+      line.erase(hash);
+    line.erase(0, line.find_first_not_of(" \t\r"));
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    if (line.empty())
+      continue;
+    LessonTap tap;
+    if (std::string why = parseTap(line, tap); !why.empty())
+      throw std::runtime_error(path + ":" + std::to_string(number) + ": " + why);
+    taps.push_back(tap);
+  }
+}
 
-  World world(WorldOptions{std::make_unique<FixedStepClock>(step)});
-  Assets assets(AppFolders::current().content());
-  SceneFile::load(world, assets, "scenes/demo.json");
-  std::vector<Swing*> tines;
-  world.activeScene().root(0)->getComponentsInChildren(tines);
-  int routineSteps = 0;
-  world.startAppRoutine([](int& n) -> Routine {
-    for (;;) {
-      co_await waitSeconds(0.5);
-      ++n;
+// The recording of one lesson: started before the first frame, stopped after the ring-out,
+// then written by a worker and shared.
+struct Take {
+  AudioRecorder* recorder = nullptr;
+  std::int64_t firstFrame = 0;
+  std::int64_t frames = 0;
+  std::string path;
+  bool finished = false;
+  bool written = false;
+};
+
+int runMainJob(std::span<const std::string> args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", kUsage);
+      return kExitOk;
     }
-  }(routineSteps));
-  while (world.time().time < seconds)
-    world.step();
+  Options o;
+  try {
+    o = parseArgs(args);
+    if (!o.script.empty())
+      readScript(o.script, o.lesson.taps);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "kalimba: %s\n", e.message.c_str());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kalimba: %s\n", e.what());
+    return kExitFailed;
+  }
+  if (o.lesson.song.empty())
+    o.lesson.song = "frere_jacques";
 
-  std::printf("kalimba: ran %llu frames (%.3f s of game time at %.6f s a frame)\n",
-              static_cast<unsigned long long>(world.time().frameCount), world.time().time, step);
-  std::printf("content: %s\n", AppFolders::current().content().string().c_str());
-  for (std::size_t i = 0; i < tines.size(); ++i)
-    std::printf("tine %zu: %d swings\n", i, tines[i]->swings);
-  std::printf("routine steps: %d\n", routineSteps);
+  Take take;
+  o.lesson.onLoaded = [&](World& world) {
+    // Frames are stepped headless, but the file is named after the user's wall-clock time.
+    if (auto* fixed = dynamic_cast<FixedStepClock*>(&world.clock()))
+      fixed->setLocalTime(SystemClock().localNow());
+    Listener* listener = AudioSystem::Of(world).listener();
+    if (!listener)
+      throw std::runtime_error("the lesson scene has no audio listener to record");
+    take.recorder = &listener->object().addComponent<AudioRecorder>();
+    if (o.out) {
+      take.recorder->MOutputDir.m_root = DataPath::Root::Absolute;
+      take.recorder->MOutputDir.m_leaf = std::filesystem::absolute(*o.out).string();
+    } else {
+      take.recorder->MOutputDir.m_root = DataPath::Root::PersistentData;
+      take.recorder->MOutputDir.m_leaf = "recordings";
+    }
+    take.recorder->setWrittenCallback([&take](const std::string& path, bool written) {
+      take.finished = true;
+      take.written = written;
+      take.path = path;
+    });
+    if (!take.recorder->BeginRecording())
+      throw std::runtime_error("could not start recording into " +
+                               take.recorder->MOutputDir.GetFullPath());
+    if (const OfflineDevice* device = AudioSystem::Of(world).offlineDevice())
+      take.firstFrame = device->framesRendered();
+  };
+  o.lesson.beforeEnd = [&](World& world) {
+    take.recorder->EndRecording();
+    if (const OfflineDevice* device = AudioSystem::Of(world).offlineDevice())
+      take.frames = device->framesRendered() - take.firstFrame;
+    // The hand-over waits for the audio thread's block boundary, then a worker writes the file.
+    for (int frames = 0; !take.finished && frames < 1000000; ++frames)
+      world.step();
+    world.step(); // delivers the share request: the path is printed
+  };
+  ProgressBar bar("kalimba");
+  o.lesson.progress = [&bar](double done) { bar.update(done); };
+
+  LessonResult result;
+  try {
+    result = runLesson(o.lesson);
+  } catch (const LessonUsageError& e) {
+    std::fprintf(stderr, "kalimba: %s\n", e.what());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kalimba: %s\n", e.what());
+    return kExitFailed;
+  }
+  bar.finish();
+  if (!take.written) {
+    std::fprintf(stderr, "kalimba: the recording could not be written%s%s\n",
+                 take.path.empty() ? "" : ": ", take.path.c_str());
+    return kExitFailed;
+  }
+  std::printf("song %s (%s), %d tines, %s%s\n", result.song.c_str(), result.title.c_str(),
+              result.tines, o.lesson.preview ? "preview" : "no preview",
+              o.lesson.waitUser ? ", wait-for-user" : "");
+  for (const LessonNote& n : result.notes)
+    std::printf("note %.6f s  tine %d  %s\n", n.gameTime, n.tine + 1, n.note.c_str());
+  std::printf("recorded %lld frames (%.3f s at 48000 Hz) into %s\n",
+              static_cast<long long>(take.frames), static_cast<double>(take.frames) / 48000.0,
+              take.path.c_str());
   return kExitOk;
 }
 
-const CommandRegistration registration{{"", "the main job", &runMainJob}};
+const CommandRegistration registration{{"", "the main job: a lesson rendered to a WAV", &runMainJob}};
 
 } // namespace
 
