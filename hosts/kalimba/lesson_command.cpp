@@ -1,12 +1,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
+#include "platform/scene/world.h"
+#include "platform/sharing.h"
+#include "recording/mix_recorder.h"
 
 namespace kalimba::host {
 
@@ -14,7 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba lesson SONG [--preview on|off] [--wait-user on|off]\n"
-    "                      [--taps LIST | --tap-on-arrival] [--one-pass | --seconds S] [--json]\n\n"
+    "                      [--taps LIST | --tap-on-arrival] [--one-pass | --seconds S] [--json]\n"
+    "                      [--wav FILE]\n\n"
     "Plays a tab-song lesson headless: loads the lesson scene, selects the song through its\n"
     "screen flow, sets preview and wait-for-user, starts the player and plays the scripted\n"
     "taps. Prints a trace (game time, song clock, event: steps taken, markers started, arrived\n"
@@ -31,6 +37,7 @@ constexpr const char* kUsage =
     "                     then let the notes ring out for 2 s (default)\n"
     "  --seconds S        run S seconds instead\n"
     "  --json             print the steps, notes and summary as one JSON object\n"
+    "  --wav FILE         record the mix into a WAV file (its path is printed when written)\n"
     "  --help             show this text\n";
 
 struct UsageError {
@@ -40,6 +47,7 @@ struct UsageError {
 struct Args {
   LessonOptions lesson;
   bool json = false;
+  std::string wav;
   bool songGiven = false;
 };
 
@@ -101,6 +109,8 @@ Args parseArgs(std::span<const std::string> args) {
       seconds = true;
     } else if (s == "--json") {
       a.json = true;
+    } else if (s == "--wav") {
+      a.wav = value(i);
     } else if (!s.empty() && s[0] == '-') {
       throw UsageError{"unknown option '" + s + "'"};
     } else if (a.songGiven) {
@@ -169,9 +179,27 @@ int runLessonCommand(std::span<const std::string> args) {
     std::fprintf(stderr, "kalimba lesson: %s\n", e.message.c_str());
     return kExitUsage;
   }
+  // The mix goes through the audio recorder on the listener; the written file is shared (its path
+  // printed, on stderr with --json so the data stays clean).
+  std::optional<MixRecorder> wav;
+  if (!a.wav.empty()) {
+    a.lesson.onLoaded = [&](World& world) {
+      Sharing::install(world, std::make_unique<HostSharing>(world, std::nullopt,
+                                                            a.json ? &std::cerr : &std::cout));
+      wav.emplace(world, a.wav);
+    };
+    a.lesson.beforeEnd = [&](World& world) {
+      wav->stop();
+      for (int frames = 0; !wav->finished() && frames < 1000000; ++frames)
+        world.step();
+      world.step(); // delivers the share request
+    };
+  }
   LessonResult r;
   try {
     r = runLesson(a.lesson);
+    if (wav && !wav->written())
+      throw std::runtime_error("could not write '" + a.wav + "'");
   } catch (const LessonUsageError& e) {
     std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
     return kExitUsage;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -99,6 +101,27 @@ TEST(LessonCommand, ScriptedTapsRemoveMarkersAndSecondsSetTheLength) {
   EXPECT_NE(r.output.find("\"markersRemoved\": 1,"), std::string::npos)
       << "the first tap comes before a quarter of the path\n"
       << r.output;
+}
+
+TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
+  const std::string wav =
+      (std::filesystem::temp_directory_path() / "kalimba-lesson-test.wav").string();
+  std::filesystem::remove(wav);
+  auto r = runCommand(lesson("london_bridge --preview on --json --wav '" + wav + "'"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(wav), std::string::npos) << "the written file is shared\n" << r.output;
+  auto soxi = [&](const char* flag) {
+    auto info = runCommand(std::string("soxi ") + flag + " '" + wav + "'");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    return std::stod(info.output);
+  };
+  EXPECT_EQ(soxi("-r"), 48000);
+  EXPECT_EQ(soxi("-c"), 2);
+  const std::regex end(R"("endTime": ([0-9.]+))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, end)) << r.output;
+  EXPECT_NEAR(soxi("-D"), std::stod(m[1]), 1.0 / 64) << "the file holds the whole lesson";
+  std::filesystem::remove(wav);
 }
 
 } // namespace
