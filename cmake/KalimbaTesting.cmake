@@ -39,7 +39,8 @@ function(kalimba_test_folder name)
   endif()
   foreach(f ${allocs})
     get_filename_component(stem ${f} NAME_WE)
-    _kalimba_test_binary(${stem} "alloc" "${f}" "${ARG_LIBS}")
+    _kalimba_test_binary(${stem} "alloc" "${f};${CMAKE_SOURCE_DIR}/tests/support/alloc/counting_new.cpp"
+                         "${ARG_LIBS}")
   endforeach()
 endfunction()
 

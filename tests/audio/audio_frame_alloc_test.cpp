@@ -1,38 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/audio.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/world_fixture.h"
-
-// Counts every allocation in this binary, to show that playing notes allocates nothing.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace kalimba {
 namespace {
@@ -75,10 +45,10 @@ TEST_F(AudioFrameAlloc, PlayingStoppingAndMixingAllocateNothingInSteadyState) {
   };
   for (int n = 0; n < 20; ++n)
     frame(n);
-  const long before = allocations.load();
+  const long before = testing::allocationCount();
   for (int n = 20; n < 200; ++n)
     frame(n);
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(testing::allocationCount() - before, 0);
   EXPECT_NE(sum.total, 0.0);
 }
 

@@ -1,38 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "tests/instrument/shipped_model.h"
-
-// Counts every allocation in this binary, to show that playing frames allocate nothing.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/allocation_count.h"
 
 namespace kalimba {
 namespace {
@@ -78,14 +49,14 @@ TEST_F(InstrumentFrameAlloc, FramesWithTenTouchesAllocateNothingOnceWarm) {
     int notes = 0;
     NoteController::OnNotePlayed()->add([&](int) { ++notes; });
 
-    const long atStart = allocations.load();
+    const long atStart = testing::allocationCount();
     step(300); // the pools grow to what the pattern needs
-    ASSERT_GT(allocations.load(), atStart) << c.what << ": the count sees the pools grow";
+    ASSERT_GT(testing::allocationCount(), atStart) << c.what << ": the count sees the pools grow";
     for (int f = 0; f < 200; ++f) {
-      const long before = allocations.load();
+      const long before = testing::allocationCount();
       const int notesBefore = notes;
       step();
-      EXPECT_EQ(allocations.load() - before, 0) << c.what << ", frame " << f;
+      EXPECT_EQ(testing::allocationCount() - before, 0) << c.what << ", frame " << f;
       EXPECT_EQ(notes - notesBefore, 7) << c.what << ", frame " << f;
     }
   }

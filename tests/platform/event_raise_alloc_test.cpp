@@ -1,37 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/event.h"
-
-// Counts every allocation in this binary, to show that raising an event allocates nothing.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/allocation_count.h"
 
 namespace kalimba {
 namespace {
@@ -46,7 +16,7 @@ TEST(EventRaiseAlloc, RaiseWithSeveralListenersAllocatesNothing) {
   Counter counter;
   int sum = 0;
   // Adding copies the list, so the counter is seen to work.
-  const long beforeAdd = allocations.load();
+  const long beforeAdd = testing::allocationCount();
   // Captures larger than a small-buffer callable, so their storage lives on the heap.
   struct Big {
     int* sum;
@@ -59,12 +29,12 @@ TEST(EventRaiseAlloc, RaiseWithSeveralListenersAllocatesNothing) {
   nested.add([&sum](int v) { sum += v; });
   event.add([&nested](int v) { nested.raise(v); });
 
-  EXPECT_GT(allocations.load(), beforeAdd);
+  EXPECT_GT(testing::allocationCount(), beforeAdd);
 
-  const long before = allocations.load();
+  const long before = testing::allocationCount();
   for (int i = 0; i < 100; ++i)
     event.raise(1);
-  const long after = allocations.load();
+  const long after = testing::allocationCount();
 
   EXPECT_EQ(after - before, 0);
   EXPECT_EQ(sum, 300);

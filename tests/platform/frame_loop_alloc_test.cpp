@@ -1,25 +1,9 @@
-// Replaces the global allocator to count allocations; lives in its own binary.
+// Counts allocations (tests/support/alloc/counting_new.cpp): lives in its own binary.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/event.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/world_fixture.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace kalimba {
 namespace {
@@ -76,9 +60,9 @@ TEST_F(FrameLoopAllocations, SteadyStateFramesAllocateNothing) {
   world().addPhaseHook(FramePhase::Audio, [&hookRuns] { ++hookRuns; });
   step(10);
 
-  long before = g_allocations.load();
+  long before = testing::allocationCount();
   step(200);
-  long after = g_allocations.load();
+  long after = testing::allocationCount();
   EXPECT_EQ(after - before, 0);
   EXPECT_GT(listener->enabledCount, 100);
   EXPECT_EQ(hookRuns, 210);

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <optional>
 
 #include "platform/box_volume.h"
@@ -11,35 +8,8 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/scripted_input.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/world_fixture.h"
-
-// Counts every allocation in this binary, to show that ray queries and input frames allocate
-// nothing once warm.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace kalimba {
 namespace {
@@ -69,7 +39,7 @@ TEST_F(RaycastAlloc, WarmQueryIntoTheCallersBufferAllocatesNothing) {
     physics.Raycast(camera.ScreenPointToRay(Vector2{960, 540}), hits);
   }
   int total = 0;
-  const long before = allocations.load();
+  const long before = testing::allocationCount();
   for (int i = 0; i < 200; ++i) {
     std::optional<Physics::Batch> batch;
     if (i % 2 == 0)
@@ -79,7 +49,7 @@ TEST_F(RaycastAlloc, WarmQueryIntoTheCallersBufferAllocatesNothing) {
     total += physics.Raycast(ray, hits, 800, kAllLayers, QueryTriggers::Collide);
     total += static_cast<int>(eye.transform().position().x + hits[0].volume->bounds().size().x);
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(testing::allocationCount() - before, 0);
   EXPECT_GT(total, 0);
 }
 
@@ -94,12 +64,12 @@ TEST_F(RaycastAlloc, FramesWithTenScriptedTouchesAllocateNothing) {
 
   Input& in = world().state<Input>();
   int seen = 0;
-  const long before = allocations.load();
+  const long before = testing::allocationCount();
   for (int i = 0; i < kFrames; ++i) {
     step();
     seen += in.touchCount();
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(testing::allocationCount() - before, 0);
   EXPECT_EQ(seen, 10 * kFrames);
 }
 

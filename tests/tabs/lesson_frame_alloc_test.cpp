@@ -1,39 +1,11 @@
-// Replaces the global allocator to count allocations; lives in its own binary.
+// Counts allocations (tests/support/alloc/counting_new.cpp): lives in its own binary.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "tests/support/allocation_count.h"
 #include "tests/tabs/player_fixture.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace kalimba {
 namespace {
@@ -68,11 +40,11 @@ TEST_F(LessonFrameAllocations, WarmFramesAllocateAtMostOneHandlerPerMarkerStarte
             toPlay.push_back(v->IndexId);
       const std::int32_t s = player->Step();
       const auto taken = player->repeatsDone();
-      const long before = g_allocations.load();
+      const long before = testing::allocationCount();
       for (int tine : toPlay)
         play(tine); // as touches routed in this frame would
       step();
-      const long made = g_allocations.load() - before;
+      const long made = testing::allocationCount() - before;
       if (!measuring)
         continue;
       const bool stepped = player->Step() != s || player->repeatsDone() != taken;

@@ -1,0 +1,36 @@
+// Replaces the global allocator of an allocation test binary, counting every allocation.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "tests/support/allocation_count.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+long kalimba::testing::allocationCount() {
+  return g_allocations.load();
+}
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
