@@ -59,23 +59,6 @@ bool onOff(const std::string& option, const std::string& value) {
   throw UsageError{option + " must be on or off, not '" + value + "'"};
 }
 
-LessonTap parseTap(const std::string& text) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos)
-    throw UsageError{"--taps: expected TIME:TINE, got '" + text + "'"};
-  const std::string time = text.substr(0, colon), tine = text.substr(colon + 1);
-  LessonTap tap;
-  char* end = nullptr;
-  tap.time = std::strtod(time.c_str(), &end);
-  if (time.empty() || *end != '\0' || !std::isfinite(tap.time) || tap.time < 0)
-    throw UsageError{"--taps: tap time '" + time + "' is not a number of seconds (0 or more)"};
-  const long t = std::strtol(tine.c_str(), &end, 10);
-  if (tine.empty() || *end != '\0' || t < 1 || t > 1000)
-    throw UsageError{"--taps: tine '" + tine + "' is not a tab number (1 or more)"};
-  tap.tine = static_cast<int>(t);
-  return tap;
-}
-
 Args parseArgs(std::span<const std::string> args) {
   Args a;
   bool onePass = false, seconds = false;
@@ -91,10 +74,8 @@ Args parseArgs(std::span<const std::string> args) {
     } else if (s == "--wait-user") {
       a.lesson.waitUser = onOff(s, value(i));
     } else if (s == "--taps") {
-      std::istringstream list(value(i));
-      std::string item;
-      while (std::getline(list, item, ','))
-        a.lesson.taps.push_back(parseTap(item));
+      if (std::string why = parseTapList(value(i), a.lesson.taps); !why.empty())
+        throw UsageError{"--taps: " + why};
     } else if (s == "--tap-on-arrival") {
       a.lesson.tapOnArrival = true;
     } else if (s == "--one-pass") {

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "hosts/kalimba/taps.h"
+
 namespace kalimba {
 class World;
 }
 
 namespace kalimba::host {
 
-// A scripted tap: a touch that lands on a tine at a game time and lifts a few frames later.
-struct LessonTap {
-  double time = 0;
-  int tine = 0; // tab number, 1-based (1 is the middle tine)
-};
+using LessonTap = Tap;
 
 struct LessonOptions {
   // A song of the lesson by file stem ("ode_to_joy") or by its index in the player's list.

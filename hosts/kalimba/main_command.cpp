@@ -1,10 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,23 +48,6 @@ bool parseOnOff(const std::string& v, bool& out) {
   return false;
 }
 
-// "TIME:TINE"; an empty string when it parsed, else why not.
-std::string parseTap(const std::string& text, LessonTap& tap) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos)
-    return "expected TIME:TINE, got '" + text + "'";
-  char* end = nullptr;
-  const std::string time = text.substr(0, colon), tine = text.substr(colon + 1);
-  tap.time = std::strtod(time.c_str(), &end);
-  if (time.empty() || *end != '\0' || tap.time < 0)
-    return "tap time '" + time + "' is not a number of seconds (0 or more)";
-  const long n = std::strtol(tine.c_str(), &end, 10);
-  if (tine.empty() || *end != '\0' || n < 1 || n > 17)
-    return "tine '" + tine + "' is not a tab number (1 to 17)";
-  tap.tine = static_cast<int>(n);
-  return {};
-}
-
 struct Options {
   LessonOptions lesson;
   std::string script;
@@ -90,14 +71,8 @@ Options parseArgs(std::span<const std::string> args) {
       if (!parseOnOff(v, a == "--preview" ? o.lesson.preview : o.lesson.waitUser))
         throw UsageError{a + " must be on or off, not '" + v + "'"};
     } else if (a == "--taps") {
-      std::istringstream list(value(i));
-      std::string item;
-      while (std::getline(list, item, ',')) {
-        LessonTap tap;
-        if (std::string why = parseTap(item, tap); !why.empty())
-          throw UsageError{"--taps: " + why};
-        o.lesson.taps.push_back(tap);
-      }
+      if (std::string why = parseTapList(value(i), o.lesson.taps); !why.empty())
+        throw UsageError{"--taps: " + why};
     } else if (a == "--script") {
       o.script = value(i);
     } else if (a == "--tap-on-arrival") {
@@ -116,26 +91,6 @@ Options parseArgs(std::span<const std::string> args) {
     }
   }
   return o;
-}
-
-// Taps from a script file; throws with the file and line of a bad one.
-void readScript(const std::string& path, std::vector<LessonTap>& taps) {
-  std::ifstream in(path);
-  if (!in)
-    throw std::runtime_error("cannot read script '" + path + "'");
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (const auto hash = line.find('#'); hash != std::string::npos)
-      line.erase(hash);
-    line.erase(0, line.find_first_not_of(" \t\r"));
-    line.erase(line.find_last_not_of(" \t\r") + 1);
-    if (line.empty())
-      continue;
-    LessonTap tap;
-    if (std::string why = parseTap(line, tap); !why.empty())
-      throw std::runtime_error(path + ":" + std::to_string(number) + ": " + why);
-    taps.push_back(tap);
-  }
 }
 
 // The recording of one lesson: started before the first frame, stopped after the ring-out,
@@ -158,8 +113,8 @@ int runMainJob(std::span<const std::string> args) {
   Options o;
   try {
     o = parseArgs(args);
-    if (!o.script.empty())
-      readScript(o.script, o.lesson.taps);
+    if (std::string error; !o.script.empty() && !readTapScript(o.script, o.lesson.taps, error))
+      throw std::runtime_error(error);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "kalimba: %s\n", e.message.c_str());
     return kExitUsage;

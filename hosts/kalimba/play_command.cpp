@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/kalimba/taps.h"
 #include "instrument/instrument_types.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
@@ -54,11 +55,6 @@ constexpr int kTapFrames = 3;   // a tap lifts this many frames after it lands
 constexpr int kSwipeFrames = 4; // a stroke well inside the swipe time
 constexpr double kTailSeconds = 0.5;
 
-struct Tap {
-  double time = 0;
-  int tine = 0; // tab number, 1-based
-};
-
 struct Played {
   double time;
   int tine; // tab number
@@ -81,12 +77,6 @@ struct UsageError {
   std::string message;
 };
 
-bool parseNumber(const std::string& text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == '\0' && std::isfinite(out);
-}
-
 bool parseInt(const std::string& text, int& out) {
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
@@ -94,21 +84,6 @@ bool parseInt(const std::string& text, int& out) {
     return false;
   out = static_cast<int>(v);
   return true;
-}
-
-// "TIME:TINE" or "TIME TINE"; empty on success, else what is wrong.
-std::string parseTap(const std::string& text, Tap& tap) {
-  std::string t = text;
-  std::replace(t.begin(), t.end(), ':', ' ');
-  std::istringstream in(t);
-  std::string time, tine, extra;
-  if (!(in >> time >> tine) || (in >> extra))
-    return "expected TIME:TINE, got '" + text + "'";
-  if (!parseNumber(time, tap.time) || tap.time < 0)
-    return "tap time '" + time + "' is not a number of seconds (0 or more)";
-  if (!parseInt(tine, tap.tine) || tap.tine < 1)
-    return "tine '" + tine + "' is not a tab number (1 or more)";
-  return {};
 }
 
 Options parseArgs(std::span<const std::string> args) {
@@ -139,14 +114,8 @@ Options parseArgs(std::span<const std::string> args) {
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--taps") {
-      std::istringstream list(value(i));
-      std::string item;
-      while (std::getline(list, item, ',')) {
-        Tap tap;
-        if (std::string why = parseTap(item, tap); !why.empty())
-          throw UsageError{"--taps: " + why};
-        o.taps.push_back(tap);
-      }
+      if (std::string why = parseTapList(value(i), o.taps); !why.empty())
+        throw UsageError{"--taps: " + why};
     } else if (a == "--script") {
       o.script = value(i);
     } else if (a == "--wav") {
@@ -156,29 +125,6 @@ Options parseArgs(std::span<const std::string> args) {
     }
   }
   return o;
-}
-
-// Taps from a script file; false (and a message naming the file and line) when it cannot be read.
-bool readScript(const std::string& path, std::vector<Tap>& taps, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script '" + path + "'";
-    return false;
-  }
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (const auto hash = line.find('#'); hash != std::string::npos)
-      line.erase(hash);
-    if (line.find_first_not_of(" \t\r") == std::string::npos)
-      continue;
-    Tap tap;
-    if (std::string why = parseTap(line, tap); !why.empty()) {
-      error = path + ":" + std::to_string(number) + ": " + why;
-      return false;
-    }
-    taps.push_back(tap);
-  }
-  return true;
 }
 
 const char* gestureName(GestureType g) {
@@ -306,7 +252,7 @@ int runPlay(std::span<const std::string> args) {
   std::vector<Tap> taps = o.taps;
   if (!o.script.empty()) {
     std::string error;
-    if (!readScript(o.script, taps, error)) {
+    if (!readTapScript(o.script, taps, error)) {
       std::fprintf(stderr, "kalimba play: %s\n", error.c_str());
       return kExitFailed;
     }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalimba::host {
+
+// A scripted tap: a touch that lands on a tine at a game time and lifts a few frames later.
+struct Tap {
+  double time = 0;
+  int tine = 0; // tab number, 1-based (1 is the middle tine)
+};
+
+// "TIME:TINE" (or "TIME TINE") into `tap`; an empty string when it parsed, else why not.
+std::string parseTap(const std::string& text, Tap& tap);
+// "TIME:TINE,TIME:TINE,..." appended to `taps`; an empty string, or why the first bad one is.
+std::string parseTapList(const std::string& list, std::vector<Tap>& taps);
+// One TIME:TINE a line, # comments; false with "FILE:LINE: why" (or why the file cannot be read)
+// in `error`.
+bool readTapScript(const std::string& path, std::vector<Tap>& taps, std::string& error);
+
+} // namespace kalimba::host
