@@ -92,6 +92,11 @@ void NoteBehaviour::UpdateScreenSpace() {
 
 void NoteBehaviour::UpdateScreenSpace(const Camera::Projection& projection) {
   const Bounds b = measureBounds();
+  if (_rectValid && b == _rectBounds && projection == _rectCamera)
+    return;
+  _rectBounds = b;
+  _rectCamera = projection;
+  _rectValid = true;
   const Vector3 c = b.center, e = b.extents;
   Vector2 lo, hi;
   for (int i = 0; i < 8; ++i) {

@@ -60,7 +60,10 @@ public:
   void GenerateColliders();
 
   Rect screenSpace() const { return _screenSpace; }
-  void setScreenSpace(const Rect& rect) { _screenSpace = rect; }
+  void setScreenSpace(const Rect& rect) {
+    _screenSpace = rect;
+    _rectValid = false;
+  }
   float NormalizedTime() const;
   float Volume() const;
   void setVolume(float volume);
@@ -100,6 +103,11 @@ private:
   Bounds measureBoundsNow() const;
   Handle<NoteController> _controller;
   mutable Bounds _passBounds;
+  // What the screen rectangle was last projected from: the same box seen through the same
+  // camera projects to the same rectangle.
+  Bounds _rectBounds;
+  Camera::Projection _rectCamera;
+  bool _rectValid = false;
   mutable std::uint64_t _boundsPass = 0;
   std::vector<Handle<NoteProxy>> _proxies; // found at creation, for measuring once disabled
   float _pressTime = 0;

@@ -24,6 +24,7 @@ public:
 
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Ray ScreenPointToRay(Vector3 screen) const;
+    bool operator==(const Projection&) const = default;
   };
   Projection projection() const;
 

@@ -27,6 +27,7 @@ struct Matrix3 {
     t.rows[2] = {rows[0].z, rows[1].z, rows[2].z};
     return t;
   }
+  constexpr bool operator==(const Matrix3&) const = default;
   constexpr Vector3 operator*(Vector3 v) const {
     return {Vector3::Dot(rows[0], v), Vector3::Dot(rows[1], v), Vector3::Dot(rows[2], v)};
   }
