@@ -64,9 +64,11 @@ protected:
   // Once, at the start of the first frame in which the component is enabled, before its first
   // frame work.
   virtual void onStarted() {}
-  virtual void onFrame() {}
-  virtual void onAfterFrame() {}
-  virtual void onAfterRender() {}
+  // The per-frame hooks: a component that leaves one to this base is not called for it again,
+  // so overrides need not (and must not) call the base hook.
+  virtual void onFrame() { noFrame_ = true; }
+  virtual void onAfterFrame() { noAfterFrame_ = true; }
+  virtual void onAfterRender() { noAfterRender_ = true; }
   virtual void onDisabled() {}
   // When the component is freed, if its created hook ran.
   virtual void onDestroyed() {}
@@ -85,6 +87,7 @@ private:
   bool started_ = false;
   bool destroyed_ = false;
   bool pendingActivation_ = false; // made or activated while a load batch was open
+  bool noFrame_ = false, noAfterFrame_ = false, noAfterRender_ = false;
 };
 
 template <class T> constexpr int executionOrderOf() {

@@ -542,10 +542,10 @@ void World::runPhase(FramePhase phase) {
 
 void World::postHostEvent(std::function<void()> event) { hostEvents_.push_back(std::move(event)); }
 
-template <class F> void World::forEachLive(F&& fn) {
+template <class F> void World::forEachLive(bool Component::*skip, F&& fn) {
   phaseScratch_.clear();
   for (Component* c : components_)
-    if (c->live_ && c->started_ && !c->destroyed_)
+    if (c->live_ && c->started_ && !c->destroyed_ && !(c->*skip))
       phaseScratch_.push_back(c);
   for (Component* c : phaseScratch_)
     if (c->live_ && c->started_ && !c->destroyed_)
@@ -581,14 +581,14 @@ void World::step() {
     guarded("host event", [&] { e(); });
   hostScratch_.clear();
 
-  forEachLive([](Component& c) { HookCaller::frame(c); });
+  forEachLive(&Component::noFrame_, [](Component& c) { HookCaller::frame(c); });
   mainThread_.drain();
   runPhase(FramePhase::Continuations);
   routines_.tick();
   runPhase(FramePhase::Tweens);
-  forEachLive([](Component& c) { HookCaller::afterFrame(c); });
+  forEachLive(&Component::noAfterFrame_, [](Component& c) { HookCaller::afterFrame(c); });
   runPhase(FramePhase::Render);
-  forEachLive([](Component& c) { HookCaller::afterRender(c); });
+  forEachLive(&Component::noAfterRender_, [](Component& c) { HookCaller::afterRender(c); });
   processDestruction(false);
   runPhase(FramePhase::Audio);
 

@@ -200,7 +200,7 @@ private:
 
   // frame
   void runPhase(FramePhase phase);
-  template <class F> void forEachLive(F&& fn);
+  template <class F> void forEachLive(bool Component::*skip, F&& fn);
 
   std::unique_ptr<Clock> clock_;
   Random random_;
