@@ -16,25 +16,12 @@
 #include "platform/input.h"
 #include "platform/scene/world.h"
 #include "platform/screen.h"
+#include "tests/instrument/ten_fingers.h"
 
 namespace kalimba {
 namespace {
 
-// Ten fingers on ten of the 17 tines in every frame, the set moving on by seven tines a frame:
-// each frame seven tines gain a new contact and seven lose theirs.
-class TenFingers final : public InputSource {
-public:
-  explicit TenFingers(const std::array<Vector2, 17>& at) : at_(at) {}
-  void read(std::uint64_t frameCount, InputFrame& frame) override {
-    for (int j = 0; j < 10; ++j) {
-      const auto tine = static_cast<std::size_t>((frameCount * 7 + static_cast<unsigned>(j)) % 17);
-      frame.addTouch(Touch{static_cast<int>(tine) + 1, at_[tine], TouchPhase::Stationary, 1});
-    }
-  }
-
-private:
-  std::array<Vector2, 17> at_;
-};
+using testing::TenFingers;
 
 // Mixes nothing: the frame's cost without the mixing of its samples. `consume` takes the frame's
 // commands as an audio thread would, in a block of no samples, so they do not pile up.
