@@ -1,6 +1,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/box_volume.h"
 
@@ -72,6 +73,32 @@ void Physics::refreshPlacements() const {
     slabs_[i] = Slab{p.boundsMin - slack, p.boundsMax + slack};
   }
   placementsFresh_ = true;
+  sightsFresh_ = false;
+}
+
+void Physics::refreshSights(Vector3 origin) const {
+  sights_.resize(slabs_.size());
+  for (std::size_t i = 0; i < slabs_.size(); ++i) {
+    const Slab& b = slabs_[i];
+    Sight& s = sights_[i];
+    s.inFront = b.lo.z - origin.z > 0.0f;
+    if (!s.inFront)
+      continue;
+    // Every point of the box projects inside the rectangle of its corners' projections.
+    s.uMin = s.vMin = std::numeric_limits<float>::infinity();
+    s.uMax = s.vMax = -std::numeric_limits<float>::infinity();
+    for (int c = 0; c < 8; ++c) {
+      const Vector3 p{(c & 1 ? b.hi.x : b.lo.x) - origin.x, (c & 2 ? b.hi.y : b.lo.y) - origin.y,
+                      (c & 4 ? b.hi.z : b.lo.z) - origin.z};
+      const float u = p.x / p.z, v = p.y / p.z;
+      s.uMin = std::min(s.uMin, u);
+      s.uMax = std::max(s.uMax, u);
+      s.vMin = std::min(s.vMin, v);
+      s.vMax = std::max(s.vMax, v);
+    }
+  }
+  sightOrigin_ = origin;
+  sightsFresh_ = true;
 }
 
 int Physics::Raycast(const Ray& ray, std::span<RaycastHit> hits, float maxDistance,
@@ -87,8 +114,20 @@ int Physics::Raycast(const Ray& ray, std::span<RaycastHit> hits, float maxDistan
   const bool batched = batchDepth_ > 0;
   if (batched && !placementsFresh_)
     refreshPlacements();
+  // Rays from one origin ahead (+z) are first told apart by direction alone: a few comparisons
+  // a volume instead of a slab test.
+  const bool bySight = batched && unit.direction.z > 0.0f;
+  if (bySight && (!sightsFresh_ || !(sightOrigin_ == unit.origin)))
+    refreshSights(unit.origin);
+  const float dirU = bySight ? unit.direction.x / unit.direction.z : 0.0f;
+  const float dirV = bySight ? unit.direction.y / unit.direction.z : 0.0f;
   std::size_t count = 0;
   for (std::size_t index = 0; index < volumes_.size(); ++index) {
+    if (bySight) {
+      const Sight& s = sights_[index];
+      if (s.inFront && (dirU < s.uMin || dirU > s.uMax || dirV < s.vMin || dirV > s.vMax))
+        continue;
+    }
     // The bounds test comes first: most volumes are far from the ray.
     if (batched && !mayHit(slabs_[index], quick, maxDistance))
       continue;

@@ -73,6 +73,17 @@ private:
   };
   mutable std::vector<BoxVolume::Placement> placements_;
   mutable std::vector<Slab> slabs_;
+  // Seen from one ray origin (the camera's, for all rays of a routing pass): each slab wholly in
+  // front of it (+z), as the rectangle of its corners' x/z and y/z. A ray from that origin can
+  // only enter a slab whose rectangle holds its own direction's ratios.
+  struct Sight {
+    float uMin, uMax, vMin, vMax;
+    bool inFront;
+  };
+  void refreshSights(Vector3 origin) const;
+  mutable std::vector<Sight> sights_;
+  mutable Vector3 sightOrigin_;
+  mutable bool sightsFresh_ = false;
 };
 
 } // namespace kalimba
