@@ -65,6 +65,10 @@ BoxVolume::Placement BoxVolume::placement() const {
 Bounds BoxVolume::bounds() const {
   if (!active())
     return {};
+  // Inside a physics batch nothing moves, so the placement the batch read serves.
+  if (const Physics* physics = world().findState<Physics>())
+    if (const Placement* p = physics->batchedPlacement(*this))
+      return Bounds::MinMax(p->boundsMin, p->boundsMax);
   const Placement p = placement();
   return Bounds::MinMax(p.boundsMin, p.boundsMax);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/math/bounds.h"
 #include "platform/math/ray.h"
 #include "platform/math/vector.h"
@@ -49,6 +51,10 @@ public:
 protected:
   void onEnabled() override;
   void onDisabled() override;
+
+private:
+  friend class Physics;
+  std::size_t physicsIndex_ = static_cast<std::size_t>(-1); // place in Physics::volumes()
 };
 
 } // namespace kalimba

@@ -41,6 +41,7 @@ template <class Box> bool mayHit(const Box& b, const QuickRay& r, float maxDista
 } // namespace
 
 void Physics::add(BoxVolume& volume) {
+  volume.physicsIndex_ = volumes_.size();
   volumes_.push_back(&volume);
   placementsFresh_ = false;
 }
@@ -48,9 +49,20 @@ void Physics::add(BoxVolume& volume) {
 void Physics::remove(BoxVolume& volume) {
   // Erase rather than swap, so the tie order of hits stays the order of enabling.
   auto it = std::find(volumes_.begin(), volumes_.end(), &volume);
-  if (it != volumes_.end())
-    volumes_.erase(it);
+  if (it != volumes_.end()) {
+    it = volumes_.erase(it);
+    for (; it != volumes_.end(); ++it)
+      (*it)->physicsIndex_ = static_cast<std::size_t>(it - volumes_.begin());
+  }
+  volume.physicsIndex_ = static_cast<std::size_t>(-1);
   placementsFresh_ = false;
+}
+
+const BoxVolume::Placement* Physics::batchedPlacement(const BoxVolume& volume) const {
+  const std::size_t i = volume.physicsIndex_;
+  if (batchDepth_ == 0 || !placementsFresh_ || i >= placements_.size() || volumes_[i] != &volume)
+    return nullptr;
+  return &placements_[i];
 }
 
 Physics::Batch::Batch(Physics& physics) : physics_(&physics) {

@@ -58,6 +58,10 @@ public:
     Physics* physics_;
   };
 
+  // The placement a live batch read for `volume`, or null outside a batch or before its first
+  // query.
+  const BoxVolume::Placement* batchedPlacement(const BoxVolume& volume) const;
+
 private:
   friend class BoxVolume;
   void add(BoxVolume& volume);
