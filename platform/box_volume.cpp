@@ -38,8 +38,9 @@ float axis(Vector3 v, int i) {
 
 } // namespace
 
-BoxVolume::Placement BoxVolume::placement() const {
-  const Transform::Pose pose = transform().worldPose();
+BoxVolume::Placement BoxVolume::placement() const { return placement(transform().worldPose()); }
+
+BoxVolume::Placement BoxVolume::placement(const Transform::Pose& pose) const {
   Placement p;
   p.position = pose.position;
   rotationRows(pose.rotation, p.rows);

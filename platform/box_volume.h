@@ -7,6 +7,7 @@
 #include "platform/math/vector.h"
 #include "platform/scene/component.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/transform.h"
 
 namespace kalimba {
 
@@ -38,6 +39,8 @@ public:
     bool flat = false;            // a zero scale: no inside to enter
   };
   Placement placement() const;
+  // The same for the object placed at `pose` (its world pose, known to the caller).
+  Placement placement(const Transform::Pose& pose) const;
 
   // Distance along `ray` (whose direction must be unit length) to where it enters the oriented
   // box, if it does so within `maxDistance`. A ray that starts inside the box does not hit it;

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "platform/box_volume.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/transform.h"
 
 namespace kalimba {
 
@@ -78,8 +80,21 @@ void Physics::refreshPlacements() const {
   // Keeps its capacity from batch to batch, so a warm batch allocates nothing.
   placements_.resize(volumes_.size());
   slabs_.resize(volumes_.size());
+  // Volumes of one parent (a tine's proxies) come one after the other: its pose is composed once.
+  const Transform* lastParent = nullptr;
+  Transform::Pose parentPose;
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
-    const BoxVolume::Placement& p = placements_[i] = volumes_[i]->placement();
+    const Transform& t = volumes_[i]->transform();
+    const Transform* parent = t.parent();
+    Transform::Pose pose{t.localPosition(), t.localRotation(), t.localScale()};
+    if (parent) {
+      if (parent != lastParent) {
+        parentPose = parent->worldPose();
+        lastParent = parent;
+      }
+      pose = parentPose.Child(t);
+    }
+    const BoxVolume::Placement& p = placements_[i] = volumes_[i]->placement(pose);
     // Widened so that rounding never turns a grazing hit into a miss.
     const Vector3 slack = (p.boundsMax - p.boundsMin) * 1e-4f + Vector3::one() * 1e-4f;
     slabs_[i] = Slab{p.boundsMin - slack, p.boundsMax + slack};

@@ -36,9 +36,7 @@ Transform::Pose Transform::worldPose() const {
   const Transform* p = parent();
   if (!p)
     return {localPosition_, localRotation_, localScale_};
-  const Pose up = p->worldPose();
-  return {up.TransformPoint(localPosition_), up.rotation * localRotation_,
-          Vector3::Scale(up.scale, localScale_)};
+  return p->worldPose().Child(*this);
 }
 
 Vector3 Transform::position() const {

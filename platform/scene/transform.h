@@ -57,6 +57,11 @@ public:
     Vector3 TransformPoint(Vector3 local) const {
       return position + rotation * Vector3::Scale(scale, local);
     }
+    // The pose of a child of the node placed here, from its local position, rotation and scale.
+    Pose Child(const Transform& child) const {
+      return {TransformPoint(child.localPosition_), rotation * child.localRotation_,
+              Vector3::Scale(scale, child.localScale_)};
+    }
   };
   Pose worldPose() const;
 
