@@ -113,6 +113,28 @@ TEST_F(TineGestures, StrikingAgainFadesTheSupersededVoiceByUsedFadeSpeed) {
   EXPECT_EQ(played, (Played{1, 1}));
 }
 
+// A superseded voice whose short clip ended before its fade did goes back to the pool; when the
+// next note gets it, the fade must not stop that note.
+TEST_F(TineGestures, ASupersededVoiceHandedBackForTheNextNoteKeepsSounding) {
+  Options o;
+  o.clipFrames = 1500; // two frames of audio
+  build(o);
+  controller->UsedFadeSpeed = 0.5f; // the fade would take two seconds
+  tines[1]->PlayNote(true);
+  step();
+  Voice* first = tines[1]->activeSource();
+  tines[1]->PlayNote(true);
+  ASSERT_NE(tines[1]->activeSource(), first);
+  for (int frame = 0; frame < 10 && first->isPlaying(); ++frame)
+    step();
+  ASSERT_FALSE(first->isPlaying()) << "its clip ended while it was still fading";
+  tines[1]->PlayNote(true);
+  ASSERT_EQ(tines[1]->activeSource(), first) << "the pool hands the ended voice out again";
+  step();
+  EXPECT_TRUE(first->isPlaying());
+  EXPECT_GT(first->volume(), 0.0f);
+}
+
 TEST_F(TineGestures, RestingFingerDampsInSwipeAndTheNoteComesBack) {
   build({.gesture = GestureType::SWIPE});
   tines[0]->PlayNote(true);
