@@ -21,7 +21,7 @@ struct StereoGains {
 StereoGains MonoPanGains(float pan);
 
 // Balance of a stereo source: the far side is turned down along the constant-power curve and the
-// near side stays at unity, so a centred stereo clip passes unchanged.
+// near side stays at full level, so a centred stereo clip passes unchanged.
 StereoGains StereoPanGains(float pan);
 
 // Gain at `distance` for a rolloff mode: logarithmic min/distance (1 inside min, held at its max
