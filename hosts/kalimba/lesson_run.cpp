@@ -40,22 +40,6 @@ constexpr double kRingOut = 2.0;
 // A marker of a step with many numbers takes longer; this covers a chord of five.
 constexpr double kLongestMarker = 3.75;
 
-// The lesson keeps the user's settings out of it: overlay keys stay in memory.
-class MemoryOnlyFileOps : public FileOps {
-public:
-  std::unique_ptr<WritableFile> create(const std::filesystem::path&) override {
-    struct Sink : WritableFile {
-      void write(std::string_view) override {}
-      void sync() override {}
-      void close() override {}
-    };
-    return std::make_unique<Sink>();
-  }
-  void rename(const std::filesystem::path&, const std::filesystem::path&) override {}
-  void remove(const std::filesystem::path&) noexcept override {}
-  void syncFolder(const std::filesystem::path&) override {}
-};
-
 std::string stemOf(const Assets& assets, const Tabs* song) {
   const std::string* path = assets.pathOf(song);
   return path ? std::filesystem::path(*path).stem().string() : std::string();
@@ -112,8 +96,8 @@ Loaded loadLesson(World& world, Assets& assets) {
 }
 
 struct WorldSetup {
-  MemoryOnlyFileOps files;
-  SettingsStore settings{std::filesystem::path("lesson-settings.txt"), files};
+  // The lesson keeps the user's settings out of it: overlay keys stay in memory.
+  SettingsStore settings{std::filesystem::path("lesson-settings.txt"), FileOps::discarding()};
   std::unique_ptr<World> world;
   ScriptedInput* input = nullptr;
 

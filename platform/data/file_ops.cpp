@@ -84,6 +84,25 @@ FileOps& FileOps::system() {
   return ops;
 }
 
+FileOps& FileOps::discarding() {
+  class Discarding final : public FileOps {
+  public:
+    std::unique_ptr<WritableFile> create(const std::filesystem::path&) override {
+      struct Sink final : WritableFile {
+        void write(std::string_view) override {}
+        void sync() override {}
+        void close() override {}
+      };
+      return std::make_unique<Sink>();
+    }
+    void rename(const std::filesystem::path&, const std::filesystem::path&) override {}
+    void remove(const std::filesystem::path&) noexcept override {}
+    void syncFolder(const std::filesystem::path&) override {}
+  };
+  static Discarding ops;
+  return ops;
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileOps& ops) {
   std::filesystem::path temp = path;
   temp += ".tmp";

@@ -30,6 +30,8 @@ public:
 
   // The real file system.
   static FileOps& system();
+  // Writes that go nowhere: a store on it keeps its values in memory only.
+  static FileOps& discarding();
 };
 
 // Replaces `path` with `bytes` so that a reader, or the next run after a crash, sees either the

@@ -24,22 +24,6 @@
 
 namespace kalimba::testing {
 
-// Settings writes that go nowhere: the store keeps its values in memory only.
-class DiscardingFileOps : public FileOps {
-public:
-  std::unique_ptr<WritableFile> create(const std::filesystem::path&) override {
-    struct Sink : WritableFile {
-      void write(std::string_view) override {}
-      void sync() override {}
-      void close() override {}
-    };
-    return std::make_unique<Sink>();
-  }
-  void rename(const std::filesystem::path&, const std::filesystem::path&) override {}
-  void remove(const std::filesystem::path&) noexcept override {}
-  void syncFolder(const std::filesystem::path&) override {}
-};
-
 // A song of plain steps, one tab number list per step.
 inline std::shared_ptr<Tabs> Song(std::vector<std::vector<std::int32_t>> steps, int notes = 4,
                                   float tempo = 0.5f) {
@@ -126,10 +110,9 @@ protected:
 
   std::int32_t colorId() const { return PropertyId("_Color"); }
 
-  DiscardingFileOps discard;
   SettingsStore settings{std::filesystem::path(::testing::TempDir()) / "kalimba_no_such_folder" /
                              "settings.txt",
-                         discard};
+                         FileOps::discarding()};
   std::map<int, Model> models;
   TabsController* player = nullptr;
   std::vector<int> played;
