@@ -193,7 +193,7 @@ void World::unloadScene(Scene& scene) {
     }
   }
   if (!stepping_)
-    processDestruction(false);
+    processDestruction();
 }
 
 void World::keepAcrossScenes(SceneObject& object) {
@@ -482,7 +482,7 @@ void World::destroyNow(Component& c) {
   }
 }
 
-void World::processDestruction(bool) {
+void World::processDestruction() {
   // Hooks run by a destruction may request more; loop until nothing due is left.
   for (;;) {
     dueScratch_.clear();
@@ -589,7 +589,7 @@ void World::step() {
   forEachLive(&Component::noAfterFrame_, [](Component& c) { HookCaller::afterFrame(c); });
   runPhase(FramePhase::Render);
   forEachLive(&Component::noAfterRender_, [](Component& c) { HookCaller::afterRender(c); });
-  processDestruction(false);
+  processDestruction();
   runPhase(FramePhase::Audio);
 
   stepping_ = false;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -153,7 +152,6 @@ private:
     T value;
   };
   struct StateEntry {
-    std::type_index type;
     std::unique_ptr<StateHolder> holder;
     void* value;
   };
@@ -193,7 +191,7 @@ private:
 
   // destruction
   void markDestroyed(SceneObject& o);
-  void processDestruction(bool unused);
+  void processDestruction();
   void destroyNow(SceneObject& o);
   void destroyNow(Component& c);
   void teardownSubtreeHooks(SceneObject& o);
@@ -257,7 +255,7 @@ template <class T> T& World::state() {
     return *existing;
   auto holder = std::make_unique<StateOf<T>>();
   T* value = &holder->value;
-  states_.push_back(StateEntry{std::type_index(typeid(T)), std::move(holder), value});
+  states_.push_back(StateEntry{std::move(holder), value});
   const std::size_t slot = detail::stateSlot<T>();
   if (stateBySlot_.size() <= slot)
     stateBySlot_.resize(slot + 1, nullptr);
