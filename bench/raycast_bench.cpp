@@ -3,11 +3,11 @@
 #include <array>
 #include <optional>
 
-#include "platform/box_volume.h"
-#include "platform/camera.h"
-#include "platform/physics.h"
+#include "platform/physics/box_volume.h"
+#include "platform/render/camera.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/world.h"
-#include "platform/screen.h"
+#include "platform/input/screen.h"
 
 namespace kalimba {
 namespace {

@@ -1,14 +1,14 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# Builds the tests of one folder of tests/. Files are grouped by suffix:
+# Builds the tests of one folder of tests/ and its subfolders. Files are grouped by suffix:
 #   *_test.cpp         one binary <name>_tests
 #   *_thread_test.cpp  one binary <name>_thread_tests, labelled "threads" (run under tsan too)
 #   *_alloc_test.cpp   a binary each: they replace the global allocator to count allocations
 #   *_heavy_test.cpp   one binary <name>_heavy_tests, labelled "heavy", default preset only
 function(kalimba_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(plain "")
   set(threads "")
   set(heavy "")

@@ -8,7 +8,7 @@
 #include "platform/data/component_types.h"
 #include "platform/data/asset_types.h"
 #include "platform/data/record_types.h"
-#include "platform/platform_types.h"
+#include "platform/core/platform_types.h"
 
 namespace kalimba {
 

@@ -6,7 +6,7 @@
 
 #include "platform/audio/clip.h"
 #include "platform/audio/clip_asset.h"
-#include "platform/event.h"
+#include "platform/core/event.h"
 #include "platform/math/curve.h"
 
 namespace kalimba {

@@ -5,7 +5,7 @@
 
 #include "instrument/note_controller.h"
 #include "instrument/note_proxy.h"
-#include "platform/camera.h"
+#include "platform/render/camera.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"

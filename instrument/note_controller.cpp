@@ -4,10 +4,10 @@
 
 #include "instrument/note_behaviour.h"
 #include "instrument/note_proxy.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
-#include "platform/ui_selection.h"
+#include "platform/ui/ui_selection.h"
 
 namespace kalimba {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/box_volume.h"
+#include "platform/physics/box_volume.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 

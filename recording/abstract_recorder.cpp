@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "platform/permissions.h"
+#include "platform/os/permissions.h"
 #include "platform/scene/world.h"
-#include "platform/sharing.h"
+#include "platform/os/sharing.h"
 
 namespace kalimba {
 

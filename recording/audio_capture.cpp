@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace kalimba {
 

@@ -6,7 +6,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/scene/world.h"
-#include "platform/sharing.h"
+#include "platform/os/sharing.h"
 #include "recording/recording_file_names.h"
 
 namespace kalimba {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/data/app_folders.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace kalimba {
 

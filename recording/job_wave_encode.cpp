@@ -6,7 +6,7 @@
 
 #include "platform/data/file_ops.h"
 #include "platform/io/little_endian_writer.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace kalimba {
 

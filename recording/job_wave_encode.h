@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/async/job_system.h"
-#include "platform/native_buffer.h"
+#include "platform/async/native_buffer.h"
 
 namespace kalimba {
 

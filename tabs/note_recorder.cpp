@@ -8,8 +8,8 @@
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/data/component_types.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/input/input.h"
+#include "platform/core/log.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {

@@ -10,7 +10,7 @@
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
 #include "platform/scene/world.h"
-#include "platform/sharing.h"
+#include "platform/os/sharing.h"
 #include "recording/mix_recorder.h"
 
 namespace kalimba::host {

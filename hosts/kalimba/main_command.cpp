@@ -11,9 +11,9 @@
 #include "hosts/kalimba/progress_bar.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/offline_device.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "platform/scene/world.h"
-#include "platform/sharing.h"
+#include "platform/os/sharing.h"
 #include "recording/audio_recorder.h"
 
 namespace kalimba::host {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace kalimba {
 

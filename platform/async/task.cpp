@@ -1,6 +1,6 @@
 #include "platform/async/task.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace kalimba::detail {
 

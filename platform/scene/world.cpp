@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace kalimba {
 

@@ -10,8 +10,8 @@
 
 #include "platform/async/job_system.h"
 #include "platform/async/main_thread_queue.h"
-#include "platform/clock.h"
-#include "platform/random.h"
+#include "platform/core/clock.h"
+#include "platform/core/random.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/routine.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/event.h"
+#include "platform/core/event.h"
 #include "platform/scene/handle.h"
 #include "platform/state_machine/state_graph.h"
 

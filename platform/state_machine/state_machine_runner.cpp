@@ -1,6 +1,6 @@
 #include "platform/state_machine/state_machine_runner.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui_selection.h"
+#include "platform/ui/ui_selection.h"
 #include "tests/instrument/instrument_fixture.h"
 
 namespace kalimba {

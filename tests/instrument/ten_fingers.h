@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace kalimba::testing {
 

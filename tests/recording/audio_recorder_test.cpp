@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/native_buffer.h"
-#include "platform/permissions.h"
+#include "platform/async/native_buffer.h"
+#include "platform/os/permissions.h"
 #include "tests/recording/recording_fixture.h"
 
 namespace kalimba::testing {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <set>
 
-#include "platform/native_buffer.h"
+#include "platform/async/native_buffer.h"
 #include "tests/recording/recording_fixture.h"
 
 namespace kalimba::testing {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/native_buffer.h"
-#include "platform/permissions.h"
+#include "platform/async/native_buffer.h"
+#include "platform/os/permissions.h"
 #include "recording/abstract_recorder.h"
 #include "tests/recording/recording_fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "platform/audio.h"
 #include "platform/data/app_folders.h"
-#include "platform/sharing.h"
+#include "platform/os/sharing.h"
 #include "recording/audio_recorder.h"
 #include "tests/support/world_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/core/clock.h"
+#include "platform/input/input.h"
+#include "platform/core/log.h"
 #include "platform/scene/world.h"
-#include "platform/scripted_input.h"
+#include "platform/input/scripted_input.h"
 
 namespace kalimba::testing {
 

@@ -1,0 +1,95 @@
+#include "platform/os/sharing.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/data/app_folders.h"
+#include "platform/core/log.h"
+#include "platform/scene/world.h"
+
+namespace kalimba {
+
+namespace {
+
+// Resumes the awaiting task in the next main-thread drain, so a commit never completes inside
+// the call that made it.
+struct NextDrain {
+  MainThreadQueue* queue;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) const { queue->post(h); }
+  void await_resume() const noexcept {}
+};
+
+} // namespace
+
+SharingService& Sharing::Of(World& world) {
+  Sharing& sharing = world.state<Sharing>();
+  if (!sharing.service_)
+    sharing.service_ = std::make_unique<HostSharing>(world);
+  return *sharing.service_;
+}
+
+void Sharing::install(World& world, std::unique_ptr<SharingService> service) {
+  world.state<Sharing>().service_ = std::move(service);
+}
+
+HostSharing::HostSharing(World& world, std::optional<std::filesystem::path> gallery,
+                         std::ostream* out)
+    : world_(&world), gallery_(std::move(gallery)), out_(out ? out : &std::cout) {}
+
+std::filesystem::path HostSharing::galleryFolder() const {
+  return gallery_ ? *gallery_ : AppFolders::current().data() / "gallery";
+}
+
+Task<bool> HostSharing::share(ShareRequest request) {
+  co_await NextDrain{&world_->mainThread()};
+  *out_ << request.media << std::endl;
+  co_return true;
+}
+
+Task<bool> HostSharing::saveToGallery(GallerySaveRequest request) {
+  std::filesystem::path folder = galleryFolder();
+  if (request.album)
+    folder /= *request.album;
+  auto copy = world_->jobs().schedule([folder, media = request.media] {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::filesystem::path target = folder / std::filesystem::path(media).filename();
+    if (!error)
+      std::filesystem::copy_file(media, target, std::filesystem::copy_options::overwrite_existing,
+                                 error);
+    if (error) {
+      Log::error("Could not save " + media + " to the gallery folder " + folder.string() + ": " +
+                 error.message());
+      return false;
+    }
+    return true;
+  });
+  bool saved = co_await copy;
+  // An inline job completes at once; the outcome still arrives in a later drain.
+  co_await NextDrain{&world_->mainThread()};
+  co_return saved;
+}
+
+Task<bool> TestSharing::share(ShareRequest request) {
+  requests_.push_back({Kind::Share, std::move(request.media), std::nullopt});
+  return complete();
+}
+
+Task<bool> TestSharing::saveToGallery(GallerySaveRequest request) {
+  requests_.push_back({Kind::Gallery, std::move(request.media), std::move(request.album)});
+  return complete();
+}
+
+Task<bool> TestSharing::complete() {
+  Outcome outcome = outcome_;
+  co_await NextDrain{&world_->mainThread()};
+  ++completed_;
+  if (outcome == Outcome::Fail)
+    throw std::runtime_error("sharing failed");
+  co_return outcome == Outcome::Succeed;
+}
+
+} // namespace kalimba

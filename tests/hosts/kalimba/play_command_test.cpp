@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/hosts/kalimba/run_command.h"
+
+namespace kalimba {
+namespace {
+
+using testing::runCommand;
+
+const std::string kExe = KALIMBA_EXE;
+
+struct Heard {
+  std::string time;
+  int tine;
+  std::string note;
+  double strength;
+};
+
+// The "TIME s  tine N  NOTE  strength S" lines of the output.
+std::vector<Heard> heard(const std::string& output) {
+  static const std::regex line(R"(([0-9.]+) s  tine ([0-9]+)  ([A-G][0-9])  strength ([0-9.]+))");
+  std::vector<Heard> notes;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
+       it != std::sregex_iterator(); ++it)
+    notes.push_back({(*it)[1], std::stoi((*it)[2]), (*it)[3], std::stod((*it)[4])});
+  return notes;
+}
+
+class PlayCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    script = std::filesystem::temp_directory_path() /
+             ("kalimba_play_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(script) << "# a rising arpeggio, then the top tine\n"
+                             "0 1\n"
+                             "0.5:3\n"
+                             "\n"
+                             "1.0 5   # G4\n"
+                             "1.5 17\n";
+  }
+  void TearDown() override { std::filesystem::remove(script); }
+  std::filesystem::path script;
+};
+
+TEST_F(PlayCommand, PlaysAScriptInEveryGestureAndRoutingMode) {
+  struct Case {
+    std::string args;
+    std::vector<std::string> times; // press: on landing; swipe, hybrid: after the lift
+  };
+  const Case cases[] = {
+      {"--model 17", {"0.016", "0.500", "1.000", "1.500"}},
+      {"--gesture hybrid", {"0.062", "0.547", "1.047", "1.547"}},
+      {"--gesture swipe", {"0.078", "0.562", "1.062", "1.562"}},
+      {"--raycast", {"0.016", "0.500", "1.000", "1.500"}},
+      {"--raycast --gesture swipe", {"0.078", "0.562", "1.062", "1.562"}},
+  };
+  const std::vector<std::pair<int, std::string>> notes = {
+      {1, "C4"}, {3, "E4"}, {5, "G4"}, {17, "E6"}};
+  for (const Case& c : cases) {
+    auto r = runCommand("'" + kExe + "' play " + c.args + " --script '" + script.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << c.args << "\n" << r.output;
+    const auto got = heard(r.output);
+    ASSERT_EQ(got.size(), notes.size()) << c.args << "\n" << r.output;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].time, c.times[i]) << c.args << ", note " << i;
+      EXPECT_EQ(got[i].tine, notes[i].first) << c.args << ", note " << i;
+      EXPECT_EQ(got[i].note, notes[i].second) << c.args << ", note " << i;
+      // Taps land well down the tine: a firm note, never a silent or saturated one.
+      EXPECT_GT(got[i].strength, 0.5) << c.args << ", note " << i;
+      EXPECT_LT(got[i].strength, 0.9) << c.args << ", note " << i;
+    }
+  }
+}
+
+TEST_F(PlayCommand, TapsFromTheCommandLineJoinTheScriptAndJsonGivesTheSame) {
+  auto r = runCommand("'" + kExe + "' play --model 11 --json --taps \"0.25:2,0.75:11\"");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(R"("model": 11, "gesture": "press", "routing": "rectangle")"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find(R"({"time": 0.250000, "tine": 2, "note": "D4", "strength": )"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find(R"({"time": 0.750000, "tine": 11, "note": "F5", "strength": )"),
+            std::string::npos)
+      << r.output;
+
+  r = runCommand("'" + kExe + "' play --taps 0.25:2 --script '" + script.string() + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const auto got = heard(r.output);
+  ASSERT_EQ(got.size(), 5u) << r.output;
+  EXPECT_EQ(got[1].tine, 2) << "taps are played in time order";
+}
+
+TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
+  const std::string bad = script.string() + ".bad";
+  std::ofstream(bad) << "0 1\nsoon 2\n";
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {"", 2, "nothing to play"},
+      {"--model 12 --taps 0:1", 2, "--model must be 11, 15 or 17, not '12'"},
+      {"--gesture flick --taps 0:1", 2, "--gesture must be press, swipe or hybrid"},
+      {"--taps 0:1,x", 2, "--taps: expected TIME:TINE, got 'x'"},
+      {"--taps -1:1", 2, "tap time '-1'"},
+      {"--model 15 --taps 0:16", 2, "tine 16 is not on the 15-tine model"},
+      {"--taps", 2, "--taps needs a value"},
+      {"--loud --taps 0:1", 2, "unknown option '--loud'"},
+      {"--script /nonexistent/taps.txt", 1, "cannot read script '/nonexistent/taps.txt'"},
+      {"--script '" + bad + "'", 1, bad + ":2: tap time 'soon'"},
+      {"--content-dir /nonexistent/content --taps 0:1", 1, "scenes/kalimba17.json"},
+  };
+  for (const auto& c : cases) {
+    auto r = runCommand("'" + kExe + "' play " + c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << "\n" << r.output;
+  }
+  std::filesystem::remove(bad);
+  auto help = runCommand("'" + kExe + "' play --help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("usage: kalimba play"), std::string::npos);
+}
+
+TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
+  const std::string wav = (std::filesystem::temp_directory_path() / "kalimba-play-test.wav").string();
+  std::filesystem::remove(wav);
+  auto r = runCommand("'" + kExe + "' play --taps 0:1,0.5:8 --wav '" + wav + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(wav), std::string::npos) << "the written file is shared\n" << r.output;
+  EXPECT_NE(r.output.find("tine 8  C5"), std::string::npos) << r.output;
+  auto soxi = [&](const char* flag) {
+    auto info = runCommand(std::string("soxi ") + flag + " '" + wav + "'");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    return std::stol(info.output);
+  };
+  EXPECT_EQ(soxi("-r"), 48000);
+  EXPECT_EQ(soxi("-c"), 2);
+  EXPECT_EQ(soxi("-s"), 48000) << "0.5 s of taps and 0.5 s of ring-out at 48000 Hz";
+  std::filesystem::remove(wav);
+}
+
+} // namespace
+} // namespace kalimba

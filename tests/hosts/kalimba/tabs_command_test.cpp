@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/hosts/kalimba/run_command.h"
+
+namespace kalimba {
+namespace {
+
+using testing::runCommand;
+
+const std::string kExe = KALIMBA_EXE;
+
+class TabsCommand : public ::testing::Test {
+protected:
+  TabsCommand() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::path(::testing::TempDir()) / "kalimba_tabs_command" / info->name();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  ~TabsCommand() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string read(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  testing::CommandResult tabs(const std::string& args) const {
+    return runCommand("'" + kExe + "' tabs " + args);
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(TabsCommand, TextFormToAssetAndBackIsUnchanged) {
+  for (const std::string text : {"1,3-5,,10", "4,5,", ",", "17-16-15,1,,,2", "7"}) {
+    auto made =
+        tabs("make --notes 17 --name Song --text '" + text + "' --out '" + path("a.json") + "'");
+    ASSERT_EQ(made.exitCode, 0) << text << "\n" << made.output;
+    const std::string asset = read("a.json");
+    EXPECT_NE(asset.find("\"type\": \"Tabs\""), std::string::npos) << asset;
+    EXPECT_NE(asset.find("\"totalNotes\": 17"), std::string::npos) << asset;
+    EXPECT_NE(asset.find("\"Name\": \"Song\""), std::string::npos) << asset;
+
+    auto printed = tabs("print '" + path("a.json") + "'");
+    ASSERT_EQ(printed.exitCode, 0) << printed.output;
+    EXPECT_EQ(printed.output, text + "\n");
+
+    // Made again from what was printed: the same file, byte for byte.
+    ASSERT_EQ(
+        tabs("make --notes 17 --name Song --text '" + text + "' --out '" + path("b.json") + "'")
+            .exitCode,
+        0);
+    EXPECT_EQ(read("b.json"), asset) << text;
+  }
+}
+
+TEST_F(TabsCommand, BadTextFormFailsNamingTheStepAndWritesNothing) {
+  auto r = tabs("make --text '3,5,1--2,4' --out '" + path("bad.json") + "'");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("step 3 (\"1--2\")"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("not a decimal integer"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(path("bad.json")));
+}
+
+TEST_F(TabsCommand, RecordsAKeyScriptThroughTheRecorderAndSavesTheSong) {
+  const std::string script = "1:1 3:shift+ 4:5 5:shift- 7:alt+ 8:1 9:3 10:alt- 12:space 14:8";
+  auto r = tabs("record --keys '" + script + "' --out '" + path("rec.json") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("frame 10: tine 2 sounds"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("frame 10: Added notes: 2"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("frame 12: Added Mute"), std::string::npos) << r.output;
+  auto printed = tabs("print '" + path("rec.json") + "'");
+  EXPECT_EQ(printed.output, "1,15,1-3,,8\n");
+  EXPECT_NE(read("rec.json").find("\"totalNotes\": 17"), std::string::npos);
+
+  // An existing song is edited in place: recording appends unless --clear is given.
+  ASSERT_EQ(tabs("record --keys '2:space 3:9' --out '" + path("rec.json") + "'").exitCode, 0);
+  EXPECT_EQ(tabs("print '" + path("rec.json") + "'").output, "1,15,1-3,,8,,9\n");
+  ASSERT_EQ(tabs("record --clear --keys '2:0' --out '" + path("rec.json") + "'").exitCode, 0);
+  EXPECT_EQ(tabs("print '" + path("rec.json") + "'").output, "10\n");
+}
+
+TEST_F(TabsCommand, ExitCodesForUsageAndFailure) {
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {"", 2, "missing make, print or record"},
+      {"play", 2, "unknown action 'play'"},
+      {"make --text 1", 2, "make takes --text TEXT --out FILE"},
+      {"make --notes 12 --text 1 --out x.json", 2, "--notes must be 11, 15 or 17"},
+      {"make --text", 2, "--text needs a value"},
+      {"print --bogus", 2, "unknown option '--bogus'"},
+      {"print", 2, "print takes one FILE"},
+      {"print '" + path("none.json") + "'", 1, path("none.json") + ": cannot open the file"},
+      {"record --keys '1:x' --out '" + path("r.json") + "'", 1, "event 1 '1:x'"},
+      {"record --keys '0:1' --out '" + path("r.json") + "'", 1, "frame is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    auto r = tabs(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+  EXPECT_EQ(tabs("--help").exitCode, 0);
+}
+
+} // namespace
+} // namespace kalimba
