@@ -24,6 +24,8 @@ public:
   static void write(LogLevel level, std::string_view text);
 
   // Replaces where lines go; returns the previous sink. An empty sink restores stderr.
+  // A sink is called on the writing thread while the log's lock is held: it must not write to
+  // the log itself (that deadlocks) nor wait for another thread that may be logging.
   using Sink = std::function<void(const LogLine&)>;
   static Sink setSink(Sink sink);
 };

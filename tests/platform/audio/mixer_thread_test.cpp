@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/mixer.h"
@@ -81,18 +83,48 @@ TEST(MixerThreads, MainThreadChangesVoicesEveryFrameWhileTheDeviceMixes) {
 }
 
 // A filter that is being freed: the mixer promises it is no longer called once setFilters returns.
+// Each filter notes any call that arrives after its removal; the filters are kept alive to the end
+// so a broken promise shows as a count, not only under a sanitizer.
+struct RemovableFilter {
+  std::atomic<bool> installed{false};
+  std::atomic<bool> removed{false};
+  std::atomic<uint64_t>* callsAfterRemoval = nullptr;
+  static void Process(void* self, std::span<float>, int, int) {
+    auto* f = static_cast<RemovableFilter*>(self);
+    f->installed.store(true, std::memory_order_release);
+    // Linger inside the call, so a removal that does not wait for the block is caught in the act.
+    for (int spin = 0; spin < 5000 && !f->removed.load(std::memory_order_acquire); ++spin)
+      std::this_thread::yield();
+    if (f->removed.load(std::memory_order_acquire))
+      f->callsAfterRemoval->fetch_add(1, std::memory_order_relaxed);
+  }
+};
+
 TEST(MixerThreads, RemovedFiltersAreNotCalledAfterSetFiltersReturns) {
   Mixer mixer;
   NullDevice device(64, /*paced=*/false);
+  std::atomic<uint64_t> callsAfterRemoval{0};
+  std::vector<std::unique_ptr<RemovableFilter>> filters;
+  int roundsCalled = 0;
   device.start(mixer);
-  for (int round = 0; round < 200; ++round) {
-    auto filter = std::make_unique<CountingFilter>();
-    MixFilter f{&CountingFilter::Process, filter.get()};
+  for (int round = 0; round < 50; ++round) {
+    auto& filter = *filters.emplace_back(std::make_unique<RemovableFilter>());
+    filter.callsAfterRemoval = &callsAfterRemoval;
+    MixFilter f{&RemovableFilter::Process, &filter};
     mixer.setFilters(std::span<const MixFilter>(&f, 1));
+    // Give the device thread a chance to call it, so removal races a running block.
+    for (int spin = 0; spin < 100000 && !filter.installed.load(std::memory_order_acquire); ++spin)
+      std::this_thread::yield();
     mixer.setFilters({});
-    filter.reset();
+    filter.removed.store(true, std::memory_order_release);
+    roundsCalled += filter.installed.load() ? 1 : 0;
   }
+  // The device goes on mixing after the last removal; no removed filter may hear it.
+  for (int spin = 0; spin < 1000; ++spin)
+    std::this_thread::yield();
   device.stop();
+  EXPECT_EQ(callsAfterRemoval.load(), 0u);
+  EXPECT_GT(roundsCalled, 0) << "the device never called a filter: the test showed nothing";
 }
 
 } // namespace
