@@ -1,5 +1,6 @@
 #include "instrument/audio_source_pool.h"
 
+#include "platform/core/append_reusing.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 
@@ -62,7 +63,7 @@ Voice& AudioSourcePool::Play(const std::shared_ptr<const Clip>& clip) {
     voice = audioSources.pop().get();
   if (!voice)
     voice = &CreateVoice();
-  detail::appendReusing(inuse, nodePool, Handle<Voice>(voice));
+  appendReusing(inuse, nodePool, Handle<Voice>(voice));
   if (voice->clip() != clip)
     voice->setClip(clip);
   voice->Play();

@@ -3,9 +3,9 @@
 #include <list>
 #include <memory>
 
-#include "instrument/pooler.h"
 #include "platform/audio/clip.h"
 #include "platform/audio/voice.h"
+#include "platform/core/fifo.h"
 #include "platform/scene/handle.h"
 
 namespace kalimba {
@@ -23,7 +23,7 @@ public:
   std::size_t inUseCount() const { return inuse.size(); }
 
   Handle<SceneObject> owner;
-  detail::Fifo<Handle<Voice>> audioSources;
+  Fifo<Handle<Voice>> audioSources;
   std::list<Handle<Voice>> inuse;
   std::list<Handle<Voice>> nodePool;
   long long lastCheckFrame = -1;

@@ -5,6 +5,7 @@
 
 #include "instrument/note_controller.h"
 #include "instrument/note_proxy.h"
+#include "platform/core/append_reusing.h"
 #include "platform/render/camera.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/scene_object.h"
@@ -174,7 +175,7 @@ void NoteBehaviour::PlayNote(bool force) {
       break;
     }
   if (previous && previous != &next)
-    detail::appendReusing(inuse, _spareNodes, Handle<Voice>(previous));
+    appendReusing(inuse, _spareNodes, Handle<Voice>(previous));
   if (NoteController* active = NoteController::ActiveInstance())
     active->Played(_indexId);
   else if (OnNotePlay* e = NoteController::OnNotePlayed())

@@ -2,66 +2,15 @@
 
 #include <cstddef>
 #include <list>
-#include <utility>
-#include <vector>
 
+#include "platform/core/append_reusing.h"
+#include "platform/core/fifo.h"
 #include "platform/data/clone.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {
-
-namespace detail {
-
-// First-in first-out queue on a ring of slots: it grows only when full, so a steady cycle of
-// push and pop allocates nothing.
-template <class T> class Fifo {
-public:
-  bool empty() const { return count_ == 0; }
-  std::size_t size() const { return count_; }
-  void push(T value) {
-    if (count_ == slots_.size())
-      grow();
-    slots_[(head_ + count_) % slots_.size()] = std::move(value);
-    ++count_;
-  }
-  T pop() {
-    T value = std::move(slots_[head_]);
-    slots_[head_] = T{};
-    head_ = (head_ + 1) % slots_.size();
-    --count_;
-    return value;
-  }
-  void clear() {
-    for (T& slot : slots_)
-      slot = T{};
-    head_ = count_ = 0;
-  }
-
-private:
-  void grow() {
-    std::vector<T> next(slots_.empty() ? 4 : slots_.size() * 2);
-    for (std::size_t i = 0; i < count_; ++i)
-      next[i] = std::move(slots_[(head_ + i) % slots_.size()]);
-    slots_ = std::move(next);
-    head_ = 0;
-  }
-  std::vector<T> slots_;
-  std::size_t head_ = 0, count_ = 0;
-};
-
-// Appends `value` to `list`, taking a spare node from `spares` when there is one.
-template <class T> void appendReusing(std::list<T>& list, std::list<T>& spares, T value) {
-  if (spares.empty()) {
-    list.push_back(std::move(value));
-    return;
-  }
-  list.splice(list.end(), spares, spares.begin());
-  list.back() = std::move(value);
-}
-
-} // namespace detail
 
 // Pool of scene-object components made from one template. An item handed out by Get is given
 // back by deactivating its object; the pool never destroys items. Main thread only.
@@ -90,7 +39,7 @@ public:
       item = sources.pop().get(); // an item destroyed meanwhile is dropped
     if (!item)
       item = &instantiate();
-    detail::appendReusing(inuse, nodePool, Handle<T>(item));
+    appendReusing(inuse, nodePool, Handle<T>(item));
     return item;
   }
 
@@ -119,7 +68,7 @@ public:
   std::size_t inUseCount() const { return inuse.size(); }
   std::size_t createdCount() const { return stack.size(); }
 
-  detail::Fifo<Handle<T>> sources;
+  Fifo<Handle<T>> sources;
   std::list<Handle<T>> inuse;
   std::list<Handle<T>> nodePool;
   std::list<Handle<T>> stack;

@@ -67,33 +67,7 @@ SettingsStore& TabsController::Settings(kalimba::World& world) {
   return *s.settings;
 }
 
-// --- the stuck queue
-
-void TabsController::StuckQueue::push(TabView& view) {
-  if (count_ == slots_.size()) {
-    std::vector<Handle<TabView>> next(slots_.empty() ? 4 : slots_.size() * 2);
-    for (std::size_t i = 0; i < count_; ++i)
-      next[i] = at(i);
-    slots_ = std::move(next);
-    head_ = 0;
-  }
-  at(count_) = &view;
-  ++count_;
-}
-
-void TabsController::StuckQueue::remove(const TabView& view) {
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (at(i).get() != &view)
-      continue;
-    for (std::size_t j = i; j + 1 < count_; ++j)
-      at(j) = at(j + 1);
-    at(count_ - 1) = nullptr;
-    --count_;
-    if (i == 0 && count_ == 0)
-      head_ = 0;
-    return;
-  }
-}
+// --- the stuck markers
 
 std::size_t TabsController::stuckCount(std::int32_t tine) const {
   const auto it = _stuckView.find(tine);
@@ -102,7 +76,7 @@ std::size_t TabsController::stuckCount(std::int32_t tine) const {
 
 TabView* TabsController::stuckHead(std::int32_t tine) const {
   const auto it = _stuckView.find(tine);
-  return it == _stuckView.end() || it->second.empty() ? nullptr : it->second.front();
+  return it == _stuckView.end() || it->second.empty() ? nullptr : it->second.front().get();
 }
 
 // --- lifecycle
@@ -333,7 +307,7 @@ void TabsController::SpawnViews() {
       continue; // a number below the first tine addresses none
     TabView* view = _pooler->Get();
     view->AddViewComplete(this, [this](TabView& v) { OnViewComplete(v); });
-    _stuckView[tine].push(*view);
+    _stuckView[tine].push(Handle<TabView>(view));
     if (count >= 3)
       d += static_cast<float>(i) * kChordDelay;
     view->SetColor(_block, color);
@@ -362,7 +336,7 @@ void TabsController::OnNotePlay(int tine) {
   const auto it = _stuckView.find(tine);
   if (it == _stuckView.end() || it->second.empty())
     return;
-  TabView* head = it->second.front();
+  TabView* head = it->second.front().get();
   if (head && head->progress > minProgressView)
     head->object().setActive(false);
 }
@@ -381,7 +355,7 @@ void TabsController::OnViewComplete(TabView& view) {
   // The finishing marker leaves its queue even when an earlier one still travels (a skipped step
   // can start a faster marker one frame after a slow chord note), so the head is always live.
   if (const auto it = _stuckView.find(view.IndexId); it != _stuckView.end())
-    it->second.remove(view);
+    it->second.remove(Handle<TabView>(view));
 }
 
 } // namespace kalimba

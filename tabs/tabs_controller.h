@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instrument/pooler.h"
+#include "platform/core/fifo.h"
 #include "platform/data/settings_store.h"
 #include "platform/math/color.h"
 #include "platform/render/material_override.h"
@@ -112,22 +113,6 @@ protected:
 private:
   friend void registerTabsPlayerTypes();
 
-  // First in, first out, on a ring that grows only when full; a finished marker leaves from
-  // wherever it stands.
-  class StuckQueue {
-  public:
-    bool empty() const { return count_ == 0; }
-    std::size_t size() const { return count_; }
-    TabView* front() const { return slots_[head_].get(); }
-    void push(TabView& view);
-    void remove(const TabView& view);
-
-  private:
-    Handle<TabView>& at(std::size_t i) { return slots_[(head_ + i) % slots_.size()]; }
-    std::vector<Handle<TabView>> slots_;
-    std::size_t head_ = 0, count_ = 0;
-  };
-
   struct Visit {
     Handle<TabView> view;
     std::uint64_t activation = 0;
@@ -157,7 +142,9 @@ private:
   std::int32_t _totalColors = 0;
   bool IsPaused = false;
   std::map<std::int32_t, ControllerMap> _controllers;
-  std::map<std::int32_t, StuckQueue> _stuckView;
+  // The markers started towards each tine and not yet finished, oldest first; a finished marker
+  // leaves from wherever it stands.
+  std::map<std::int32_t, Fifo<Handle<TabView>>> _stuckView;
   bool created_ = false;
   std::vector<Visit> pass_;
 };
