@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/instrument/shipped_model.h"
+#include "tests/support/signal_analysis.h"
 
 namespace kalimba {
 namespace {
@@ -110,6 +112,55 @@ TEST_F(ShippedModels, StrengthFollowsHowFarDownTheTineTheTouchLands) {
         EXPECT_NEAR(s, along, 0.12f) << (raycast ? "ray" : "rect") << ", tine " << k;
         step(18);
       }
+  }
+}
+
+// A struck tine's swing and the level of its sound, over half-second windows of its ring: what the
+// eye sees has to die away with what the ear hears.
+TEST_F(ShippedModels, TheSwingDiesAwayWithTheSound) {
+  constexpr int kFramesPerWindow = 32; // the fixture steps 64 frames a second
+  constexpr std::size_t kSamplesPerWindow = 48000 / 2;
+  for (int n : {11, 15, 17}) {
+    resetWorld();
+    loadModel(n);
+    NoteBehaviour& c4 = *tines[0]; // the longest ring
+    const float rest = c4.Bone->transform().localEulerAngles().x;
+    offline->clearOutput();
+    c4.PlayNote(true);
+    std::vector<double> swing, level;
+    while (c4.activeSource()->isPlaying() && swing.size() < 8) {
+      double widest = 0;
+      for (int f = 0; f < kFramesPerWindow; ++f) {
+        step();
+        const float turned = c4.Bone->transform().localEulerAngles().x - rest;
+        widest = std::max(widest, static_cast<double>(std::fabs(std::remainder(turned, 360.0f))));
+      }
+      const std::vector<float>& out = offline->output();
+      const std::size_t from = swing.size() * kSamplesPerWindow;
+      ASSERT_LE(2 * (from + kSamplesPerWindow), out.size());
+      std::vector<float> mono(kSamplesPerWindow);
+      for (std::size_t i = 0; i < kSamplesPerWindow; ++i)
+        mono[i] = 0.5f * (out[2 * (from + i)] + out[2 * (from + i) + 1]);
+      swing.push_back(widest);
+      level.push_back(testing::LevelDbfs(mono));
+    }
+    std::string table;
+    for (std::size_t w = 0; w < swing.size(); ++w) {
+      char line[64];
+      std::snprintf(line, sizeof line, "\n%.1f s: %.3f degrees, %.1f dBFS",
+                    0.5 * static_cast<double>(w), swing[w], level[w]);
+      table += line;
+    }
+    SCOPED_TRACE(std::to_string(n) + " tines, C4:" + table);
+    ASSERT_GE(swing.size(), 6u) << "the note rings for at least 3 s";
+    EXPECT_GT(swing[0], 1.5) << "a struck tine swings visibly";
+    // At most half the swing for every 20 dB the sound has fallen, between any two windows.
+    std::string slow;
+    for (std::size_t a = 0; a < swing.size(); ++a)
+      for (std::size_t b = a + 1; b < swing.size(); ++b)
+        if (swing[b] > swing[a] * std::pow(0.5, (level[a] - level[b]) / 20))
+          slow += " " + std::to_string(a) + "-" + std::to_string(b);
+    EXPECT_EQ(slow, "") << "windows whose swing falls too slowly for their sound";
   }
 }
 

@@ -98,6 +98,33 @@ def tine_object(root, k):
     }
 
 
+# The swing: SWING_SPEED half swings over the clip (28 swings, about 6.6 a second on C4's), from
+# SWING_DEGREES either side of rest at the strike. The volume curve stays flat because the clip
+# carries the tine's decay: its fundamental falls 60 dB in the decay time and the clip runs 1.2
+# decay times + 0.1 s, so the sound falls about CLIP_DB over the clip, at every pitch. The swing
+# follows that fall as loudness does, halving for every 10 dB, and rests once the sound is 60 dB
+# down.
+SWING_SPEED = 56
+SWING_DEGREES = 2.25
+CLIP_DB = 74.0
+
+
+def swing_curve():
+    """Vibration curve keys: a peak or a trough every half swing, 0.5 at rest."""
+    keys = [[0, 0.5, 0, 0]]
+    k = 0
+    while True:
+        u = k + 0.5  # the curve's time: half swings since the strike
+        sound_db = -CLIP_DB * u / SWING_SPEED
+        if sound_db < -60:
+            break
+        amplitude = SWING_DEGREES / 6.0 * 0.5 ** (-sound_db / 10)
+        keys.append([u, round(0.5 + (amplitude if k % 2 == 0 else -amplitude), 4), 0, 0])
+        k += 1
+    keys.append([k, 0.5, 0, 0])
+    return keys
+
+
 def controller_fields(count, note_list):
     half_width = (count - 1) // 2 * SPACING + SPACING / 2
     return {
@@ -109,15 +136,14 @@ def controller_fields(count, note_list):
         # fade to silence so the last samples do not click.
         "m_VolumeCurve": [[0, 1, 0, 0], [0.8, 0.9, -0.5, -0.5], [1, 0, -6, 0]],
         "m_EulerNote": {
-            # A quick wobble that dies with the note: about 9 swings a second on a 3 s clip,
-            # a few degrees either side of rest.
-            "Min": -1.5,
+            # The swing is (curve value - 0.5) x 6 degrees, and the curve runs at SWING_SPEED.
+            "Min": -3.0,
             "Max": 3.0,
             # Pressing pushes the tip into the body (away from the camera).
             "Pressed": -15.0,
-            "vibrationType": 1,
-            "vibrationCurve": [[0, 0, 0, 0], [0.05, 1, 0, 0], [1, 0, 0, 0]],
-            "speed": 56.0,
+            "vibrationType": 2,
+            "vibrationCurve": swing_curve(),
+            "speed": float(SWING_SPEED),
         },
         "ShakeIntensity": 0.3,
         "ShakeDecay": 0.002,
@@ -192,6 +218,8 @@ def main():
                "fields": {"notes": [f"clips/{n}.json" for n in NOTES[:count]]}})
         write(os.path.join(content, "scenes", f"kalimba{count}.json"), scene(count))
     assert all(bone_length(k) > 0 for k in range(len(NOTES)))
+    # A tine stays at rest while its vibration curve is below 0.08.
+    assert all(value >= 0.08 for _, value, _, _ in swing_curve())
     assert math.isclose(init_box(0)[1][2] * SCALE, LONGEST)
 
 
