@@ -150,15 +150,14 @@ std::filesystem::path numberedPath(const std::filesystem::path& path, int n) {
   return numbered;
 }
 
-int writeFileAtomically(const std::filesystem::path& path,
-                        std::span<const std::string_view> pieces, Existing existing,
-                        FileOps& ops) {
+int writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                        Existing existing, FileOps& ops, int firstNumber) {
   static std::atomic<unsigned> writes{0};
   std::filesystem::path temp = path;
   temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".part";
   // A name taken by every candidate is a folder someone fills on purpose; give up there.
   constexpr int kMaxNumber = 9999;
-  int n = 0;
+  int n = existing == Existing::Keep ? firstNumber : 0;
   try {
     auto file = ops.create(temp);
     for (std::string_view piece : pieces)
@@ -169,7 +168,7 @@ int writeFileAtomically(const std::filesystem::path& path,
       ops.rename(temp, path);
     } else {
       while (!ops.renameNoReplace(temp, numberedPath(path, n)))
-        if (++n > kMaxNumber)
+        if (++n > firstNumber + kMaxNumber)
           throw std::system_error(std::make_error_code(std::errc::file_exists),
                                   "no free name beside '" + path.string() + "'");
     }

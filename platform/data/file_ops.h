@@ -56,10 +56,10 @@ std::filesystem::path numberedPath(const std::filesystem::path& path, int n);
 // Writes `pieces` one after the other as the file at `path`, atomically as above, through a
 // temporary file of this process and write ("<name>.<pid>-<count>.part") in the same folder, so
 // that writers of one name never share a temporary file and a killed writer leaves no file under
-// the final name. Returns the n of the numberedPath written (always 0 with Replace). On failure
-// the temporary file is removed, nothing at `path` changes and the error is rethrown.
-int writeFileAtomically(const std::filesystem::path& path,
-                        std::span<const std::string_view> pieces, Existing existing,
-                        FileOps& ops = FileOps::system());
+// the final name. Returns the n of the numberedPath written (always 0 with Replace); Keep tries
+// the numbers from `firstNumber` on. On failure the temporary file is removed, nothing at `path`
+// changes and the error is rethrown.
+int writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                        Existing existing, FileOps& ops = FileOps::system(), int firstNumber = 0);
 
 } // namespace kalimba
