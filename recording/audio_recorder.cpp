@@ -99,6 +99,8 @@ std::optional<std::string> AudioRecorder::PrepareOutPath(std::string name, bool 
   if (nameMax > 0 && name.size() + kTemporarySuffix > static_cast<std::size_t>(nameMax))
     return refused + "the file name is longer than " + folder + " allows (" +
            std::to_string(nameMax - static_cast<long>(kTemporarySuffix)) + " bytes): " + name;
+  if (!generated && std::filesystem::is_directory(path, ec))
+    return refused + path + " is a folder, not a file";
   int n = 0;
   while (generated && std::filesystem::exists(numberedPath(path, n), ec))
     ++n;

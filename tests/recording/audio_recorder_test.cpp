@@ -276,7 +276,7 @@ TEST_F(AudioRecording, AGeneratedNameNeverReplacesAFile) {
 // no take is played into a file that cannot be kept; nothing is written anywhere, not at the
 // root of the file system either.
 TEST_F(AudioRecording, AStartThatCannotReachAFileIsRefusedWithOneLine) {
-  std::filesystem::create_directories(dataFolder());
+  std::filesystem::create_directories(dataFolder() / "x" / "take.wav");
   { std::ofstream(dataFolder() / "blocker") << "a file where the folder should be"; }
   using R = DataPath::Root;
   struct Case {
@@ -296,6 +296,8 @@ TEST_F(AudioRecording, AStartThatCannotReachAFileIsRefusedWithOneLine) {
        "Recording not started: the file system cannot hold a path with a NUL character: "},
       {"name too long", R::PersistentData, "recordings", std::string(240, 'n') + ".wav", false,
        "Recording not started: the file name is longer than "},
+      {"a folder at the path given", R::PersistentData, "x", "take.wav", false,
+       "Recording not started: " + (dataFolder() / "x" / "take.wav").string() + " is a folder"},
       {"no data folder", R::PersistentData, "recordings", "", true,
        "Recording not started: no writable data folder: set KALIMBA_DATA, --data-dir or HOME"},
   };

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -92,6 +93,39 @@ TEST(AtomicWrite, KeepTakesTheFirstFreeNumberAndNeverReplacesAFile) {
   EXPECT_EQ(namesIn(folder.path()).size(), 5u);
   EXPECT_EQ(numberedPath("/r/a.b.wav", 7), "/r/a.b_7.wav");
   EXPECT_EQ(numberedPath("/r/take", 1), "/r/take_1");
+}
+
+// A writer killed part way (kill -9, a crash, the power) leaves the final name as it was: empty
+// for a new file, the old bytes for a replaced one. Only its temporary file may remain.
+TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
+  // Forked without a re-run of the test, so the writer writes into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (Existing existing : {Existing::Keep, Existing::Replace}) {
+    test::TempFolder folder;
+    const auto path = folder / "take.wav";
+    if (existing == Existing::Replace)
+      std::ofstream(path, std::ios::binary) << "old";
+    auto killedWriting = [&] {
+      FailingFileOps ops(FailingFileOps::Step::None);
+      int pieces = 0;
+      ops.onWrite = [&](const std::filesystem::path&) {
+        if (++pieces == 2) // the header is in the file, the samples are not
+          ::raise(SIGKILL);
+      };
+      const std::string_view parts[] = {"RIFF", "samples"};
+      writeFileAtomically(path, parts, existing, ops);
+    };
+    EXPECT_EXIT(killedWriting(), ::testing::KilledBySignal(SIGKILL), "");
+    if (existing == Existing::Replace)
+      EXPECT_EQ(readFile(path), "old");
+    else
+      EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(numberedPath(path, 1)));
+    std::size_t temporary = 0;
+    for (const std::string& name : namesIn(folder.path()))
+      temporary += name.starts_with("take.wav.") && name.ends_with(".part") ? 1 : 0;
+    EXPECT_EQ(temporary, 1u) << "the killed writer had begun its temporary file";
+  }
 }
 
 // Paths are bytes on this platform: UTF-8 names reach the file system as given.
