@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -14,9 +15,20 @@ AudioCapture::AudioCapture(std::size_t capacity)
 
 AudioCapture::Session AudioCapture::open(std::shared_ptr<LittleEndianWriter> writer,
                                          std::string path, std::uint64_t sizeLimit) {
-  Session session = next_++;
-  if (next_ == 0)
-    next_ = 1;
+  auto slotTaken = [this](Session candidate) {
+    return std::ranges::any_of(
+        sinks_, [candidate](const Sink& s) { return s.session % kSlots == candidate % kSlots; });
+  };
+  Session session = next_;
+  for (std::size_t tries = 0; tries < kSlots && (session == 0 || slotTaken(session)); ++tries)
+    ++session;
+  if (session == 0)
+    ++session;
+  next_ = session + 1;
+  // With every slot held (eight unfinished sessions) the slot is shared: a drop then counts
+  // against both, never against neither.
+  if (!slotTaken(session))
+    lost_[session % kSlots].store(0, std::memory_order_relaxed);
   sinks_.push_back(Sink{session, std::move(writer), std::move(path), sizeLimit});
   // The sink exists before the audio thread can tag a block with its session.
   session_.store(session, std::memory_order_seq_cst);
@@ -43,6 +55,8 @@ void AudioCapture::append(std::span<const float> samples, int sampleRate) noexce
     std::uint64_t need = kHeaderValues + samples.size();
     if (used + need > ring_.size()) {
       dropped_.fetch_add(samples.size(), std::memory_order_relaxed);
+      // Published to finish() by the block count's increment below.
+      lost_[session % kSlots].fetch_add(samples.size(), std::memory_order_relaxed);
     } else {
       auto count = static_cast<std::uint32_t>(samples.size());
       auto rate = static_cast<std::uint32_t>(sampleRate);
@@ -51,8 +65,9 @@ void AudioCapture::append(std::span<const float> samples, int sampleRate) noexce
         put(at++, static_cast<std::int16_t>(static_cast<std::uint16_t>(w >> 16)));
       }
       for (float s : samples) {
-        // The mix can exceed full scale; beyond it the 16-bit value would wrap.
-        float clamped = std::clamp(s, -1.0f, 1.0f);
+        // The mix can exceed full scale; beyond it the 16-bit value would wrap. NaN passes any
+        // clamp, and its conversion to an integer is undefined.
+        float clamped = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
         put(at++, static_cast<std::int16_t>(clamped * 32767.0f));
       }
       written_.store(at, std::memory_order_release);
@@ -108,24 +123,19 @@ void AudioCapture::drain() {
     at += count;
   }
   read_.store(at, std::memory_order_release);
-
-  std::uint64_t lost = dropped();
-  if (lost != droppedReported_) {
-    Log::error("Recording lost " + std::to_string(lost - droppedReported_) +
-               " samples: the audio thread found no room for them");
-    droppedReported_ = lost;
-  }
 }
 
-int AudioCapture::finish(Session session, int fallback) {
+AudioCapture::Finished AudioCapture::finish(Session session, int fallback) {
   drain();
+  Finished finished{fallback, lost_[session % kSlots].load(std::memory_order_relaxed)};
   auto it = std::find_if(sinks_.begin(), sinks_.end(),
                          [session](const Sink& s) { return s.session == session; });
   if (it == sinks_.end())
-    return fallback;
-  int rate = it->rate != 0 ? it->rate : fallback;
+    return finished;
+  if (it->rate != 0)
+    finished.rate = it->rate;
   sinks_.erase(it);
-  return rate;
+  return finished;
 }
 
 } // namespace kalimba

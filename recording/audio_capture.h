@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -41,16 +42,21 @@ public:
   bool passed(Ticket ticket) const;
   // Main thread. Hands what the audio thread appended to the sessions' writers.
   void drain();
-  // Main thread, once the ticket has passed: drains, forgets the session and returns the rate its
-  // samples were mixed at (`fallback` if none arrived).
-  int finish(Session session, int fallback);
+  struct Finished {
+    int rate = 0;           // the rate the samples were mixed at
+    std::uint64_t lost = 0; // values of the session dropped for want of room: gaps in its sound
+  };
+  // Main thread, once the ticket has passed: drains and forgets the session. The rate is
+  // `fallback` if no block arrived.
+  Finished finish(Session session, int fallback);
 
-  // Audio thread, for every block: clamps each sample to -1..+1, scales it by 32767 truncating
-  // toward zero and appends it. Never allocates, locks or waits; a block that does not fit is
-  // dropped and counted.
+  // Audio thread, for every block: maps NaN to 0, clamps each sample to -1..+1, scales it by
+  // 32767 truncating toward zero and appends it. Never allocates, locks or waits; a block that
+  // does not fit (the main thread has not drained for longer than the ring holds) is dropped
+  // and counted against its session.
   void append(std::span<const float> samples, int sampleRate) noexcept;
 
-  // Values dropped because the ring was full; any thread.
+  // Values dropped because the ring was full, over all sessions; any thread.
   std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
@@ -64,6 +70,10 @@ private:
     bool full = false;
   };
   static constexpr std::size_t kHeaderValues = 6; // session, count and rate, 32 bits each
+  // Drop counters, one per session slot (session % kSlots). open() gives a new session a slot
+  // no unfinished session holds, so a block dropped just as its session closed still counts
+  // against that session.
+  static constexpr std::size_t kSlots = 8;
 
   void put(std::uint64_t at, std::int16_t value) noexcept { ring_[at & mask_] = value; }
   std::uint32_t word(std::uint64_t at) const;
@@ -77,10 +87,10 @@ private:
   std::atomic<Session> session_{0};
   std::atomic<std::uint64_t> blockState_{0}; // odd while a block is being appended
   std::atomic<std::uint64_t> dropped_{0};
+  std::array<std::atomic<std::uint64_t>, kSlots> lost_{};
 
   // Main thread.
   std::vector<Sink> sinks_;
-  std::uint64_t droppedReported_ = 0;
   Session next_ = 1;
 };
 

@@ -1,12 +1,18 @@
 #include "recording/audio_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 #include "platform/audio/audio_system.h"
-#include "platform/scene/world.h"
+#include "platform/core/log.h"
 #include "platform/os/sharing.h"
+#include "platform/scene/world.h"
 #include "recording/recording_file_names.h"
 
 namespace kalimba {
@@ -32,25 +38,90 @@ struct ResultGuard {
 } // namespace
 
 bool AudioRecorder::BeginRecording() {
+  return Begin(true);
+}
+
+bool AudioRecorder::tryBeginRecording() {
+  return Begin(false);
+}
+
+bool AudioRecorder::Begin(bool logRefusal) {
   (void)AudioSystem::Of(world()).requestSampleRate(kOutputRate);
   if (m_recording)
     return false;
   RequestStoragePermission();
-  std::string name = fileName_ ? *std::exchange(fileName_, std::nullopt)
-                               : RecordingFileNames::Next(world(), "recording", ".wav");
-  MOutputDir.CreateDirectory();
-  std::string folder;
-  try {
-    folder = MOutputDir.GetFullPath();
-  } catch (const std::exception&) {
-    // Already logged by CreateDirectory; the write at the end fails and says where.
+  const bool generated = !fileName_;
+  std::string name = generated ? RecordingFileNames::Next(world(), "recording", ".wav")
+                               : *std::exchange(fileName_, std::nullopt);
+  if (std::optional<std::string> error = PrepareOutPath(std::move(name), generated)) {
+    startError_ = std::move(*error);
+    if (logRefusal)
+      Log::error(startError_);
+    return false;
   }
-  _outPath = folder + "/" + name;
+  startError_.clear();
+  whenTaken_ = generated ? Existing::Keep : Existing::Replace;
   _outputStream = std::make_shared<MemoryWriteStream>();
   _outputWriter = std::make_shared<LittleEndianWriter>(*_outputStream);
   session_ = capture_->open(_outputWriter, _outPath, sizeLimit_);
   m_recording = true;
   return true;
+}
+
+std::optional<std::string> AudioRecorder::PrepareOutPath(std::string name, bool generated) {
+  // Everything that would make the write fail for certain is found now, before the user plays
+  // a take that cannot be kept.
+  const std::string refused = "Recording not started: ";
+  std::string folder;
+  try {
+    folder = MOutputDir.GetFullPath();
+  } catch (const std::exception& e) {
+    return refused + e.what();
+  }
+  if (folder.empty())
+    return refused + "no output folder is set";
+  if (name.empty())
+    return refused + "no file name is set for a file in " + folder;
+  std::string path = folder + "/" + name;
+  if (path.find('\0') != std::string::npos)
+    return refused +
+           "the file system cannot hold a path with a NUL character: " + std::string(path.c_str());
+  if (std::optional<std::string> error = MOutputDir.TryCreateDirectory())
+    return error;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    return refused + folder + " is not a folder";
+  if (::access(folder.c_str(), W_OK) != 0)
+    return refused + "cannot write into " + folder + ": " + std::strerror(errno);
+  // Room for the temporary name the file is written under first.
+  constexpr std::size_t kTemporarySuffix = 32;
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax > 0 && name.size() + kTemporarySuffix > static_cast<std::size_t>(nameMax))
+    return refused + "the file name is longer than " + folder + " allows (" +
+           std::to_string(nameMax - static_cast<long>(kTemporarySuffix)) + " bytes): " + name;
+  if (!generated && std::filesystem::is_directory(path, ec))
+    return refused + path + " is a folder, not a file";
+  int n = 0;
+  while (generated && std::filesystem::exists(numberedPath(path, n), ec))
+    ++n;
+  _outPath = numberedPath(path, n).string();
+  outBase_ = std::move(path);
+  outNumber_ = n;
+  return std::nullopt;
+}
+
+void AudioRecorder::setWrittenCallback(Written written) {
+  if (!written) {
+    finished_ = nullptr;
+    return;
+  }
+  finished_ = [written = std::move(written)](const Result& result) {
+    written(result.path, result.written && !result.damaged());
+  };
+}
+
+void AudioRecorder::setCaptureCapacity(std::size_t values) {
+  capture_ = std::make_shared<AudioCapture>(values);
 }
 
 void AudioRecorder::onAudioFilter(std::span<float> samples, int, int sampleRate) {
@@ -71,28 +142,31 @@ void AudioRecorder::EndRecording() {
 
 Routine AudioRecorder::Release(std::string file) {
   AudioCapture::Ticket ticket = capture_->close();
-  return ReleaseSteps(world(), Handle<AudioRecorder>(this), capture_, ticket,
-                      std::exchange(session_, 0), std::move(_outputStream),
-                      std::move(_outputWriter), std::move(file), written_);
+  return ReleaseSteps(
+      world(), Handle<AudioRecorder>(this), capture_, ticket, std::exchange(session_, 0),
+      std::move(_outputStream), std::move(_outputWriter),
+      Handover{std::move(file), outBase_, outNumber_, whenTaken_, files_, finished_});
 }
 
 Routine AudioRecorder::ReleaseSteps(World& world, Handle<AudioRecorder> self,
                                     std::shared_ptr<AudioCapture> capture,
                                     AudioCapture::Ticket ticket, AudioCapture::Session session,
                                     std::shared_ptr<MemoryWriteStream> stream,
-                                    std::shared_ptr<LittleEndianWriter> writer, std::string file,
-                                    Written written) {
+                                    std::shared_ptr<LittleEndianWriter> writer, Handover handover) {
   // A block that began before the stop may still be appending to this recording.
   while (!capture->passed(ticket))
     co_await nextFrame();
-  int rate = capture->finish(session, kOutputRate);
+  const AudioCapture::Finished captured = capture->finish(session, kOutputRate);
 
   JobWaveEncode job;
-  job.Data = NativeBuffer<std::int32_t>(1, Allocator::Persistent);
+  job.Data = NativeBuffer<std::int32_t>(2, Allocator::Persistent);
   job.Stream = NativeBuffer<std::uint8_t>(stream->size(), Allocator::Persistent);
   std::ranges::copy(stream->bytes(), job.Stream.data());
-  job.Path = JobWaveEncode::EncodeAscii(file, Allocator::Persistent);
-  job.SampleRate = rate;
+  job.Data[1] = handover.number;
+  job.Path = JobWaveEncode::EncodePath(handover.base, Allocator::Persistent);
+  job.SampleRate = captured.rate;
+  job.WhenTaken = handover.whenTaken;
+  job.Files = handover.files;
   Job<void> running = JobWaveEncode::Schedule(world.jobs(), job);
   ResultGuard guard{&job, &running};
 
@@ -100,27 +174,39 @@ Routine AudioRecorder::ReleaseSteps(World& world, Handle<AudioRecorder> self,
     co_await nextFrame();
   writer.reset();
   stream.reset();
-  bool ok = job.Data[0] == 1;
-  if (ok) {
-    if (AudioRecorder* recorder = self.get())
-      recorder->OnReplayAsync(file).detach();
-    else
-      ShareFile(world, file).detach();
-  }
+  Result result{handover.file, job.Data[0] == 1, captured.lost};
+  if (result.written)
+    result.path = numberedPath(handover.base, job.Data[1]).string();
   job.Data.free();
-  if (written)
-    written(file, ok);
+  if (result.written && result.damaged()) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f s",
+                  static_cast<double>(result.lost) / 2.0 / static_cast<double>(captured.rate));
+    Log::error("Recording damaged: " + std::string(seconds) + " of sound (" +
+               std::to_string(result.lost) +
+               " samples) lost, the main thread collected them too late: " + result.path);
+    // Shared all the same, since the rest of the take may still be wanted, but never as whole.
+    ShareFile(world, result.path, "damaged: " + std::string(seconds) + " of sound lost").detach();
+  } else if (result.written) {
+    if (AudioRecorder* recorder = self.get())
+      recorder->OnReplayAsync(result.path).detach();
+    else
+      ShareFile(world, result.path).detach();
+  }
+  if (handover.finished)
+    handover.finished(result);
 }
 
 Task<> AudioRecorder::OnReplayAsync(std::string path) {
   return ShareFile(world(), std::move(path));
 }
 
-Task<> AudioRecorder::ShareFile(World& world, std::string path) {
+Task<> AudioRecorder::ShareFile(World& world, std::string path, std::string note) {
   // Named, not a temporary inside the co_await: g++ mishandles temporaries that live across a
   // suspension.
   ShareRequest request;
   request.media = std::move(path);
+  request.note = std::move(note);
   Task<bool> shared = Sharing::Of(world).share(std::move(request));
   (void)co_await shared;
 }

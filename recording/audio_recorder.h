@@ -20,19 +20,27 @@ namespace kalimba {
 
 // Records the mix of the object it sits on (on the listener's object: everything the app plays)
 // as a 16-bit stereo WAV file "recording_<local time>.wav" in its output folder, written by a
-// worker job and then offered through the share sheet.
+// worker job and then offered through the share sheet. A generated name never replaces a file:
+// a taken one gets a number ("recording_<local time>_1.wav"). A recording that cannot reach a
+// file (no output folder, a folder that cannot be made, a path the file system cannot hold)
+// does not start, with one error line saying why.
 //
 // The samples reach the main thread through an AudioCapture. After a stop, the hand-over of the
 // file waits until the audio thread has left any block that began before the stop, usually
 // within the same frame and at most a frame later; it then copies the samples, writes the file
 // on a worker and shares it. The hand-over runs on the world's app-lifetime routines, so a
 // recorder destroyed meanwhile still gets its file written, its buffers freed and its file
-// shared.
+// shared. A main thread that stalls for longer than the capture ring holds loses sound; the
+// recording is then still written, but reported as damaged: one error line, a note on the
+// share request and in the result.
 class AudioRecorder : public AbstractRecorder {
 public:
   DataPath MOutputDir;
 
   bool BeginRecording() override;
+  // Starts like BeginRecording, but a refused start writes no line: it only sets startError(),
+  // for a caller that reports the failure itself.
+  bool tryBeginRecording();
   void EndRecording() override;
 
   // Called on the audio thread for every block of the mix; appends the block while recording.
@@ -47,13 +55,32 @@ public:
   // Settable so a test can reach it.
   void setDataSizeLimit(std::uint64_t bytes) { sizeLimit_ = bytes; }
   // Names the next recording's file instead of the local time (hosts writing to a path they
-  // were given). Used by one recording only.
+  // were given). Used by one recording only; its file replaces one already at that path, once
+  // it is whole.
   void setFileName(std::string name) { fileName_ = std::move(name); }
-  // Called on the main thread when a recording's file has been written (true) or failed (false),
-  // before it is shared. Carried by each hand-over, so it is called even after the recorder has
-  // gone.
+
+  // How a recording ended, on the main thread before it is shared.
+  struct Result {
+    std::string path;       // the file (a generated name may have gained a number)
+    bool written = false;   // the file is on disk, whole
+    std::uint64_t lost = 0; // samples the audio thread found no room for: gaps in the sound
+    bool damaged() const { return lost != 0; }
+  };
+  // Called once for every recording that started. Carried by each hand-over, so it is called
+  // even after the recorder has gone. A host exits with failure unless written && !damaged().
+  using Finished = std::function<void(const Result& result)>;
+  void setFinishedCallback(Finished finished) { finished_ = std::move(finished); }
+  // The same with a flag that is true only for a whole file written without gaps.
   using Written = std::function<void(const std::string& path, bool written)>;
-  void setWrittenCallback(Written written) { written_ = std::move(written); }
+  void setWrittenCallback(Written written);
+
+  // The error line of the last start that was refused; empty after a start that succeeded.
+  const std::string& startError() const { return startError_; }
+
+  // For tests, before the first block is mixed: the capture ring's size in 16-bit values, and
+  // the file operations the writing job uses.
+  void setCaptureCapacity(std::size_t values);
+  void setFileOps(FileOps& files) { files_ = &files; }
 
 protected:
   // Offers the file through the share sheet; the outcome is not used and the file stays.
@@ -62,14 +89,25 @@ protected:
   void onFrame() override;
 
 private:
+  // What a hand-over needs besides the samples.
+  struct Handover {
+    std::string file; // the recording's path
+    std::string base; // the generated name before its number, and the number
+    int number = 0;
+    Existing whenTaken = Existing::Keep;
+    FileOps* files = nullptr;
+    Finished finished;
+  };
+  bool Begin(bool logRefusal);
+  // Where the next recording's file goes; the reason when it cannot go anywhere.
+  std::optional<std::string> PrepareOutPath(std::string name, bool generated);
   Routine Release(std::string file);
   static Routine ReleaseSteps(World& world, Handle<AudioRecorder> self,
                               std::shared_ptr<AudioCapture> capture, AudioCapture::Ticket ticket,
                               AudioCapture::Session session,
                               std::shared_ptr<MemoryWriteStream> stream,
-                              std::shared_ptr<LittleEndianWriter> writer, std::string file,
-                              Written written);
-  static Task<> ShareFile(World& world, std::string path);
+                              std::shared_ptr<LittleEndianWriter> writer, Handover handover);
+  static Task<> ShareFile(World& world, std::string path, std::string note = {});
 
   std::shared_ptr<MemoryWriteStream> _outputStream;
   std::shared_ptr<LittleEndianWriter> _outputWriter;
@@ -79,7 +117,13 @@ private:
   AudioCapture::Session session_ = 0;
   std::uint64_t sizeLimit_ = JobWaveEncode::kMaxDataSize;
   std::optional<std::string> fileName_;
-  Written written_;
+  // Of the running recording: whether its file may replace one, the name before its number.
+  Existing whenTaken_ = Existing::Keep;
+  std::string outBase_;
+  int outNumber_ = 0;
+  FileOps* files_ = &FileOps::system();
+  Finished finished_;
+  std::string startError_;
 };
 
 } // namespace kalimba

@@ -36,13 +36,19 @@ std::string DataPath::GetFullPath() const {
 }
 
 void DataPath::CreateDirectory() const {
+  if (std::optional<std::string> error = TryCreateDirectory())
+    Log::error(*error);
+}
+
+std::optional<std::string> DataPath::TryCreateDirectory() const {
   try {
     std::string path = GetFullPath();
     if (!path.empty() && !std::filesystem::is_directory(path))
       std::filesystem::create_directories(path);
   } catch (const std::exception& e) {
-    Log::error(std::string("Error on directory creation: ") + e.what());
+    return std::string("Error on directory creation: ") + e.what();
   }
+  return std::nullopt;
 }
 
 } // namespace kalimba

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kalimba {
@@ -34,6 +35,8 @@ public:
   // Creates the folder with any missing parents. A failure is written as one log line and
   // otherwise ignored: the caller goes on as if the folder existed.
   void CreateDirectory() const;
+  // The same, returning the line instead of writing it.
+  std::optional<std::string> TryCreateDirectory() const;
 };
 
 } // namespace kalimba

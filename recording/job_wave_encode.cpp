@@ -1,10 +1,10 @@
 #include "recording/job_wave_encode.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
 
-#include "platform/data/file_ops.h"
 #include "platform/io/little_endian_writer.h"
 #include "platform/core/log.h"
 
@@ -40,26 +40,21 @@ std::vector<std::uint8_t> JobWaveEncode::Header(std::uint32_t dataSize, std::int
 }
 
 void JobWaveEncode::Execute() const {
+  std::string path(Path.span().begin(), Path.span().end());
   try {
     std::size_t n = Stream.length();
     if (n > kMaxDataSize)
       throw std::length_error("recording too large for a WAV file: " + std::to_string(n) +
                               " bytes");
-    MemoryWriteStream image;
-    image.reserve(44 + n);
-    LittleEndianWriter out(image);
-    writeHeader(out, static_cast<std::uint32_t>(n), SampleRate);
-    out.writeBytes(Stream.span());
-
-    std::string path(Path.span().begin(), Path.span().end());
-    auto file = FileOps::system().create(path);
-    auto bytes = image.bytes();
-    file->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    file->close();
+    const std::vector<std::uint8_t> header = Header(static_cast<std::uint32_t>(n), SampleRate);
+    const std::string_view pieces[] = {
+        {reinterpret_cast<const char*>(header.data()), header.size()},
+        {reinterpret_cast<const char*>(Stream.data()), n}};
+    Data[1] = writeFileAtomically(path, pieces, WhenTaken, *Files, Data[1]);
     Data[0] = 1;
   } catch (const std::exception& e) {
     Data[0] = 0;
-    Log::error(e.what());
+    Log::error("Recording not saved to " + numberedPath(path, Data[1]).string() + ": " + e.what());
   }
 }
 
@@ -71,21 +66,9 @@ Job<void> JobWaveEncode::Schedule(JobSystem& jobs, JobWaveEncode job) {
   });
 }
 
-NativeBuffer<std::uint8_t> JobWaveEncode::EncodeAscii(std::string_view path, Allocator allocator) {
-  // One byte per character of the UTF-8 text: continuation bytes belong to the character
-  // before them.
-  std::size_t characters = 0;
-  for (char c : path)
-    if ((static_cast<unsigned char>(c) & 0xc0u) != 0x80u)
-      ++characters;
-  NativeBuffer<std::uint8_t> out(characters, allocator);
-  std::size_t i = 0;
-  for (char c : path) {
-    auto b = static_cast<unsigned char>(c);
-    if ((b & 0xc0u) == 0x80u)
-      continue;
-    out[i++] = b < 0x80u ? b : static_cast<std::uint8_t>('?');
-  }
+NativeBuffer<std::uint8_t> JobWaveEncode::EncodePath(std::string_view path, Allocator allocator) {
+  NativeBuffer<std::uint8_t> out(path.size(), allocator);
+  std::ranges::copy(path, out.data());
   return out;
 }
 

@@ -19,11 +19,16 @@ MixRecorder::MixRecorder(World& world, const std::filesystem::path& path)
   recorder_->MOutputDir.m_root = DataPath::Root::Absolute;
   recorder_->MOutputDir.m_leaf = folder.empty() ? "." : folder.string();
   recorder_->setFileName(path.filename().string());
-  recorder_->setWrittenCallback([outcome = outcome_](const std::string&, bool written) {
+  recorder_->setFinishedCallback([outcome = outcome_](const AudioRecorder::Result& result) {
     outcome->finished = true;
-    outcome->written = written;
+    outcome->written = result.written && !result.damaged();
+    outcome->damaged = result.written && result.damaged();
   });
-  recorder_->BeginRecording();
+  if (!recorder_->tryBeginRecording()) {
+    std::string error = recorder_->startError();
+    world.destroy(*recorder_);
+    throw std::runtime_error(error);
+  }
 }
 
 void MixRecorder::stop() {
@@ -35,6 +40,9 @@ bool MixRecorder::finished() const {
 }
 bool MixRecorder::written() const {
   return outcome_->written;
+}
+bool MixRecorder::damaged() const {
+  return outcome_->damaged;
 }
 
 } // namespace kalimba

@@ -18,14 +18,21 @@ class World;
 //   while (!wav.finished()) world.step();     // the file is written on a worker
 class MixRecorder {
 public:
-  // Throws std::runtime_error when the world has no enabled listener.
+  // Throws std::runtime_error when the world has no enabled listener, or with the recorder's
+  // one line when the recording cannot start (the folder cannot be made or written, the path
+  // cannot be held); then nothing was logged and nothing is recording. A file already at
+  // `path` is replaced once the new one is whole.
   MixRecorder(World& world, const std::filesystem::path& path);
 
   void stop();
   // True once the file was written or its writing failed; written() tells which. The share
   // request follows in a later main-thread drain.
   bool finished() const;
+  // True only for a whole file without gaps: false after a failed write (its error line is in
+  // the log) and for a damaged recording.
   bool written() const;
+  // The file was written, but sound was lost while recording (its error line is in the log).
+  bool damaged() const;
 
   AudioRecorder& recorder() const { return *recorder_; }
 
@@ -33,6 +40,7 @@ private:
   struct Outcome {
     bool finished = false;
     bool written = false;
+    bool damaged = false;
   };
   AudioRecorder* recorder_;
   std::shared_ptr<Outcome> outcome_;

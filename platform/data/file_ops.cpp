@@ -1,6 +1,8 @@
 #include "platform/data/file_ops.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <system_error>
@@ -64,6 +66,23 @@ public:
     if (::rename(from.c_str(), to.c_str()) != 0)
       fail("cannot rename onto", to);
   }
+  bool renameNoReplace(const std::filesystem::path& from,
+                       const std::filesystem::path& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      return true;
+    if (errno == EEXIST)
+      return false;
+    if (errno != EINVAL && errno != ENOSYS)
+      fail("cannot rename onto", to);
+    // A file system without the flag: a hard link is created only where no file is.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      if (errno == EEXIST)
+        return false;
+      fail("cannot link onto", to);
+    }
+    ::unlink(from.c_str());
+    return true;
+  }
   void remove(const std::filesystem::path& path) noexcept override { ::unlink(path.c_str()); }
   void syncFolder(const std::filesystem::path& folder) override {
     const int fd =
@@ -96,6 +115,9 @@ FileOps& FileOps::discarding() {
       return std::make_unique<Sink>();
     }
     void rename(const std::filesystem::path&, const std::filesystem::path&) override {}
+    bool renameNoReplace(const std::filesystem::path&, const std::filesystem::path&) override {
+      return true;
+    }
     void remove(const std::filesystem::path&) noexcept override {}
     void syncFolder(const std::filesystem::path&) override {}
   };
@@ -117,6 +139,45 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     throw;
   }
   ops.syncFolder(path.parent_path());
+}
+
+std::filesystem::path numberedPath(const std::filesystem::path& path, int n) {
+  if (n == 0)
+    return path;
+  std::filesystem::path numbered = path;
+  numbered.replace_filename(path.stem().string() + "_" + std::to_string(n) +
+                            path.extension().string());
+  return numbered;
+}
+
+int writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                        Existing existing, FileOps& ops, int firstNumber) {
+  static std::atomic<unsigned> writes{0};
+  std::filesystem::path temp = path;
+  temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".part";
+  // A name taken by every candidate is a folder someone fills on purpose; give up there.
+  constexpr int kMaxNumber = 9999;
+  int n = existing == Existing::Keep ? firstNumber : 0;
+  try {
+    auto file = ops.create(temp);
+    for (std::string_view piece : pieces)
+      file->write(piece);
+    file->sync();
+    file->close();
+    if (existing == Existing::Replace) {
+      ops.rename(temp, path);
+    } else {
+      while (!ops.renameNoReplace(temp, numberedPath(path, n)))
+        if (++n > firstNumber + kMaxNumber)
+          throw std::system_error(std::make_error_code(std::errc::file_exists),
+                                  "no free name beside '" + path.string() + "'");
+    }
+  } catch (...) {
+    ops.remove(temp);
+    throw;
+  }
+  ops.syncFolder(path.parent_path());
+  return n;
 }
 
 } // namespace kalimba

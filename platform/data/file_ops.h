@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace kalimba {
@@ -24,6 +25,9 @@ public:
   // Creates or truncates the file.
   virtual std::unique_ptr<WritableFile> create(const std::filesystem::path& path) = 0;
   virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Like rename, but false, with nothing moved, when a file is already at `to`.
+  virtual bool renameNoReplace(const std::filesystem::path& from,
+                               const std::filesystem::path& to) = 0;
   virtual void remove(const std::filesystem::path& path) noexcept = 0;
   // Makes a rename inside the folder durable.
   virtual void syncFolder(const std::filesystem::path& folder) = 0;
@@ -39,5 +43,23 @@ public:
 // On failure the temporary file is removed and the error rethrown; the old file is untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileOps& ops = FileOps::system());
+
+// What an atomic write does when a file is already at its path.
+enum class Existing {
+  Replace, // the new file takes its place
+  Keep,    // the new file takes the first free numberedPath(path, 1), (path, 2), ...
+};
+
+// "<stem>_<n><extension>" beside `path`; `path` itself for n = 0.
+std::filesystem::path numberedPath(const std::filesystem::path& path, int n);
+
+// Writes `pieces` one after the other as the file at `path`, atomically as above, through a
+// temporary file of this process and write ("<name>.<pid>-<count>.part") in the same folder, so
+// that writers of one name never share a temporary file and a killed writer leaves no file under
+// the final name. Returns the n of the numberedPath written (always 0 with Replace); Keep tries
+// the numbers from `firstNumber` on. On failure the temporary file is removed, nothing at `path`
+// changes and the error is rethrown.
+int writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                        Existing existing, FileOps& ops = FileOps::system(), int firstNumber = 0);
 
 } // namespace kalimba

@@ -45,7 +45,10 @@ std::filesystem::path HostSharing::galleryFolder() const {
 
 Task<bool> HostSharing::share(ShareRequest request) {
   co_await NextDrain{&world_->mainThread()};
-  *out_ << request.media << std::endl;
+  *out_ << request.media;
+  if (!request.note.empty())
+    *out_ << " (" << request.note << ")";
+  *out_ << std::endl;
   co_return true;
 }
 
@@ -74,7 +77,8 @@ Task<bool> HostSharing::saveToGallery(GallerySaveRequest request) {
 }
 
 Task<bool> TestSharing::share(ShareRequest request) {
-  requests_.push_back({Kind::Share, std::move(request.media), std::nullopt});
+  requests_.push_back(
+      {Kind::Share, std::move(request.media), std::nullopt, std::move(request.note)});
   return complete();
 }
 

@@ -16,6 +16,8 @@ class World;
 // A request to the system share sheet with one media file.
 struct ShareRequest {
   std::string media;
+  // Shown with the file when not empty: what the user must know about it (a damaged recording).
+  std::string note = {};
 };
 
 // A request to save one media file into the device gallery, in an album or the default one.
@@ -44,10 +46,11 @@ private:
   std::unique_ptr<SharingService> service_;
 };
 
-// Headless sharing: the share sheet prints the file's path as a line on `out`; saving copies the
-// file into the gallery folder (an album is a subfolder of it) on a worker job. The gallery
-// folder defaults to "gallery" in the app's writable data folder. A file that cannot be copied
-// writes one error line and completes with false.
+// Headless sharing: the share sheet prints the file's path as a line on `out`, followed by the
+// request's note in brackets when it has one; saving copies the file into the gallery folder (an
+// album is a subfolder of it) on a worker job. The gallery folder defaults to "gallery" in the
+// app's writable data folder. A file that cannot be copied writes one error line and completes
+// with false.
 class HostSharing final : public SharingService {
 public:
   explicit HostSharing(World& world, std::optional<std::filesystem::path> gallery = std::nullopt,
@@ -74,6 +77,7 @@ public:
     Kind kind;
     std::string media;
     std::optional<std::string> album;
+    std::string note = {};
   };
 
   explicit TestSharing(World& world) : world_(&world) {}

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <set>
+#include <stdexcept>
 
 #include "platform/async/native_buffer.h"
 #include "platform/os/permissions.h"
+#include "recording/mix_recorder.h"
+#include "tests/platform/data/failing_file_ops.h"
 #include "tests/recording/recording_fixture.h"
 
 namespace kalimba::testing {
@@ -195,29 +200,200 @@ TEST_F(AudioRecording, ARecorderDestroyedWhileItsFileIsWrittenStillFinishesAndSh
   EXPECT_EQ(NativeBuffers::live(), buffersBefore);
 }
 
-TEST_F(AudioRecording, AFileThatCannotBeWrittenIsLoggedNotSharedAndTheRecorderStaysUsable) {
-  std::filesystem::create_directories(dataFolder());
-  { std::ofstream(dataFolder() / "blocker") << "a file where the folder should be"; }
-  recorder_->MOutputDir.m_leaf = "blocker/recordings";
-  std::int64_t buffersBefore = NativeBuffers::live();
+// With the disk full, a take recorded over an earlier one at a path the user gave leaves the
+// earlier take whole, writes one line saying what, where and why, shares nothing and reports
+// the failure; the recorder records again at once.
+TEST_F(AudioRecording, AFailedWriteKeepsTheEarlierFileAndIsReportedNotShared) {
+  std::vector<AudioRecorder::Result> results;
+  recorder_->setFinishedCallback(
+      [&](const AudioRecorder::Result& result) { results.push_back(result); });
+  const std::string path = outputFolder().string() + "/take.wav";
+  recorder_->setFileName("take.wav");
   ASSERT_TRUE(recorder_->BeginRecording());
-  auto creation = log().errors();
-  ASSERT_EQ(creation.size(), 1u);
-  EXPECT_TRUE(creation[0].starts_with("Error on directory creation: ")) << creation[0];
-  step(2);
+  step(3);
+  recorder_->EndRecording();
+  const auto good = readFile(path);
+  ASSERT_EQ(good.size(), 44u + 3u * 750u * 4u);
+
+  test::FailingFileOps full(test::FailingFileOps::Step::Write, 1000);
+  recorder_->setFileOps(full);
+  std::int64_t buffersBefore = NativeBuffers::live();
+  recorder_->setFileName("take.wav");
+  ASSERT_TRUE(recorder_->BeginRecording());
+  step(5);
   recorder_->EndRecording();
   step(2);
-  EXPECT_TRUE(sharing().requests().empty());
+  EXPECT_EQ(readFile(path), good);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outputFolder()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file is left";
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].written);
+  EXPECT_FALSE(results[1].written);
+  EXPECT_EQ(results[1].path, path);
   auto errors = log().errors();
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_NE(errors[1].find("blocker/recordings/recording_"), std::string::npos) << errors[1];
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("Recording not saved to " + path + ": ")) << errors[0];
+  EXPECT_NE(errors[0].find("No space left on device"), std::string::npos) << errors[0];
+  ASSERT_EQ(sharing().requests().size(), 1u) << "only the good take is shared";
   EXPECT_FALSE(recorder_->isRecording());
   EXPECT_EQ(NativeBuffers::live(), buffersBefore);
 
-  recorder_->MOutputDir.m_leaf = "recordings";
+  recorder_->setFileOps(FileOps::system());
   ASSERT_TRUE(recorder_->BeginRecording());
   recorder_->EndRecording();
+  stepUntilShared(2);
+  EXPECT_TRUE(results[2].written);
+}
+
+// A generated name never replaces a file: one already there, or one that appears while the
+// take records, makes the take take the next free number.
+TEST_F(AudioRecording, AGeneratedNameNeverReplacesAFile) {
+  clock().setLocalTime({2024, 3, 5, 7, 8, 9, 45});
+  std::filesystem::create_directories(outputFolder());
+  const auto folder = outputFolder();
+  const std::string stem = "recording_2024_03_05_07_08_09_060";
+  std::ofstream(folder / (stem + ".wav")) << "earlier run";
+  std::string finishedPath;
+  recorder_->setFinishedCallback(
+      [&](const AudioRecorder::Result& result) { finishedPath = result.path; });
+  step();
+  ASSERT_TRUE(recorder_->BeginRecording());
+  EXPECT_EQ(recorder_->outPath(), (folder / (stem + "_1.wav")).string());
+  std::ofstream(folder / (stem + "_1.wav")) << "another program";
+  step(2);
+  recorder_->EndRecording();
+  EXPECT_EQ(finishedPath, (folder / (stem + "_2.wav")).string());
+  EXPECT_EQ(readFile(folder / (stem + ".wav")).size(), 11u);
+  EXPECT_EQ(readFile(folder / (stem + "_1.wav")).size(), 15u);
+  EXPECT_EQ(readFile(finishedPath).size(), 44u + 2u * 750u * 4u);
   stepUntilShared(1);
+  EXPECT_EQ(sharing().requests()[0].media, finishedPath);
+}
+
+// Everything that would make the write fail for certain refuses the start, with one line, so
+// no take is played into a file that cannot be kept; nothing is written anywhere, not at the
+// root of the file system either.
+TEST_F(AudioRecording, AStartThatCannotReachAFileIsRefusedWithOneLine) {
+  std::filesystem::create_directories(dataFolder() / "x" / "take.wav");
+  { std::ofstream(dataFolder() / "blocker") << "a file where the folder should be"; }
+  using R = DataPath::Root;
+  struct Case {
+    const char* name;
+    R root;
+    std::string leaf;
+    std::string fileName; // empty: generated
+    bool noDataFolder;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"folder cannot be made", R::PersistentData, "blocker/recordings", "", false,
+       "Error on directory creation: "},
+      {"no folder given", R::Absolute, "", "", false,
+       "Recording not started: no output folder is set"},
+      {"NUL in the path", R::PersistentData, std::string("rec\0x", 5), "", false,
+       "Recording not started: the file system cannot hold a path with a NUL character: "},
+      {"name too long", R::PersistentData, "recordings", std::string(240, 'n') + ".wav", false,
+       "Recording not started: the file name is longer than "},
+      {"a folder at the path given", R::PersistentData, "x", "take.wav", false,
+       "Recording not started: " + (dataFolder() / "x" / "take.wav").string() + " is a folder"},
+      {"no data folder", R::PersistentData, "recordings", "", true,
+       "Recording not started: no writable data folder: set KALIMBA_DATA, --data-dir or HOME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.noDataFolder) {
+      AppFolderFlags flags;
+      flags.content = (root_ / "content").string();
+      AppFolders::setCurrent(AppFolders::resolve(
+          AppFolders::runningExecutable(), flags,
+          [](std::string_view) -> std::optional<std::string> { return std::nullopt; }));
+    }
+    LogCapture lines;
+    recorder_->MOutputDir.m_root = c.root;
+    recorder_->MOutputDir.m_leaf = c.leaf;
+    if (!c.fileName.empty())
+      recorder_->setFileName(c.fileName);
+    EXPECT_FALSE(recorder_->BeginRecording());
+    EXPECT_FALSE(recorder_->isRecording());
+    ASSERT_EQ(lines.errors().size(), 1u);
+    EXPECT_TRUE(lines.errors()[0].starts_with(c.line)) << lines.errors()[0];
+    EXPECT_EQ(recorder_->startError(), lines.errors()[0]);
+    step(2);
+    recorder_->EndRecording();
+    step(2);
+    EXPECT_EQ(lines.errors().size(), 1u);
+    EXPECT_TRUE(sharing().requests().empty());
+  }
+
+  // A host's MixRecorder gets the line as its exception and nothing is logged.
+  LogCapture lines;
+  EXPECT_THROW(
+      {
+        try {
+          MixRecorder wav(world(), dataFolder() / "blocker" / "take.wav");
+        } catch (const std::runtime_error& e) {
+          EXPECT_TRUE(std::string(e.what()).starts_with("Error on directory creation: "))
+              << e.what();
+          throw;
+        }
+      },
+      std::runtime_error);
+  EXPECT_TRUE(lines.errors().empty());
+}
+
+// Paths are UTF-8 bytes here and reach the file system as given: a data folder named "José"
+// and a file "café.wav" are written under exactly those names.
+TEST_F(AudioRecording, PathsOutsideAsciiAreWrittenAsGiven) {
+  const std::string jose = "Jos\xc3\xa9";
+  const std::string cafe = "caf\xc3\xa9.wav";
+  AppFolderFlags flags;
+  flags.data = (root_ / jose).string();
+  flags.content = (root_ / "content").string();
+  AppFolders::setCurrent(AppFolders::resolve(AppFolders::runningExecutable(), flags));
+  const std::string folder = (root_ / jose / "recordings").string();
+  std::vector<std::string> written;
+  recorder_->setFinishedCallback([&](const AudioRecorder::Result& result) {
+    EXPECT_TRUE(result.written);
+    written.push_back(result.path);
+  });
+
+  ASSERT_TRUE(recorder_->BeginRecording());
+  step();
+  recorder_->EndRecording();
+  recorder_->setFileName(cafe);
+  ASSERT_TRUE(recorder_->BeginRecording());
+  step();
+  recorder_->EndRecording();
+  stepUntilShared(2);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1], folder + "/" + cafe);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names,
+            (std::set<std::string>{std::filesystem::path(written[0]).filename().string(), cafe}));
+  EXPECT_EQ(readFile(written[1]).size(), 44u + 750u * 4u);
+  EXPECT_EQ(sharing().requests()[1].media, folder + "/" + cafe);
+  EXPECT_TRUE(log().errors().empty());
+}
+
+// NaN passes any clamp; converted to an integer it is undefined, so it becomes silence.
+TEST(AudioCaptureConversion, SamplesAreClampedTruncatedAndNaNIsSilence) {
+  AudioCapture capture(1024);
+  auto stream = std::make_shared<MemoryWriteStream>();
+  auto writer = std::make_shared<LittleEndianWriter>(*stream);
+  AudioCapture::Session session = capture.open(writer, "x.wav", 1000);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float in[] = {nan, -nan, 2.0f, -2.0f, 0.5f, -0.5f, 1e-6f, 1.0f};
+  capture.append(in, 48000);
+  (void)capture.close();
+  EXPECT_EQ(capture.finish(session, 44100).rate, 48000);
+  std::vector<std::uint8_t> bytes(44, 0);
+  bytes.insert(bytes.end(), stream->bytes().begin(), stream->bytes().end());
+  EXPECT_EQ(samplesOf(bytes),
+            (std::vector<std::int16_t>{0, 0, 32767, -32767, 16383, -16383, 0, 32767}));
 }
 
 // The 32-bit sizes of the header: appending stops at the limit with one error line.
@@ -258,14 +434,6 @@ TEST_F(AudioRecording, StartingAsksForTheStoragePermissionOnceWithoutWaitingForT
   stepUntilShared(3);
   for (const auto& r : sharing().requests())
     EXPECT_EQ(r.kind, TestSharing::Kind::Share);
-}
-
-TEST_F(AudioRecording, APathOutsideAsciiReachesTheFileSystemWithQuestionMarks) {
-  auto path = JobWaveEncode::EncodeAscii("/tmp/r\xc3\xa9"
-                                         "c/\xe2\x82\xac.wav",
-                                         Allocator::Temp);
-  EXPECT_EQ(std::string(path.span().begin(), path.span().end()), "/tmp/r?c/?.wav");
-  path.free();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/async/native_buffer.h"
 #include "tests/recording/recording_fixture.h"
@@ -97,6 +99,64 @@ TEST_F(AudioRecorderThreads, RecordingsStartAndStopWhileTheAudioThreadDeliversBl
   EXPECT_GT(withSound, 0u);
   EXPECT_TRUE(log().errors().empty()) << log().errors().front();
   EXPECT_EQ(NativeBuffers::live(), buffersBefore);
+}
+
+// A main thread that stalls for longer than the capture ring holds loses sound. The take is
+// still written, but it is reported as damaged in the result, on one error line and on the share
+// request, never handed over as whole. The ring here holds only a few blocks, so a stall of a few
+// blocks shows it.
+TEST_F(AudioRecorderThreads, SoundLostWhileTheMainThreadStallsMarksTheRecordingDamaged) {
+  world().destroy(*source_);
+  world().destroy(*recorder_);
+  step();
+  auto& counter = ears_->addComponent<CountingSource>();
+  AudioRecorder& recorder = addRecorder();
+  recorder.setCaptureCapacity(1024); // seven blocks of 64 stereo frames with their headers
+  std::vector<AudioRecorder::Result> results;
+  recorder.setFinishedCallback(
+      [&](const AudioRecorder::Result& result) { results.push_back(result); });
+  auto device = std::make_unique<NullDevice>(64, /*paced=*/false);
+  NullDevice* null = device.get();
+  AudioSystem::Of(world()).setDevice(std::move(device));
+
+  ASSERT_TRUE(recorder.BeginRecording());
+  step();
+  // The stall: no frame while the audio thread mixes far more blocks than the ring holds.
+  const std::uint64_t until = null->blocksRendered() + 40;
+  while (null->blocksRendered() < until)
+    std::this_thread::yield();
+  step();
+  // Blocks after the stall fit again, so the file holds sound on both sides of the gap.
+  const std::uint64_t after = null->blocksRendered() + 2;
+  while (null->blocksRendered() < after)
+    std::this_thread::yield();
+  step();
+  recorder.EndRecording();
+  for (int i = 0; i < 1000000 && results.empty(); ++i)
+    step();
+  ASSERT_EQ(results.size(), 1u);
+  const AudioRecorder::Result& result = results[0];
+  EXPECT_TRUE(result.written);
+  EXPECT_TRUE(result.damaged());
+  EXPECT_GE(result.lost, 2u * 64u * 30u) << "most of the stall's blocks did not fit";
+  EXPECT_EQ(result.lost % 128u, 0u) << "whole blocks are lost";
+
+  // The gaps are real: the file's count breaks where blocks were dropped.
+  auto s = samplesOf(readFile(result.path));
+  std::size_t breaks = 0;
+  for (std::size_t i = 2; i < s.size(); i += 2)
+    breaks += s[i] != (s[i - 2] + 1) % 30000 ? 1 : 0;
+  EXPECT_GT(breaks, 0u);
+  EXPECT_GE(counter.frames.load(), s.size() / 2 + result.lost / 2);
+
+  auto errors = log().errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("Recording damaged: ")) << errors[0];
+  EXPECT_NE(errors[0].find(result.path), std::string::npos) << errors[0];
+  stepUntilShared(1);
+  EXPECT_EQ(sharing().requests()[0].media, result.path);
+  EXPECT_TRUE(sharing().requests()[0].note.starts_with("damaged: "))
+      << sharing().requests()[0].note;
 }
 
 } // namespace

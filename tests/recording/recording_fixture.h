@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/audio.h"
@@ -89,6 +90,10 @@ protected:
          i < 100 && sharing_->completed() < static_cast<int>(sharing_->requests().size()); ++i)
       step();
     WorldFixture::TearDown();
+    // A world's end lets its workers finish writing; only then can the files go.
+    resetWorld();
+    std::error_code ec;
+    std::filesystem::remove_all(root_.parent_path(), ec);
   }
 
   std::filesystem::path dataFolder() const { return root_ / "data"; }
@@ -113,7 +118,9 @@ inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 
 inline RecordingFixture::RecordingFixture() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  root_ = std::filesystem::path(::testing::TempDir()) / "kalimba_recording" /
+  // The process id keeps test runs of several build trees on one machine apart.
+  root_ = std::filesystem::path(::testing::TempDir()) /
+          ("kalimba_recording." + std::to_string(::getpid())) /
           (std::string(info->test_suite_name()) + "." + info->name());
   std::filesystem::remove_all(root_);
   std::filesystem::create_directories(root_);

@@ -1,12 +1,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "platform/data/settings_store.h"
 #include "platform/core/log.h"
+#include "tests/platform/data/failing_file_ops.h"
 #include "tests/platform/data/temp_folder.h"
 
 namespace kalimba {
@@ -23,53 +23,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Real file operations that fail at a chosen step, the way a full disk or a crash would: a write
-// stops after `bytesBeforeFailure` bytes have reached the file.
-class FailingFileOps final : public FileOps {
-public:
-  enum class Step { Write, Sync, Rename };
-  FailingFileOps(Step step, std::size_t bytesBeforeFailure = 0)
-      : step_(step), budget_(bytesBeforeFailure) {}
-
-  std::unique_ptr<WritableFile> create(const std::filesystem::path& path) override {
-    return std::make_unique<File>(*this, FileOps::system().create(path));
-  }
-  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (step_ == Step::Rename)
-      throw std::system_error(std::make_error_code(std::errc::io_error), "rename");
-    FileOps::system().rename(from, to);
-  }
-  void remove(const std::filesystem::path& path) noexcept override {
-    FileOps::system().remove(path);
-  }
-  void syncFolder(const std::filesystem::path& folder) override {
-    FileOps::system().syncFolder(folder);
-  }
-
-private:
-  struct File final : WritableFile {
-    File(FailingFileOps& ops, std::unique_ptr<WritableFile> real)
-        : ops_(ops), real_(std::move(real)) {}
-    void write(std::string_view bytes) override {
-      if (ops_.step_ == Step::Write && bytes.size() > ops_.budget_) {
-        real_->write(bytes.substr(0, ops_.budget_));
-        throw std::system_error(std::make_error_code(std::errc::no_space_on_device), "write");
-      }
-      real_->write(bytes);
-    }
-    void sync() override {
-      if (ops_.step_ == Step::Sync)
-        throw std::system_error(std::make_error_code(std::errc::io_error), "sync");
-      real_->sync();
-    }
-    void close() override { real_->close(); }
-    FailingFileOps& ops_;
-    std::unique_ptr<WritableFile> real_;
-  };
-
-  Step step_;
-  std::size_t budget_;
-};
+using test::FailingFileOps;
 
 TEST(SettingsStore, ValuesPersistAcrossStores) {
   test::TempFolder folder;

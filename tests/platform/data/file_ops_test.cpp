@@ -1,0 +1,145 @@
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "platform/data/file_ops.h"
+#include "tests/platform/data/failing_file_ops.h"
+#include "tests/platform/data/temp_folder.h"
+
+namespace kalimba {
+namespace {
+
+using test::FailingFileOps;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A write of two pieces over a file already at the path, failing at each step or not at all.
+// Whatever happens, the folder never holds a partial file under the final name: a reader sees
+// the old bytes or the new ones, and a failure leaves exactly what was there before.
+TEST(AtomicWrite, AFailureLeavesTheOldFileAndASuccessNeverShowsAPartialOne) {
+  struct Case {
+    const char* name;
+    Existing existing;
+    FailingFileOps::Step step;
+    std::size_t bytes;
+    std::set<std::string> after; // the folder's names once the write is over
+    std::string atPath;          // the bytes then at "take.wav"
+  };
+  const Case cases[] = {
+      {"replace", Existing::Replace, FailingFileOps::Step::None, 0, {"take.wav"}, "RIFFnew"},
+      {"keep", Existing::Keep, FailingFileOps::Step::None, 0, {"take.wav", "take_1.wav"}, "old"},
+      {"replace, disk full", Existing::Replace, FailingFileOps::Step::Write, 5, {"take.wav"},
+       "old"},
+      {"keep, disk full", Existing::Keep, FailingFileOps::Step::Write, 5, {"take.wav"}, "old"},
+      {"replace, sync fails", Existing::Replace, FailingFileOps::Step::Sync, 0, {"take.wav"},
+       "old"},
+      {"keep, rename fails", Existing::Keep, FailingFileOps::Step::Rename, 0, {"take.wav"}, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    const auto path = folder / "take.wav";
+    std::ofstream(path, std::ios::binary) << "old";
+    FailingFileOps ops(c.step, c.bytes);
+    std::set<std::string> whileWriting;
+    ops.onWrite = [&](const std::filesystem::path& file) {
+      EXPECT_EQ(file.parent_path(), folder.path()) << "the temporary file is beside the target";
+      EXPECT_EQ(readFile(path), "old");
+      whileWriting = namesIn(folder.path());
+    };
+    const std::string_view pieces[] = {"RIFF", "new"};
+    if (c.step == FailingFileOps::Step::None) {
+      const int n = writeFileAtomically(path, pieces, c.existing, ops);
+      EXPECT_EQ(n, c.existing == Existing::Keep ? 1 : 0);
+      EXPECT_EQ(readFile(numberedPath(path, n)), "RIFFnew");
+    } else {
+      EXPECT_THROW(writeFileAtomically(path, pieces, c.existing, ops), std::system_error);
+    }
+    EXPECT_EQ(whileWriting.size(), 2u) << "the old file and one temporary file";
+    EXPECT_EQ(namesIn(folder.path()), c.after);
+    EXPECT_EQ(readFile(path), c.atPath);
+  }
+}
+
+TEST(AtomicWrite, KeepTakesTheFirstFreeNumberAndNeverReplacesAFile) {
+  test::TempFolder folder;
+  for (const char* name : {"take.wav", "take_1.wav", "take_3.wav"})
+    std::ofstream(folder / name, std::ios::binary) << name;
+  const std::string_view pieces[] = {"new"};
+  EXPECT_EQ(writeFileAtomically(folder / "take.wav", pieces, Existing::Keep), 2);
+  EXPECT_EQ(writeFileAtomically(folder / "take.wav", pieces, Existing::Keep), 4);
+  EXPECT_EQ(readFile(folder / "take.wav"), "take.wav");
+  EXPECT_EQ(readFile(folder / "take_1.wav"), "take_1.wav");
+  EXPECT_EQ(readFile(folder / "take_3.wav"), "take_3.wav");
+  EXPECT_EQ(readFile(folder / "take_2.wav"), "new");
+  EXPECT_EQ(readFile(folder / "take_4.wav"), "new");
+  EXPECT_EQ(namesIn(folder.path()).size(), 5u);
+  EXPECT_EQ(numberedPath("/r/a.b.wav", 7), "/r/a.b_7.wav");
+  EXPECT_EQ(numberedPath("/r/take", 1), "/r/take_1");
+}
+
+// A writer killed part way (kill -9, a crash, the power) leaves the final name as it was: empty
+// for a new file, the old bytes for a replaced one. Only its temporary file may remain.
+TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
+  // Forked without a re-run of the test, so the writer writes into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (Existing existing : {Existing::Keep, Existing::Replace}) {
+    test::TempFolder folder;
+    const auto path = folder / "take.wav";
+    if (existing == Existing::Replace)
+      std::ofstream(path, std::ios::binary) << "old";
+    auto killedWriting = [&] {
+      FailingFileOps ops(FailingFileOps::Step::None);
+      int pieces = 0;
+      ops.onWrite = [&](const std::filesystem::path&) {
+        if (++pieces == 2) // the header is in the file, the samples are not
+          ::raise(SIGKILL);
+      };
+      const std::string_view parts[] = {"RIFF", "samples"};
+      writeFileAtomically(path, parts, existing, ops);
+    };
+    EXPECT_EXIT(killedWriting(), ::testing::KilledBySignal(SIGKILL), "");
+    if (existing == Existing::Replace)
+      EXPECT_EQ(readFile(path), "old");
+    else
+      EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(numberedPath(path, 1)));
+    std::size_t temporary = 0;
+    for (const std::string& name : namesIn(folder.path()))
+      temporary += name.starts_with("take.wav.") && name.ends_with(".part") ? 1 : 0;
+    EXPECT_EQ(temporary, 1u) << "the killed writer had begun its temporary file";
+  }
+}
+
+// Paths are bytes on this platform: UTF-8 names reach the file system as given.
+TEST(AtomicWrite, NamesOutsideAsciiAreWrittenAsGiven) {
+  test::TempFolder folder;
+  const std::string utf8Folder = "Jos\xc3\xa9";
+  const std::string utf8Name = "caf\xc3\xa9 \xe2\x82\xac.wav";
+  std::filesystem::create_directory(folder.path() / utf8Folder);
+  const std::string path = (folder.path() / utf8Folder).string() + "/" + utf8Name;
+  const std::string_view pieces[] = {"x"};
+  EXPECT_EQ(writeFileAtomically(path, pieces, Existing::Keep), 0);
+  EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{utf8Folder});
+  EXPECT_EQ(namesIn(folder.path() / utf8Folder), std::set<std::string>{utf8Name});
+}
+
+} // namespace
+} // namespace kalimba
