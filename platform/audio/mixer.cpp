@@ -147,6 +147,7 @@ void Mixer::render(std::span<float> out) {
     v = next;
   }
   std::span<float> mixed = out.first(static_cast<size_t>(frames) * kChannels);
+  limiter_.process(mixed, kChannels);
   if (holding_.load(std::memory_order_seq_cst)) {
     if (backlogValues_ + mixed.size() <= backlog_.size()) {
       std::copy(mixed.begin(), mixed.end(),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/command_queue.h"
+#include "platform/audio/limiter.h"
 #include "platform/audio/voice_control.h"
 
 namespace kalimba {
@@ -19,14 +20,18 @@ struct MixFilter {
   void* context = nullptr;
 };
 
-// Mixes voices into 48000 Hz stereo. The main thread changes voices through their control blocks
-// and calls flush() once per frame, which hands the frame's changes to the audio thread in one
-// batch; the audio thread calls render() for each block. Nothing the audio thread may still be
-// reading is freed before the audio thread has finished a block that began after its release.
+// Mixes voices into 48000 Hz stereo, through the master bus's headroom and limiter, so the filters
+// and the device see the same mix, never at full scale. The main thread changes voices through
+// their control blocks and calls flush() once per frame, which hands the frame's changes to the
+// audio thread in one batch; the audio thread calls render() for each block. Nothing the audio
+// thread may still be reading is freed before the audio thread has finished a block that began
+// after its release.
 class Mixer {
 public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kChannels = 2;
+  // Gain of the master bus below the limiter's knee: a voice alone sounds at this level.
+  static constexpr float kHeadroom = Limiter::Settings{}.headroom;
 
   explicit Mixer(size_t commandCapacity = 8192);
   // Only once no thread renders any more.
@@ -56,8 +61,8 @@ public:
   // Things released but not yet freed (for tests of the reclamation).
   size_t pendingReclaims() const { return retired_.size(); }
 
-  // Audio thread: mixes the next block into `out` (interleaved stereo, frames x 2 values), then
-  // hands it to the filters. Must not allocate, lock or log.
+  // Audio thread: mixes the next block into `out` (interleaved stereo, frames x 2 values), limits
+  // it, then hands it to the filters. Must not allocate, lock or log.
   void render(std::span<float> out);
   // Frames mixed so far; any thread.
   uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
@@ -110,6 +115,7 @@ private:
 
   // Audio thread.
   VoiceControl* active_ = nullptr;
+  Limiter limiter_{kSampleRate};
   uint64_t seenFence_ = 0;
   std::vector<float> backlog_;
   size_t backlogValues_ = 0;
