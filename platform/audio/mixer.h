@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,9 @@ public:
   static constexpr int kChannels = 2;
   // Gain of the master bus below the limiter's knee: a voice alone sounds at this level.
   static constexpr float kHeadroom = Limiter::Settings{}.headroom;
+  // A voice stopped, removed or restarted while it can be heard fades out over this many frames
+  // (5 ms) instead of stopping dead; its clip is freed once the fade is over.
+  static constexpr int kFadeFrames = 240;
 
   explicit Mixer(size_t commandCapacity = 8192);
   // Only once no thread renders any more.
@@ -85,6 +89,19 @@ private:
   struct FilterList {
     std::vector<MixFilter> filters;
   };
+  // The fade of a voice that was let go of while audible: a copy of its playback, so the voice
+  // itself is free at once (to restart, or to be freed). Audio thread only.
+  struct Tail {
+    const Clip* clip = nullptr;
+    uint64_t position = 0;
+    uint64_t step = 0;
+    float gainLeft = 0, gainRight = 0;
+    bool loop = false;
+    int remaining = 0;  // frames of the fade still to mix
+    uint64_t fence = 0; // the first fence whose releases may include its clip
+  };
+  // Spare slots for fades, allocated with the mixer; when all are busy a stop is abrupt.
+  static constexpr size_t kTailSlots = 64;
   struct Retired {
     uint64_t fence;
     std::unique_ptr<VoiceControl> voice;
@@ -101,6 +118,9 @@ private:
   void link(VoiceControl& voice);
   void unlink(VoiceControl& voice);
   void mixVoice(VoiceControl& voice, float* out, int frames);
+  void fadeOut(const VoiceControl& voice);
+  // True when the fade is over.
+  bool mixTail(Tail& tail, float* out, int frames);
   void waitForBlockBoundary();
 
   CommandQueue<Command> queue_;
@@ -116,6 +136,8 @@ private:
   // Audio thread.
   VoiceControl* active_ = nullptr;
   Limiter limiter_{kSampleRate};
+  std::array<Tail, kTailSlots> tails_;
+  size_t tailCount_ = 0;
   uint64_t seenFence_ = 0;
   std::vector<float> backlog_;
   size_t backlogValues_ = 0;

@@ -337,11 +337,17 @@ TEST(MixerPlayback, ReleasedVoicesAndClipsAreFreedOnlyAfterTheAudioThreadPassedT
   rig.mixer.flush();
   EXPECT_FALSE(watch.expired()) << "the audio thread has not yet seen the change";
   EXPECT_EQ(rig.mixer.pendingReclaims(), 2u);
+  // The first clip was audible when it was let go of: it fades out first.
   rig.device.renderFrames(16);
+  rig.mixer.flush();
+  EXPECT_FALSE(watch.expired()) << "freed while its fade was still reading it";
+  rig.device.renderFrames(Mixer::kFadeFrames - 16);
   rig.mixer.flush();
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(rig.mixer.pendingReclaims(), 0u);
-  EXPECT_EQ(rig.left(110), 0.0f);
+  rig.device.renderFrames(16);
+  EXPECT_GT(rig.left(110), 0.0f);
+  EXPECT_EQ(rig.left(100 + Mixer::kFadeFrames), 0.0f);
 }
 
 } // namespace
