@@ -9,6 +9,84 @@ namespace {
 
 constexpr float kFracScale = 1.0f / 4294967296.0f;
 
+// Mixes `frames` frames of the clip from `pos` (32.32 fixed point, advanced) into the stereo
+// `out`, the first frame at gains gl/gr, each next one dgl/dgr further. True when the clip ran
+// out (it never does when looping).
+bool MixClip(const Clip& clip, uint64_t& position, uint64_t step, bool loop, float gl, float gr,
+             float dgl, float dgr, float* out, int frames) {
+  const auto length = static_cast<uint64_t>(clip.samples());
+  const auto stride = static_cast<uint64_t>(clip.channels());
+  const bool stereo = stride >= 2;
+  const float* data = clip.data();
+  const uint64_t end = length << 32;
+  uint64_t pos = position;
+
+  bool ended = false;
+  float* o = out;
+  int remaining = frames;
+  while (remaining > 0) {
+    uint64_t index = pos >> 32;
+    if (index >= length) {
+      if (loop && length > 0) {
+        pos %= end;
+        continue;
+      }
+      ended = true;
+      break;
+    }
+    if (index + 1 < length) {
+      // Every frame before the position reaches the last sample interpolates inside the clip.
+      const uint64_t room = ((length - 1) << 32) - pos;
+      const uint64_t fit = step == 0 ? room : (room + step - 1) / step;
+      const int count = static_cast<int>(std::min<uint64_t>(fit, static_cast<uint64_t>(remaining)));
+      if (stereo) {
+        for (int i = 0; i < count; ++i) {
+          const float* s = data + (pos >> 32) * stride;
+          const float f = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
+          o[0] += (s[0] + (s[stride] - s[0]) * f) * gl;
+          o[1] += (s[1] + (s[stride + 1] - s[1]) * f) * gr;
+          o += 2;
+          gl += dgl;
+          gr += dgr;
+          pos += step;
+        }
+      } else {
+        for (int i = 0; i < count; ++i) {
+          const float* s = data + (pos >> 32);
+          const float f = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
+          const float v = s[0] + (s[1] - s[0]) * f;
+          o[0] += v * gl;
+          o[1] += v * gr;
+          o += 2;
+          gl += dgl;
+          gr += dgr;
+          pos += step;
+        }
+      }
+      remaining -= count;
+      continue;
+    }
+    // The last sample leans towards the start of the clip when looping, towards silence if not.
+    const float f = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
+    const float* s = data + index * stride;
+    const float l0 = s[0], r0 = stereo ? s[1] : s[0];
+    const float l1 = loop ? data[0] : 0.0f, r1 = loop ? data[stereo ? 1 : 0] : 0.0f;
+    o[0] += (l0 + (l1 - l0) * f) * gl;
+    o[1] += (r0 + (r1 - r0) * f) * gr;
+    o += 2;
+    gl += dgl;
+    gr += dgr;
+    pos += step;
+    --remaining;
+  }
+
+  // A clip that ran out exactly at the block's end is over now, not one block later.
+  if (!ended && !loop && (pos >> 32) >= length)
+    ended = true;
+  position = pos;
+  return ended;
+}
+
 } // namespace
 
 Mixer::Mixer(size_t commandCapacity)
@@ -146,7 +224,14 @@ void Mixer::render(std::span<float> out) {
     mixVoice(*v, out.data(), frames);
     v = next;
   }
+  for (size_t i = 0; frames > 0 && i < tailCount_;) {
+    if (mixTail(tails_[i], out.data(), frames))
+      tails_[i] = tails_[--tailCount_];
+    else
+      ++i;
+  }
   std::span<float> mixed = out.first(static_cast<size_t>(frames) * kChannels);
+  limiter_.process(mixed, kChannels);
   if (holding_.load(std::memory_order_seq_cst)) {
     if (backlogValues_ + mixed.size() <= backlog_.size()) {
       std::copy(mixed.begin(), mixed.end(),
@@ -168,13 +253,19 @@ void Mixer::render(std::span<float> out) {
     backlogValues_ = 0;
   }
   framesRendered_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_release);
-  completedFence_.store(seenFence_, std::memory_order_release);
+  // A fade still reads the clip of a voice let go of before its fence.
+  uint64_t completed = seenFence_;
+  for (size_t i = 0; i < tailCount_; ++i)
+    completed = std::min(completed, tails_[i].fence - 1);
+  completedFence_.store(completed, std::memory_order_release);
   blockState_.fetch_add(1, std::memory_order_seq_cst);
 }
 
 void Mixer::apply(const Command& c) {
   switch (c.type) {
   case CommandType::Play: {
+    // A restart starts the new note at once; the old one fades out beside it.
+    fadeOut(*c.voice);
     VoiceControl::Render& r = c.voice->render_;
     r.clip = c.clip;
     r.position = c.value << 32;
@@ -191,6 +282,7 @@ void Mixer::apply(const Command& c) {
   }
   case CommandType::Stop:
   case CommandType::Remove:
+    fadeOut(*c.voice);
     unlink(*c.voice);
     break;
   case CommandType::Seek: {
@@ -252,84 +344,12 @@ void Mixer::unlink(VoiceControl& voice) {
 
 void Mixer::mixVoice(VoiceControl& voice, float* out, int frames) {
   VoiceControl::Render& r = voice.render_;
-  const Clip& clip = *r.clip;
-  const auto length = static_cast<uint64_t>(clip.samples());
-  const auto stride = static_cast<uint64_t>(clip.channels());
-  const bool stereo = stride >= 2;
-  const float* data = clip.data();
-  const uint64_t end = length << 32;
-  const uint64_t step = r.step;
-  uint64_t pos = r.position;
-
   // Gain changes ramp over the block so a volume step does not click; the last frame of the
   // block is at the new gain.
   const float dgl = (r.targetLeft - r.gainLeft) / static_cast<float>(frames);
   const float dgr = (r.targetRight - r.gainRight) / static_cast<float>(frames);
-  float gl = r.gainLeft + dgl, gr = r.gainRight + dgr;
-
-  bool ended = false;
-  float* o = out;
-  int remaining = frames;
-  while (remaining > 0) {
-    uint64_t index = pos >> 32;
-    if (index >= length) {
-      if (r.loop && length > 0) {
-        pos %= end;
-        continue;
-      }
-      ended = true;
-      break;
-    }
-    if (index + 1 < length) {
-      // Every frame before the position reaches the last sample interpolates inside the clip.
-      const uint64_t room = ((length - 1) << 32) - pos;
-      const uint64_t fit = step == 0 ? room : (room + step - 1) / step;
-      const int count = static_cast<int>(std::min<uint64_t>(fit, static_cast<uint64_t>(remaining)));
-      if (stereo) {
-        for (int i = 0; i < count; ++i) {
-          const float* s = data + (pos >> 32) * stride;
-          const float f = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
-          o[0] += (s[0] + (s[stride] - s[0]) * f) * gl;
-          o[1] += (s[1] + (s[stride + 1] - s[1]) * f) * gr;
-          o += 2;
-          gl += dgl;
-          gr += dgr;
-          pos += step;
-        }
-      } else {
-        for (int i = 0; i < count; ++i) {
-          const float* s = data + (pos >> 32);
-          const float f = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
-          const float v = s[0] + (s[1] - s[0]) * f;
-          o[0] += v * gl;
-          o[1] += v * gr;
-          o += 2;
-          gl += dgl;
-          gr += dgr;
-          pos += step;
-        }
-      }
-      remaining -= count;
-      continue;
-    }
-    // The last sample leans towards the start of the clip when looping, towards silence if not.
-    const float f = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
-    const float* s = data + index * stride;
-    const float l0 = s[0], r0 = stereo ? s[1] : s[0];
-    const float l1 = r.loop ? data[0] : 0.0f, r1 = r.loop ? data[stereo ? 1 : 0] : 0.0f;
-    o[0] += (l0 + (l1 - l0) * f) * gl;
-    o[1] += (r0 + (r1 - r0) * f) * gr;
-    o += 2;
-    gl += dgl;
-    gr += dgr;
-    pos += step;
-    --remaining;
-  }
-
-  // A clip that ran out exactly at the block's end is over now, not one block later.
-  if (!ended && !r.loop && (pos >> 32) >= length)
-    ended = true;
-  r.position = pos;
+  const bool ended = MixClip(*r.clip, r.position, r.step, r.loop, r.gainLeft + dgl,
+                             r.gainRight + dgr, dgl, dgr, out, frames);
   r.gainLeft = r.targetLeft;
   r.gainRight = r.targetRight;
   if (ended) {
@@ -337,8 +357,40 @@ void Mixer::mixVoice(VoiceControl& voice, float* out, int frames) {
     unlink(voice);
     return;
   }
-  voice.reported_.store(static_cast<uint64_t>(r.epoch) << 32 | ((pos >> 32) & 0xffffffffu),
+  voice.reported_.store(static_cast<uint64_t>(r.epoch) << 32 | ((r.position >> 32) & 0xffffffffu),
                         std::memory_order_release);
+}
+
+void Mixer::fadeOut(const VoiceControl& voice) {
+  const VoiceControl::Render& r = voice.render_;
+  if (!r.linked || !(r.gainLeft > 0.0f || r.gainRight > 0.0f) || tailCount_ == tails_.size())
+    return;
+  Tail& t = tails_[tailCount_++];
+  t.clip = r.clip;
+  t.position = r.position;
+  t.step = r.step;
+  t.gainLeft = r.gainLeft;
+  t.gainRight = r.gainRight;
+  t.loop = r.loop;
+  t.remaining = kFadeFrames;
+  // The command that let go of the voice came before this fence; whatever it released is freed
+  // only once a block reports that fence done.
+  t.fence = seenFence_ + 1;
+}
+
+bool Mixer::mixTail(Tail& t, float* out, int frames) {
+  // A straight line to silence over the fade, however the blocks fall.
+  const int count = std::min(frames, t.remaining);
+  const float left = static_cast<float>(t.remaining - count) / static_cast<float>(t.remaining);
+  const float targetLeft = t.gainLeft * left, targetRight = t.gainRight * left;
+  const float dgl = (targetLeft - t.gainLeft) / static_cast<float>(count);
+  const float dgr = (targetRight - t.gainRight) / static_cast<float>(count);
+  const bool ended = MixClip(*t.clip, t.position, t.step, t.loop, t.gainLeft + dgl,
+                             t.gainRight + dgr, dgl, dgr, out, count);
+  t.gainLeft = targetLeft;
+  t.gainRight = targetRight;
+  t.remaining -= count;
+  return ended || t.remaining == 0;
 }
 
 } // namespace kalimba

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/command_queue.h"
+#include "platform/audio/limiter.h"
 #include "platform/audio/voice_control.h"
 
 namespace kalimba {
@@ -19,14 +21,21 @@ struct MixFilter {
   void* context = nullptr;
 };
 
-// Mixes voices into 48000 Hz stereo. The main thread changes voices through their control blocks
-// and calls flush() once per frame, which hands the frame's changes to the audio thread in one
-// batch; the audio thread calls render() for each block. Nothing the audio thread may still be
-// reading is freed before the audio thread has finished a block that began after its release.
+// Mixes voices into 48000 Hz stereo, through the master bus's headroom and limiter, so the filters
+// and the device see the same mix, never at full scale. The main thread changes voices through
+// their control blocks and calls flush() once per frame, which hands the frame's changes to the
+// audio thread in one batch; the audio thread calls render() for each block. Nothing the audio
+// thread may still be reading is freed before the audio thread has finished a block that began
+// after its release.
 class Mixer {
 public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kChannels = 2;
+  // Gain of the master bus below the limiter's knee: a voice alone sounds at this level.
+  static constexpr float kHeadroom = Limiter::Settings{}.headroom;
+  // A voice stopped, removed or restarted while it can be heard fades out over this many frames
+  // (5 ms) instead of stopping dead; its clip is freed once the fade is over.
+  static constexpr int kFadeFrames = 240;
 
   explicit Mixer(size_t commandCapacity = 8192);
   // Only once no thread renders any more.
@@ -56,8 +65,8 @@ public:
   // Things released but not yet freed (for tests of the reclamation).
   size_t pendingReclaims() const { return retired_.size(); }
 
-  // Audio thread: mixes the next block into `out` (interleaved stereo, frames x 2 values), then
-  // hands it to the filters. Must not allocate, lock or log.
+  // Audio thread: mixes the next block into `out` (interleaved stereo, frames x 2 values), limits
+  // it, then hands it to the filters. Must not allocate, lock or log.
   void render(std::span<float> out);
   // Frames mixed so far; any thread.
   uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
@@ -80,6 +89,19 @@ private:
   struct FilterList {
     std::vector<MixFilter> filters;
   };
+  // The fade of a voice that was let go of while audible: a copy of its playback, so the voice
+  // itself is free at once (to restart, or to be freed). Audio thread only.
+  struct Tail {
+    const Clip* clip = nullptr;
+    uint64_t position = 0;
+    uint64_t step = 0;
+    float gainLeft = 0, gainRight = 0;
+    bool loop = false;
+    int remaining = 0;  // frames of the fade still to mix
+    uint64_t fence = 0; // the first fence whose releases may include its clip
+  };
+  // Spare slots for fades, allocated with the mixer; when all are busy a stop is abrupt.
+  static constexpr size_t kTailSlots = 64;
   struct Retired {
     uint64_t fence;
     std::unique_ptr<VoiceControl> voice;
@@ -96,6 +118,9 @@ private:
   void link(VoiceControl& voice);
   void unlink(VoiceControl& voice);
   void mixVoice(VoiceControl& voice, float* out, int frames);
+  void fadeOut(const VoiceControl& voice);
+  // True when the fade is over.
+  bool mixTail(Tail& tail, float* out, int frames);
   void waitForBlockBoundary();
 
   CommandQueue<Command> queue_;
@@ -110,6 +135,9 @@ private:
 
   // Audio thread.
   VoiceControl* active_ = nullptr;
+  Limiter limiter_{kSampleRate};
+  std::array<Tail, kTailSlots> tails_;
+  size_t tailCount_ = 0;
   uint64_t seenFence_ = 0;
   std::vector<float> backlog_;
   size_t backlogValues_ = 0;

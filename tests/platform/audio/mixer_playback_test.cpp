@@ -50,7 +50,7 @@ TEST(MixerPlayback, IsPlayingFromPlayUntilTheClipHasBeenMixedToItsEnd) {
   EXPECT_FALSE(voice.isPlaying());
   EXPECT_EQ(voice.playPosition(), 0);
   // Exactly the clip's frames were mixed.
-  EXPECT_FLOAT_EQ(rig.left(999), std::sqrt(0.5f));
+  EXPECT_FLOAT_EQ(rig.left(999), std::sqrt(0.5f) * Mixer::kHeadroom);
   rig.frame(10);
   EXPECT_EQ(rig.left(1000), 0.0f);
   // Played again, it starts over.
@@ -106,7 +106,7 @@ TEST(MixerPlayback, VolumeIsClampedAndReadsBackAsSet) {
   voice.setVolume(0.5f);
   voice.play();
   rig.frame(10);
-  EXPECT_FLOAT_EQ(rig.left(5), 0.5f * std::sqrt(0.5f));
+  EXPECT_FLOAT_EQ(rig.left(5), 0.5f * std::sqrt(0.5f) * Mixer::kHeadroom);
   voice.setMute(true);
   rig.frame(10);
   EXPECT_NEAR(rig.left(19), 0.0f, 1e-6f) << "muted by the end of the next block";
@@ -162,6 +162,8 @@ TEST(MixerPlayback, PitchScalesTheRate) {
 }
 
 TEST(MixerPlayback, ConstantPowerPan) {
+  // At half scale, below the limiter's knee, the master bus only scales by its headroom.
+  const float level = 0.5f * Mixer::kHeadroom;
   struct Case {
     float pan, left, right;
   } cases[] = {{-1.0f, 1.0f, 0.0f},
@@ -173,13 +175,13 @@ TEST(MixerPlayback, ConstantPowerPan) {
   for (const Case& c : cases) {
     MixerRig rig;
     VoiceControl& voice = rig.mixer.createVoice();
-    voice.setClip(ConstantClip(1000));
+    voice.setClip(ConstantClip(1000, 0.5f));
     voice.setPan(c.pan);
     voice.play();
     rig.frame(64);
-    EXPECT_NEAR(rig.left(10), c.left, 1e-6f) << c.pan;
-    EXPECT_NEAR(rig.right(10), c.right, 1e-6f) << c.pan;
-    EXPECT_NEAR(rig.left(10) * rig.left(10) + rig.right(10) * rig.right(10), 1.0f, 1e-5f);
+    EXPECT_NEAR(rig.left(10), c.left * level, 1e-6f) << c.pan;
+    EXPECT_NEAR(rig.right(10), c.right * level, 1e-6f) << c.pan;
+    EXPECT_NEAR(rig.left(10) * rig.left(10) + rig.right(10) * rig.right(10), level * level, 1e-5f);
   }
 
   // A stereo clip keeps its channels apart; panned, the far side fades.
@@ -188,13 +190,13 @@ TEST(MixerPlayback, ConstantPowerPan) {
   voice.setClip(Clip::Create("stereo", 2, 48000, std::vector<float>(2000, 0.5f)));
   voice.play();
   rig.frame(64);
-  EXPECT_FLOAT_EQ(rig.left(10), 0.5f);
-  EXPECT_FLOAT_EQ(rig.right(10), 0.5f);
+  EXPECT_FLOAT_EQ(rig.left(10), level);
+  EXPECT_FLOAT_EQ(rig.right(10), level);
   voice.setPan(1.0f);
   rig.frame(64);
   rig.frame(64);
   EXPECT_NEAR(rig.left(150), 0.0f, 1e-6f);
-  EXPECT_FLOAT_EQ(rig.right(150), 0.5f);
+  EXPECT_FLOAT_EQ(rig.right(150), level);
 }
 
 TEST(MixerPlayback, SpatialVoicesFadeWithDistance) {
@@ -225,28 +227,30 @@ TEST(MixerPlayback, SpatialVoicesFadeWithDistance) {
     voice.setPosition({3, 1, 2 + c.distance});
     voice.play();
     rig.frame(64);
-    EXPECT_NEAR(rig.left(10), c.gain * std::sqrt(0.5f), 1e-6f) << c.what;
-    EXPECT_NEAR(rig.right(10), c.gain * std::sqrt(0.5f), 1e-6f) << c.what;
+    EXPECT_NEAR(rig.left(10), c.gain * std::sqrt(0.5f) * Mixer::kHeadroom, 1e-6f) << c.what;
+    EXPECT_NEAR(rig.right(10), c.gain * std::sqrt(0.5f) * Mixer::kHeadroom, 1e-6f) << c.what;
   }
 
   // A fully spatial voice to the listener's right is heard on the right; half blended, between.
+  // Half scale keeps the mix below the limiter's knee.
+  const float level = 0.5f * Mixer::kHeadroom;
   MixerRig rig;
   VoiceControl& voice = rig.mixer.createVoice();
-  voice.setClip(ConstantClip(1000));
+  voice.setClip(ConstantClip(1000, 0.5f));
   voice.setSpatialBlend(1.0f);
   voice.setPosition({0.5f, 0, 0});
   voice.play();
   rig.frame(64);
   EXPECT_NEAR(rig.left(10), 0.0f, 1e-6f);
-  EXPECT_NEAR(rig.right(10), 1.0f, 1e-6f);
+  EXPECT_NEAR(rig.right(10), level, 1e-6f);
   voice.setSpatialBlend(0.5f);
   voice.setPosition({4.0f, 0, 0});
   rig.frame(64);
   rig.frame(64);
   StereoGains half = MonoPanGains(0.5f);
   float gain = 1.0f + (0.25f - 1.0f) * 0.5f;
-  EXPECT_NEAR(rig.left(150), half.left * gain, 1e-6f);
-  EXPECT_NEAR(rig.right(150), half.right * gain, 1e-6f);
+  EXPECT_NEAR(rig.left(150), half.left * gain * level, 1e-6f);
+  EXPECT_NEAR(rig.right(150), half.right * gain * level, 1e-6f);
 }
 
 struct FrameCounter {
@@ -333,11 +337,17 @@ TEST(MixerPlayback, ReleasedVoicesAndClipsAreFreedOnlyAfterTheAudioThreadPassedT
   rig.mixer.flush();
   EXPECT_FALSE(watch.expired()) << "the audio thread has not yet seen the change";
   EXPECT_EQ(rig.mixer.pendingReclaims(), 2u);
+  // The first clip was audible when it was let go of: it fades out first.
   rig.device.renderFrames(16);
+  rig.mixer.flush();
+  EXPECT_FALSE(watch.expired()) << "freed while its fade was still reading it";
+  rig.device.renderFrames(Mixer::kFadeFrames - 16);
   rig.mixer.flush();
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(rig.mixer.pendingReclaims(), 0u);
-  EXPECT_EQ(rig.left(110), 0.0f);
+  rig.device.renderFrames(16);
+  EXPECT_GT(rig.left(110), 0.0f);
+  EXPECT_EQ(rig.left(100 + Mixer::kFadeFrames), 0.0f);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(VoiceComponent, PlaysFromPlayUntilMixedToTheEndOfItsClip) {
   EXPECT_EQ(voice.playPosition(), 0);
   // 800 frames, then 2000 from the rewind: 2800 frames of sound, silence after.
   const auto& out = offline->output();
-  EXPECT_FLOAT_EQ(out[2 * 2799], std::sqrt(0.5f));
+  EXPECT_FLOAT_EQ(out[2 * 2799], std::sqrt(0.5f) * Mixer::kHeadroom);
   EXPECT_EQ(out[2 * 2800], 0.0f);
 }
 
@@ -86,7 +86,7 @@ TEST_F(VoiceComponent, FiltersOnTheListenersObjectReceiveExactlyTheFramesMixed) 
   EXPECT_EQ(tap.rate, AudioSystem::Of(world()).sampleRate());
   ASSERT_EQ(tap.seen.size(), 2u * 2400);
   EXPECT_EQ(tap.seen, offline->output());
-  EXPECT_FLOAT_EQ(tap.seen[2 * 999], 0.5f * std::sqrt(0.5f));
+  EXPECT_FLOAT_EQ(tap.seen[2 * 999], 0.5f * std::sqrt(0.5f) * Mixer::kHeadroom);
   EXPECT_TRUE(disabled.seen.empty());
   EXPECT_TRUE(elsewhere.seen.empty());
 }
@@ -98,8 +98,8 @@ TEST_F(VoiceComponent, SpatialVoicesAreHeardRelativeToTheListener) {
   ahead.setSpatialBlend(1.0f);
   ahead.Play();
   step();
-  EXPECT_NEAR(offline->output()[2 * 100], 0.25f * std::sqrt(0.5f), 1e-6f);
-  EXPECT_NEAR(offline->output()[2 * 100 + 1], 0.25f * std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(offline->output()[2 * 100], 0.25f * std::sqrt(0.5f) * Mixer::kHeadroom, 1e-6f);
+  EXPECT_NEAR(offline->output()[2 * 100 + 1], 0.25f * std::sqrt(0.5f) * Mixer::kHeadroom, 1e-6f);
 
   // Moving the voice is picked up in the next frame; custom rolloff follows its curve.
   ahead.setRolloffMode(RolloffMode::Custom);
@@ -108,7 +108,7 @@ TEST_F(VoiceComponent, SpatialVoicesAreHeardRelativeToTheListener) {
   ahead.transform().setPosition({10, 0, 6});
   step(2);
   float gain = 1.0f + (0.2f - 1.0f) * 0.75f;
-  EXPECT_NEAR(offline->output()[2 * 2000], gain * std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(offline->output()[2 * 2000], gain * std::sqrt(0.5f) * Mixer::kHeadroom, 1e-5f);
 }
 
 TEST_F(VoiceComponent, SettingsReadBackAsSet) {
