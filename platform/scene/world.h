@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/async/job_system.h"
-#include "platform/async/main_thread_queue.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/scene/component.h"
@@ -19,6 +17,9 @@
 #include "platform/scene/scene_object.h"
 
 namespace kalimba {
+
+class JobSystem;
+class MainThreadQueue;
 
 // Time as the components read it during a frame.
 struct Time {
@@ -128,9 +129,9 @@ public:
   RoutineRunner& routines() { return routines_; }
 
   // Continuations of asynchronous tasks posted here from any thread run in the frame's
-  // Continuations phase.
-  MainThreadQueue& mainThread() { return mainThread_; }
-  // Worker jobs; the pool starts on first use.
+  // Continuations phase (platform/async/main_thread_queue.h).
+  MainThreadQueue& mainThread() { return *mainThread_; }
+  // Worker jobs; the pool starts on first use (platform/async/job_system.h).
   JobSystem& jobs();
 
   // --- class-wide state
@@ -195,6 +196,7 @@ private:
   void destroyNow(SceneObject& o);
   void destroyNow(Component& c);
   void teardownSubtreeHooks(SceneObject& o);
+  template <class F> static void walkPreOrder(SceneObject& o, F& fn);
 
   // frame
   void runPhase(FramePhase phase);
@@ -231,7 +233,7 @@ private:
   RoutineRunner routines_;
   std::vector<StateEntry> states_;
   std::vector<void*> stateBySlot_;
-  MainThreadQueue mainThread_;
+  std::unique_ptr<MainThreadQueue> mainThread_;
   int workerThreads_;
   std::unique_ptr<JobSystem> jobs_;
 };
@@ -244,6 +246,12 @@ template <class T> std::size_t stateSlot() {
   return slot;
 }
 } // namespace detail
+
+template <class F> void World::walkPreOrder(SceneObject& o, F& fn) {
+  fn(o);
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    walkPreOrder(*o.child(i), fn);
+}
 
 template <class T> T* World::findState() const {
   const std::size_t slot = detail::stateSlot<T>();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/async/job_system.h"
 #include "platform/audio.h"
 #include "platform/data/app_folders.h"
 #include "platform/os/sharing.h"
