@@ -175,9 +175,9 @@ void NoteBehaviour::PlayNote(bool force) {
     }
   if (previous && previous != &next)
     detail::appendReusing(inuse, _spareNodes, Handle<Voice>(previous));
-  if (NoteController* active = NoteController::ActiveInstance())
+  if (NoteController* active = NoteController::ActiveInstance(world()))
     active->Played(_indexId);
-  else if (OnNotePlay* e = NoteController::OnNotePlayed())
+  else if (OnNotePlay* e = NoteController::OnNotePlayed(world()))
     e->raise(_indexId);
 }
 

@@ -9,12 +9,6 @@
 
 namespace kalimba {
 
-namespace {
-
-World* g_current = nullptr;
-
-} // namespace
-
 World::World(WorldOptions options)
     : clock_(options.clock ? std::move(options.clock) : std::make_unique<FixedStepClock>()),
       random_(options.seed), routines_(time_.time),
@@ -24,8 +18,6 @@ World::World(WorldOptions options)
   scenes_.push_back(std::make_unique<Scene>(*this, "Main"));
   active_ = scenes_.back().get();
   graveyard_ = std::make_unique<Scene>(*this, "Unloaded");
-  if (!g_current)
-    g_current = this;
 }
 
 World::~World() {
@@ -56,11 +48,7 @@ World::~World() {
         slot = nullptr;
     states_.pop_back();
   }
-  if (g_current == this)
-    g_current = nullptr;
 }
-
-World* World::current() { return g_current; }
 
 std::size_t detail::nextStateSlot() {
   static std::atomic<std::size_t> next{0};
