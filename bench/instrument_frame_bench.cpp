@@ -81,7 +81,7 @@ void InstrumentFrame(benchmark::State& state, bool raycast, GestureType gesture,
   }
   world.state<Input>().setSource(world, std::make_unique<TenFingers>(at));
   long notes = 0;
-  NoteController::OnNotePlayed()->add([&](int) { ++notes; });
+  NoteController::OnNotePlayed(world)->add([&](int) { ++notes; });
   for (int i = 0; i < 300; ++i)
     frame();
   notes = 0;

@@ -176,9 +176,9 @@ void NoteBehaviour::PlayNote(bool force) {
     }
   if (previous && previous != &next)
     appendReusing(inuse, _spareNodes, Handle<Voice>(previous));
-  if (NoteController* active = NoteController::ActiveInstance())
+  if (NoteController* active = NoteController::ActiveInstance(world()))
     active->Played(_indexId);
-  else if (OnNotePlay* e = NoteController::OnNotePlayed())
+  else if (OnNotePlay* e = NoteController::OnNotePlayed(world()))
     e->raise(_indexId);
 }
 

@@ -11,31 +11,27 @@
 
 namespace kalimba {
 
-NoteController::Statics& NoteController::statics() {
-  return World::current()->state<Statics>();
+NoteController::Statics& NoteController::statics(World& world) {
+  return world.state<Statics>();
 }
 
-NoteController* NoteController::ActiveInstance() {
-  World* w = World::current();
-  const Statics* s = w ? w->findState<Statics>() : nullptr;
+NoteController* NoteController::ActiveInstance(const World& world) {
+  const Statics* s = world.findState<Statics>();
   return s ? s->ActiveInstance.get() : nullptr;
 }
 
-OnNotePlay* NoteController::OnNotePlayed() {
-  World* w = World::current();
-  const Statics* s = w ? w->findState<Statics>() : nullptr;
+OnNotePlay* NoteController::OnNotePlayed(const World& world) {
+  const Statics* s = world.findState<Statics>();
   return s ? s->OnNotePlayed.get() : nullptr;
 }
 
-OnNotesActivate* NoteController::OnNoteActivate() {
-  World* w = World::current();
-  const Statics* s = w ? w->findState<Statics>() : nullptr;
+OnNotesActivate* NoteController::OnNoteActivate(const World& world) {
+  const Statics* s = world.findState<Statics>();
   return s ? s->OnNoteActivate.get() : nullptr;
 }
 
-float NoteController::TouchSize() {
-  World* w = World::current();
-  const Statics* s = w ? w->findState<Statics>() : nullptr;
+float NoteController::TouchSize(const World& world) {
+  const Statics* s = world.findState<Statics>();
   return s ? s->TouchSize : 1.0f;
 }
 
@@ -46,7 +42,7 @@ NoteBehaviour* NoteController::GetBehaviour(int index) const {
 }
 
 void NoteController::Played(int index) {
-  if (OnNotePlay* e = OnNotePlayed())
+  if (OnNotePlay* e = OnNotePlayed(world()))
     e->raise(index);
 }
 
@@ -106,7 +102,7 @@ void NoteController::onEnabled() {
 }
 
 void NoteController::onDisabled() {
-  if (OnNotesActivate* e = OnNoteActivate())
+  if (OnNotesActivate* e = OnNoteActivate(world()))
     e->raise(this, false);
 }
 
@@ -163,7 +159,7 @@ void NoteController::RouteRect(const Camera::Projection& camera, Vector2 screen)
   const Ray ray = camera.ScreenPointToRay({screen.x, screen.y, 0});
   worldSpace = ray.direction * 90.0f;
   const Vector3 point = camera.position + worldSpace;
-  const float size = TouchSize();
+  const float size = TouchSize(world());
   const Rect square =
       Rect::MinMax(screen.x - size, screen.y - size, screen.x + size, screen.y + size);
   for (const Handle<NoteBehaviour>& tine : _behaviours) {
@@ -174,7 +170,7 @@ void NoteController::RouteRect(const Camera::Projection& camera, Vector2 screen)
 }
 
 void NoteController::RouteRay(const Camera::Projection& camera, Vector2 screen) {
-  const float size = TouchSize();
+  const float size = TouchSize(world());
   const Vector2 points[5] = {screen,
                              {screen.x + size, screen.y},
                              {screen.x - size, screen.y},

@@ -30,20 +30,21 @@ public:
   static constexpr int kExecutionOrder = -20;
   static constexpr const char* ignoreTag = "ignore";
 
-  // Instrument-wide state, kept with the world so it resets with it.
+  // Instrument-wide state, kept with the world so it resets with it; every instrument of a
+  // world shares it, and another world has its own.
   struct Statics {
     Handle<NoteController> ActiveInstance;
     std::unique_ptr<OnNotePlay> OnNotePlayed;
     std::unique_ptr<OnNotesActivate> OnNoteActivate;
     float TouchSize = 1;
   };
-  static Statics& statics();
-  // The instrument enabled most recently (not cleared when it is disabled), or null.
-  static NoteController* ActiveInstance();
-  // Null until the first controller is created.
-  static OnNotePlay* OnNotePlayed();
-  static OnNotesActivate* OnNoteActivate();
-  static float TouchSize();
+  static Statics& statics(World& world);
+  // The instrument of `world` enabled most recently (not cleared when it is disabled), or null.
+  static NoteController* ActiveInstance(const World& world);
+  // Null until the world's first controller is created.
+  static OnNotePlay* OnNotePlayed(const World& world);
+  static OnNotesActivate* OnNoteActivate(const World& world);
+  static float TouchSize(const World& world);
 
   Handle<Camera> m_Camera;
   Handle<SceneObject> m_BlockObject;

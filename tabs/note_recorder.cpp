@@ -153,7 +153,7 @@ void NoteRecorder::RecordTabs() {
     return;
   TabInfo step;
   step.TabNumsInts = tabsInt;
-  if (const NoteController* instrument = NoteController::ActiveInstance()) {
+  if (const NoteController* instrument = NoteController::ActiveInstance(world())) {
     const auto tines = instrument->Behaviours();
     for (const std::int32_t n : step.TabNumsInts) {
       // Written for a tine offset of 0: number n is tine n - 1. Others address no tine.

@@ -11,8 +11,8 @@
 
 namespace kalimba {
 
-TabView::ActiveList& TabView::ActiveTabViews() {
-  return kalimba::World::current()->state<ActiveList>();
+TabView::ActiveList& TabView::ActiveTabViews(kalimba::World& world) {
+  return world.state<ActiveList>();
 }
 
 void TabView::StartView(TabsController& player, SceneObject* start, SceneObject* end, float d,
@@ -26,7 +26,7 @@ void TabView::StartView(TabsController& player, SceneObject* start, SceneObject*
   IndexId = tine;
   InLine = false;
   _maxLength = 0;
-  if (NoteController* active = NoteController::ActiveInstance())
+  if (NoteController* active = NoteController::ActiveInstance(world()))
     if (NoteBehaviour* first = active->GetBehaviour(0))
       _maxLength = first->BoneLength();
   object().setActive(true);
@@ -99,7 +99,7 @@ void TabView::OnUpdate() {
     return;
   TabsController* owner = controller.get();
   if (owner && owner->InPreview()) {
-    if (NoteController* active = NoteController::ActiveInstance())
+    if (NoteController* active = NoteController::ActiveInstance(world()))
       if (NoteBehaviour* tine = active->GetBehaviour(IndexId))
         tine->PlayNote(true);
     object().setActive(false);

@@ -27,14 +27,14 @@ public:
   // Called with the finishing marker each time the marker's object is deactivated.
   using ViewComplete = std::function<void(TabView&)>;
 
-  // The markers active now, in activation order, shared by every player of the world. The links
-  // live in the markers themselves, so activating a marker allocates nothing.
+  // The markers of a world active now, in activation order, shared by every player of that
+  // world. The links live in the markers themselves, so activating a marker allocates nothing.
   struct ActiveList {
     TabView* first = nullptr;
     TabView* last = nullptr;
     std::size_t count = 0;
   };
-  static ActiveList& ActiveTabViews();
+  static ActiveList& ActiveTabViews(kalimba::World& world);
 
   // Editor data.
   Handle<MeshRenderer> renderer;

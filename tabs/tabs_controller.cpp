@@ -35,21 +35,18 @@ TabsController::Statics& TabsController::statics(kalimba::World& world) {
   return world.state<Statics>();
 }
 
-TabsController* TabsController::Instance() {
-  kalimba::World* w = kalimba::World::current();
-  const Statics* s = w ? w->findState<Statics>() : nullptr;
+TabsController* TabsController::Instance(const kalimba::World& world) {
+  const Statics* s = world.findState<Statics>();
   return s ? s->Instance.get() : nullptr;
 }
 
-bool TabsController::IS_TRACK() {
-  kalimba::World* w = kalimba::World::current();
-  const Statics* s = w ? w->findState<Statics>() : nullptr;
+bool TabsController::IS_TRACK(const kalimba::World& world) {
+  const Statics* s = world.findState<Statics>();
   return s && s->IS_TRACK;
 }
 
-std::int32_t TabsController::TRACK_NOTES() {
-  kalimba::World* w = kalimba::World::current();
-  const Statics* s = w ? w->findState<Statics>() : nullptr;
+std::int32_t TabsController::TRACK_NOTES(const kalimba::World& world) {
+  const Statics* s = world.findState<Statics>();
   return s ? s->TRACK_NOTES : 11;
 }
 
@@ -107,7 +104,7 @@ void TabsController::onEnabled() {
   Init();
   // The events exist from the first instrument's creation; a player set up before any instrument
   // makes them, so that it never misses one.
-  NoteController::Statics& notes = NoteController::statics();
+  NoteController::Statics& notes = NoteController::statics(world());
   if (!notes.OnNotePlayed)
     notes.OnNotePlayed = std::make_unique<kalimba::OnNotePlay>();
   if (!notes.OnNoteActivate)
@@ -118,9 +115,9 @@ void TabsController::onEnabled() {
 
 void TabsController::onDisabled() {
   statics(world()).IS_TRACK = false;
-  if (kalimba::OnNotePlay* e = NoteController::OnNotePlayed())
+  if (kalimba::OnNotePlay* e = NoteController::OnNotePlayed(world()))
     e->remove(*this, &TabsController::OnNotePlay);
-  if (OnNotesActivate* e = NoteController::OnNoteActivate())
+  if (OnNotesActivate* e = NoteController::OnNoteActivate(world()))
     e->remove(*this, &TabsController::OnChangeNumNotes);
   IsPaused = true;
   FreeTabs();
@@ -285,7 +282,7 @@ void TabsController::TakeStep() {
 }
 
 void TabsController::SpawnViews() {
-  NoteController* active = NoteController::ActiveInstance();
+  NoteController* active = NoteController::ActiveInstance(world());
   if (!active)
     return;
   const auto n = static_cast<std::int32_t>(active->Behaviours().size());
@@ -319,7 +316,7 @@ void TabsController::UpdateViews() {
   // The pass visits the markers listed when it begins; a marker that finishes meanwhile, or
   // finishes and starts again, is skipped rather than cutting the walk short.
   pass_.clear();
-  for (TabView* v = TabView::ActiveTabViews().first; v; v = v->nextActive())
+  for (TabView* v = TabView::ActiveTabViews(world()).first; v; v = v->nextActive())
     pass_.push_back(Visit{v, v->activation()});
   for (const Visit& visit : pass_) {
     TabView* v = visit.view.get();

@@ -41,7 +41,7 @@ public:
     Handle<SceneObject> lbl;
   };
 
-  // Player-wide state, kept with the world so it resets with it.
+  // Player-wide state, kept with the world so it resets with it; another world has its own.
   struct Statics {
     Handle<TabsController> Instance;
     bool IS_TRACK = false;
@@ -52,10 +52,10 @@ public:
     std::unique_ptr<SettingsStore> ownSettings;
   };
   static Statics& statics(kalimba::World& world);
-  // The player enabled most recently (not cleared when it is disabled), or null.
-  static TabsController* Instance();
-  static bool IS_TRACK();
-  static std::int32_t TRACK_NOTES();
+  // The player of `world` enabled most recently (not cleared when it is disabled), or null.
+  static TabsController* Instance(const kalimba::World& world);
+  static bool IS_TRACK(const kalimba::World& world);
+  static std::int32_t TRACK_NOTES(const kalimba::World& world);
   static void UseSettings(kalimba::World& world, SettingsStore& store);
   static SettingsStore& Settings(kalimba::World& world);
 

@@ -136,7 +136,7 @@ class Tracer {
 public:
   Tracer(World& world, TabsController& player, LessonResult& result)
       : world_(world), player_(player), r_(result) {
-    notes_ = NoteController::OnNotePlayed()->add([this](int index) { onNote(index); });
+    notes_ = NoteController::OnNotePlayed(world_)->add([this](int index) { onNote(index); });
   }
   // Also when the lesson ends in an error: the world outlives the tracer.
   ~Tracer() { close(); }
@@ -156,7 +156,7 @@ public:
   void onNote(int index) {
     if (closed)
       return;
-    const NoteController* model = NoteController::ActiveInstance();
+    const NoteController* model = NoteController::ActiveInstance(world_);
     std::string note;
     if (model && model->noteList && static_cast<std::size_t>(index) < model->noteList->notes.size())
       if (const auto& clip = model->noteList->notes[static_cast<std::size_t>(index)])
@@ -258,7 +258,7 @@ public:
     for (auto& [m, seen] : seen_)
       if (seen.open)
         m->RemoveViewComplete(this);
-    NoteController::OnNotePlayed()->remove(notes_);
+    NoteController::OnNotePlayed(world_)->remove(notes_);
   }
 
 private:
@@ -357,7 +357,7 @@ LessonResult runLesson(const LessonOptions& o) {
   // Touches on the tines of the model that is active when the tap lands.
   int finger = 0;
   auto tapAt = [&](std::uint64_t frame, int tineIndex) {
-    NoteController* model = NoteController::ActiveInstance();
+    NoteController* model = NoteController::ActiveInstance(world);
     if (!model || !model->m_Camera)
       return;
     const NoteBehaviour* tine = model->GetBehaviour(tineIndex);

@@ -195,7 +195,7 @@ std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
   }
 
   std::vector<Played> played;
-  NoteController::OnNotePlayed()->add([&](int index) {
+  NoteController::OnNotePlayed(world)->add([&](int index) {
     const NoteBehaviour* tine = tines[static_cast<std::size_t>(index)].get();
     const auto& notes = controller->noteList->notes;
     const std::string note = static_cast<std::size_t>(index) < notes.size() && notes[index]

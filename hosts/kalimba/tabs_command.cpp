@@ -303,7 +303,7 @@ int record(const Options& o) {
     recorder->tabs = song;
     recorder->Clear = o.clear;
   });
-  NoteController::OnNotePlayed()->add([&world](int index) {
+  NoteController::OnNotePlayed(world)->add([&world](int index) {
     std::printf("frame %llu: tine %d sounds\n",
                 static_cast<unsigned long long>(world.time().frameCount), index);
   });

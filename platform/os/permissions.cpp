@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/async/main_thread_queue.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {

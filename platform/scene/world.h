@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/async/job_system.h"
-#include "platform/async/main_thread_queue.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/scene/component.h"
@@ -19,6 +17,9 @@
 #include "platform/scene/scene_object.h"
 
 namespace kalimba {
+
+class JobSystem;
+class MainThreadQueue;
 
 // Time as the components read it during a frame.
 struct Time {
@@ -47,8 +48,8 @@ struct WorldOptions {
 
 enum class LoadMode { Single, Additive };
 
-// Owns scene objects, scenes, time and the class-wide state of the app. Everything here runs on
-// the main thread.
+// Owns scene objects, scenes, time and the class-wide state of the app (see state()). Everything
+// here runs on the main thread.
 //
 // A frame (step()) runs, in order: advance the clock; started hooks; Input phase and host
 // events; frame work in execution order; Continuations phase; routines; Tweens phase;
@@ -62,9 +63,6 @@ public:
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
-
-  // The world that class-wide accessors use: the first one alive.
-  static World* current();
 
   // --- objects and scenes
   // A new active object: a child of `parent`, or a root of the scene being loaded or else of the
@@ -128,14 +126,42 @@ public:
   RoutineRunner& routines() { return routines_; }
 
   // Continuations of asynchronous tasks posted here from any thread run in the frame's
-  // Continuations phase.
-  MainThreadQueue& mainThread() { return mainThread_; }
-  // Worker jobs; the pool starts on first use.
+  // Continuations phase (platform/async/main_thread_queue.h).
+  MainThreadQueue& mainThread() { return *mainThread_; }
+  // Worker jobs; the pool starts on first use (platform/async/job_system.h).
   JobSystem& jobs();
 
   // --- class-wide state
-  // The instance of T that belongs to this world, made on first use and destroyed (in reverse
-  // order of creation) when the world is torn down.
+  // What a class would otherwise keep in static members (an event every instrument raises, the
+  // registered Instance of a component, a switch such as a forced refresh) lives here, one copy
+  // per world. A process may hold several worlds at once (the app's own beside an offline render
+  // or a preview), so there is no process-wide "current" world: each world keeps its own copy
+  // and drops it at teardown, and one world's teardown never clears what another reads.
+  //
+  //   class Gate : public Component {
+  //   public:
+  //     struct Statics {           // the class-wide values, default-constructible
+  //       Handle<Gate> instance;   // weak: a destroyed instance reads as absent
+  //       bool isOpen = false;
+  //     };
+  //     // Static accessors take the world: const when they only look, not when they may make
+  //     // the state or the instance.
+  //     static Gate* Instance(const World& world);
+  //   };
+  //
+  //   Gate* Gate::Instance(const World& world) {
+  //     const Statics* s = world.findState<Statics>();
+  //     return s ? s->instance.get() : nullptr;
+  //   }
+  //   void Gate::onCreated() {    // a component goes through its own world
+  //     Handle<Gate>& instance = world().state<Statics>().instance;
+  //     if (!instance)
+  //       instance = this;
+  //   }
+  //
+  // state<T>() is this world's instance of T, made on first use and destroyed (in reverse order
+  // of creation) when the world is torn down, after every teardown hook has run. findState<T>()
+  // is the same instance, or null while none has been made.
   template <class T> T& state();
   template <class T> T* findState() const;
 
@@ -195,6 +221,7 @@ private:
   void destroyNow(SceneObject& o);
   void destroyNow(Component& c);
   void teardownSubtreeHooks(SceneObject& o);
+  template <class F> static void walkPreOrder(SceneObject& o, F& fn);
 
   // frame
   void runPhase(FramePhase phase);
@@ -231,7 +258,7 @@ private:
   RoutineRunner routines_;
   std::vector<StateEntry> states_;
   std::vector<void*> stateBySlot_;
-  MainThreadQueue mainThread_;
+  std::unique_ptr<MainThreadQueue> mainThread_;
   int workerThreads_;
   std::unique_ptr<JobSystem> jobs_;
 };
@@ -244,6 +271,12 @@ template <class T> std::size_t stateSlot() {
   return slot;
 }
 } // namespace detail
+
+template <class F> void World::walkPreOrder(SceneObject& o, F& fn) {
+  fn(o);
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    walkPreOrder(*o.child(i), fn);
+}
 
 template <class T> T* World::findState() const {
   const std::size_t slot = detail::stateSlot<T>();

@@ -75,7 +75,7 @@ protected:
         extra(*controller, tines);
     });
     played.clear();
-    NoteController::OnNotePlayed()->add([this](int index) { played.push_back(index); });
+    NoteController::OnNotePlayed(world())->add([this](int index) { played.push_back(index); });
   }
 
   // Screen pixels of a world point.

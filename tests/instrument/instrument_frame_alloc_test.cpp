@@ -34,7 +34,7 @@ TEST_F(InstrumentFrameAlloc, FramesWithTenTouchesAllocateNothingOnceWarm) {
       at[static_cast<std::size_t>(k)] = onTine(k, 0.6f);
     world().state<Input>().setSource(world(), std::make_unique<TenFingers>(at));
     int notes = 0;
-    NoteController::OnNotePlayed()->add([&](int) { ++notes; });
+    NoteController::OnNotePlayed(world())->add([&](int) { ++notes; });
 
     const long atStart = testing::allocationCount();
     step(300); // the pools grow to what the pattern needs

@@ -50,7 +50,7 @@ TEST_F(NoteRouting, TouchOnTheSharedEdgeOfTwoRectanglesPressesBoth) {
   const float edge = r0.xMax();
   r1.x = edge;
   // A touch square of zero size at the edge: overlap is closed, so both rectangles are met.
-  NoteController::statics().TouchSize = 0;
+  NoteController::statics(world()).TouchSize = 0;
   tines[1]->setScreenSpace(r1);
   tines[0]->setScreenSpace(r0);
   touch({edge, r0.y + r0.height * 0.5f}, TouchPhase::Began);
@@ -159,11 +159,11 @@ TEST_F(NoteRouting, TouchThatEndsThisFrameIsStillRouted) {
 TEST_F(NoteRouting, EnablingAControllerMakesItActiveAndSetsTouchSize) {
   build({});
   std::vector<std::pair<NoteController*, bool>> activations;
-  const ListenerId listener = NoteController::OnNoteActivate()->add(
+  const ListenerId listener = NoteController::OnNoteActivate(world())->add(
       [&](NoteController* c, bool on) { activations.emplace_back(c, on); });
   const float spacingPx = onTine(1).x - onTine(0).x;
-  EXPECT_EQ(NoteController::ActiveInstance(), controller);
-  EXPECT_NEAR(NoteController::TouchSize(), spacingPx * 0.5f * 0.1f, 1e-3);
+  EXPECT_EQ(NoteController::ActiveInstance(world()), controller);
+  EXPECT_NEAR(NoteController::TouchSize(world()), spacingPx * 0.5f * 0.1f, 1e-3);
 
   SceneObject& other = world().createObject("other");
   NoteController* second = nullptr;
@@ -179,15 +179,15 @@ TEST_F(NoteRouting, EnablingAControllerMakesItActiveAndSetsTouchSize) {
       t.addComponent<NoteBehaviour>();
     }
   }
-  EXPECT_EQ(NoteController::ActiveInstance(), second);
-  EXPECT_NEAR(NoteController::TouchSize(),
+  EXPECT_EQ(NoteController::ActiveInstance(world()), second);
+  EXPECT_NEAR(NoteController::TouchSize(world()),
               (screenOf({6, 10, 90}).x - screenOf({0, 10, 90}).x) * 0.5f, 1e-3);
   second->DisableController();
-  EXPECT_EQ(NoteController::ActiveInstance(), second);
+  EXPECT_EQ(NoteController::ActiveInstance(world()), second);
   ASSERT_EQ(activations.size(), 2u);
   EXPECT_EQ(activations[0], std::make_pair(second, true));
   EXPECT_EQ(activations[1], std::make_pair(second, false));
-  NoteController::OnNoteActivate()->remove(listener);
+  NoteController::OnNoteActivate(world())->remove(listener);
 }
 
 TEST_F(NoteRouting, GetBehaviourWrapsAndGestureSettersChangeTheMode) {

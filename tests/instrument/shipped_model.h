@@ -47,7 +47,7 @@ protected:
     for (const Handle<NoteBehaviour>& t : controller->Behaviours())
       tines.push_back(t.get());
     played.clear();
-    NoteController::OnNotePlayed()->add([this](int index) { played.push_back(index); });
+    NoteController::OnNotePlayed(world())->add([this](int index) { played.push_back(index); });
   }
 
   Vector2 screenOf(Vector3 world) const {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/async/job_system.h"
 #include "platform/audio.h"
 #include "platform/data/app_folders.h"
 #include "platform/os/sharing.h"

@@ -18,6 +18,12 @@ void WorldFixture::resetWorld() {
   world_ = std::make_unique<World>(WorldOptions{std::move(clock), seed_});
 }
 
+std::unique_ptr<World> WorldFixture::takeWorld() {
+  std::unique_ptr<World> taken = std::move(world_);
+  resetWorld();
+  return taken;
+}
+
 ScriptedInput& WorldFixture::input() {
   if (!input_) {
     auto source = std::make_unique<ScriptedInput>();

@@ -32,6 +32,9 @@ protected:
   void postHostEvent(std::function<void()> event) { world_->postHostEvent(std::move(event)); }
   // Tears the world down now (hooks run) and makes a fresh one.
   void resetWorld();
+  // Hands the world over to the test and makes a fresh one beside it, which the fixture drives
+  // from then on (worlds side by side in one process).
+  std::unique_ptr<World> takeWorld();
 
   // The world's input, read from a script installed on first use.
   ScriptedInput& input();

@@ -35,7 +35,7 @@ TEST_F(LessonFrameAllocations, WarmFramesAllocateAtMostOneHandlerPerMarkerStarte
       const bool measuring = frame >= 1200; // warm: every marker and queue slot exists by then
       toPlay.clear();
       if (c.userPlays)
-        for (TabView* v = TabView::ActiveTabViews().first; v; v = v->nextActive())
+        for (TabView* v = TabView::ActiveTabViews(world()).first; v; v = v->nextActive())
           if (v->progress > 0.5f && v->progress < 0.5f + 1.0f / 192)
             toPlay.push_back(v->IndexId);
       const std::int32_t s = player->Step();

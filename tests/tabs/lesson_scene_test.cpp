@@ -25,7 +25,7 @@ protected:
           flow = r;
       }
     });
-    NoteController::OnNotePlayed()->add([this](int index) { played.push_back(index); });
+    NoteController::OnNotePlayed(world())->add([this](int index) { played.push_back(index); });
   }
 
   int songIndex(const std::string& stem) const {
@@ -59,7 +59,7 @@ TEST_F(LessonScene, HoldsEverySongTheModelsAndAnInactiveMarkerTemplate) {
   ASSERT_NE(player->pool(), nullptr);
   EXPECT_EQ(player->pool()->createdCount(), std::size_t(TabsController::kPoolSize));
   EXPECT_TRUE(player->object().activeSelf()) << "loaded playing";
-  EXPECT_EQ(NoteController::ActiveInstance()->NoteNums, player->activeTrack->totalNotes);
+  EXPECT_EQ(NoteController::ActiveInstance(world())->NoteNums, player->activeTrack->totalNotes);
 }
 
 // Select a song, preview on, play, stop: the player sounds the song's notes in order and then
@@ -83,7 +83,7 @@ TEST_F(LessonScene, FlowSelectsPreviewsPlaysAndStops) {
   EXPECT_EQ(player->activeTrack.get(), &song);
   EXPECT_TRUE(player->preview);
   EXPECT_FALSE(player->isTrackPreview);
-  ASSERT_EQ(NoteController::ActiveInstance()->NoteNums, song.totalNotes);
+  ASSERT_EQ(NoteController::ActiveInstance(world())->NoteNums, song.totalNotes);
 
   std::vector<int> expected;
   for (const TabInfo& s : song.tabs) {

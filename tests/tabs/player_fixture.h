@@ -82,21 +82,21 @@ protected:
         p.setActive(false);
     });
     played.clear();
-    if (OnNotePlay* e = NoteController::OnNotePlayed())
+    if (OnNotePlay* e = NoteController::OnNotePlayed(world()))
       e->add([this](int index) { played.push_back(index); });
   }
 
   // The active markers, in activation order.
-  static std::vector<TabView*> active() {
+  std::vector<TabView*> active() {
     std::vector<TabView*> out;
-    for (TabView* v = TabView::ActiveTabViews().first; v; v = v->nextActive())
+    for (TabView* v = TabView::ActiveTabViews(world()).first; v; v = v->nextActive())
       out.push_back(v);
     return out;
   }
-  static std::size_t activeCount() { return TabView::ActiveTabViews().count; }
+  std::size_t activeCount() { return TabView::ActiveTabViews(world()).count; }
 
   // Plays tine i of the active model as a user's touch would.
-  void play(int i) { NoteController::ActiveInstance()->GetBehaviour(i)->PlayNote(false); }
+  void play(int i) { NoteController::ActiveInstance(world())->GetBehaviour(i)->PlayNote(false); }
 
   // Steps frames until `done` holds (at most `limit` frames); returns the frames stepped.
   int stepUntil(const std::function<bool()>& done, int limit = 2000) {

@@ -110,14 +110,14 @@ TEST_F(TabsActions, PlayModeRestartsOrStopsThePlayer) {
   send("mode", 0, false, false);
   EXPECT_FALSE(player->isTrackPreview) << "set before the player is deactivated";
   EXPECT_FALSE(player->object().activeSelf());
-  EXPECT_FALSE(TabsController::IS_TRACK());
+  EXPECT_FALSE(TabsController::IS_TRACK(world()));
   EXPECT_EQ(activeCount(), 0u);
   play(0);
   EXPECT_EQ(player->stuckCount(0), 0u);
 
   send("mode", 0, true, true);
   EXPECT_TRUE(player->object().activeSelf());
-  EXPECT_TRUE(TabsController::IS_TRACK());
+  EXPECT_TRUE(TabsController::IS_TRACK(world()));
   EXPECT_TRUE(player->InPreview());
   step();
   EXPECT_EQ(activeCount(), 1u) << "the song starts again from its first step";

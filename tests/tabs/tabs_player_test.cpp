@@ -359,10 +359,10 @@ TEST_F(TabsPlayer, NotesHintsChoosesTheOverlayAndWritesTheVisibilityKeys) {
     const Model& other = models[c.notes == 11 ? 15 : 11];
     EXPECT_TRUE(shown.ctrl->object().activeSelf());
     EXPECT_FALSE(other.ctrl->object().activeSelf());
-    EXPECT_EQ(NoteController::ActiveInstance(), shown.ctrl);
+    EXPECT_EQ(NoteController::ActiveInstance(world()), shown.ctrl);
     EXPECT_EQ(shown.num->activeSelf(), c.num);
     EXPECT_EQ(shown.lbl->activeSelf(), c.lbl);
-    EXPECT_EQ(TabsController::TRACK_NOTES(), c.notes);
+    EXPECT_EQ(TabsController::TRACK_NOTES(world()), c.notes);
   }
 }
 
@@ -454,12 +454,12 @@ TEST_F(TabsPlayer, MarkerPassToleratesMarkersFinishingDuringIt) {
 
 TEST_F(TabsPlayer, SongWithoutStepsDisablesThePlayerAtItsFirstDueStep) {
   build({std::make_shared<Tabs>()}, {11});
-  EXPECT_TRUE(TabsController::IS_TRACK());
-  EXPECT_EQ(TabsController::Instance(), player);
+  EXPECT_TRUE(TabsController::IS_TRACK(world()));
+  EXPECT_EQ(TabsController::Instance(world()), player);
   step();
   EXPECT_FALSE(player->enabled());
-  EXPECT_FALSE(TabsController::IS_TRACK());
-  EXPECT_EQ(TabsController::Instance(), player) << "not cleared on disable";
+  EXPECT_FALSE(TabsController::IS_TRACK(world()));
+  EXPECT_EQ(TabsController::Instance(world()), player) << "not cleared on disable";
   EXPECT_EQ(activeCount(), 0u);
 }
 

@@ -314,7 +314,6 @@ TEST_F(SceneLifecycle, TeardownRunsHooksThenFreesClassWideState) {
   auto& p = o.addComponent<Probe<0>>(trace, "p");
   p.whenDisabled = [&] { EXPECT_NE(p.world().findState<Registry>(), nullptr); };
   world().state<Registry>().instance = &p;
-  EXPECT_EQ(World::current(), &world());
   EXPECT_EQ(Registry::alive, 1);
   trace.clear();
   resetWorld();

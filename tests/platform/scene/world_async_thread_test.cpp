@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "platform/async/job_system.h"
+#include "platform/async/main_thread_queue.h"
 #include "platform/async/task.h"
 #include "tests/support/world_fixture.h"
 
