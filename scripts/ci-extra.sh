@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# CI steps beyond the presets: the MIDI loader's fuzz run (clang, deterministic), then the
-# comparison of the MIDI reader with mido on the default preset's program.
+# CI steps beyond the presets: the sources' formatting, the MIDI loader's fuzz run (clang,
+# deterministic), then the comparison of the MIDI reader with mido on the default preset's program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+echo "== format" >&2
+bash scripts/check-format.sh
 
 echo "== fuzz midi" >&2
 bash fuzz/run_midi_fuzz.sh
