@@ -1,6 +1,11 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# The tests' scratch folder, one per build tree: tests name their temporary files, and builds
+# whose tests run at the same time (the presets, other checkouts) must not share them.
+set(KALIMBA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
+file(MAKE_DIRECTORY ${KALIMBA_TEST_TMPDIR})
+
 # Builds the tests of one folder of tests/ and its subfolders. Files are grouped by suffix:
 #   *_test.cpp         one binary <name>_tests
 #   *_thread_test.cpp  one binary <name>_thread_tests, labelled "threads" (run under tsan too)
@@ -53,6 +58,10 @@ function(_kalimba_test_binary target label sources libs)
   if(label)
     set(props LABELS ${label})
   endif()
+  # Test programs sit in bin/ beside kalimba and find the content through the build tree's
+  # layout, as kalimba does; a KALIMBA_CONTENT of the caller's must not hide a broken layout.
+  # (One value per property: this CMake's test discovery splits lists into separate values.)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${props}
-                       ENVIRONMENT "KALIMBA_CONTENT=${CMAKE_SOURCE_DIR}/content")
+                       ENVIRONMENT "TMPDIR=${KALIMBA_TEST_TMPDIR}"
+                       ENVIRONMENT_MODIFICATION "KALIMBA_CONTENT=unset:")
 endfunction()

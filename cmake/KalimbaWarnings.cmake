@@ -1,7 +1,14 @@
-# Warnings as errors for our own targets; sanitizers for every target when asked.
+# Warnings for our own targets, as errors when KALIMBA_WERROR is on (the presets and CI turn it
+# on; a plain build leaves it off so a newer compiler's new warning does not stop a user's build);
+# sanitizers for every target when asked.
+option(KALIMBA_WERROR "Treat compiler warnings as errors" OFF)
+
 function(kalimba_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                           -Wno-sign-conversion -Werror)
+                                           -Wno-sign-conversion)
+  if(KALIMBA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 if(KALIMBA_SANITIZE)

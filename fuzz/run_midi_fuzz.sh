@@ -10,7 +10,7 @@ runs=${1:-${KALIMBA_FUZZ_RUNS:-80000}}
 build=build/fuzz
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALIMBA_FUZZ=ON \
-  -DKALIMBA_TESTS=OFF -DKALIMBA_BENCHMARKS=OFF \
+  -DKALIMBA_WERROR=ON -DKALIMBA_TESTS=OFF -DKALIMBA_BENCHMARKS=OFF \
   -DKALIMBA_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
 cmake --build "$build" --target midi_load_fuzzer midi_seed_corpus -j "$(nproc)"
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# CI steps beyond the presets: the include edges between folders (README.md's list), the MIDI
-# loader's fuzz run (clang, deterministic), then the comparison of the MIDI reader with mido on
-# the default preset's program.
+# CI steps beyond the presets: the sources' formatting, the include edges between folders
+# (README.md's list), the MIDI loader's fuzz run (clang, deterministic), then the comparison of the
+# MIDI reader with mido on the default preset's program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+echo "== format" >&2
+bash scripts/check-format.sh
 
 echo "== include edges" >&2
 /usr/bin/python3 scripts/check-includes.py

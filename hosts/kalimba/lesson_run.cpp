@@ -57,8 +57,11 @@ std::string format(const char* fmt, ...) {
 
 std::string numbers(const std::vector<std::int32_t>& tabs) {
   std::string out = "[";
-  for (std::size_t i = 0; i < tabs.size(); ++i)
-    out += (i ? " " : "") + std::to_string(tabs[i]);
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    if (i)
+      out += ' ';
+    out += std::to_string(tabs[i]);
+  }
   return out + "]";
 }
 
@@ -187,8 +190,10 @@ public:
       std::string what = format("step %d", index);
       if (index < 0)
         what += " (count-in)";
-      else if (static_cast<std::size_t>(index) < tabs.size())
-        what += " " + numbers(tabs[static_cast<std::size_t>(index)].TabNumsInts);
+      else if (static_cast<std::size_t>(index) < tabs.size()) {
+        what += ' ';
+        what += numbers(tabs[static_cast<std::size_t>(index)].TabNumsInts);
+      }
       if (repeatsNow != repeats_)
         what += format(", pass %d done", repeatsNow);
       r_.steps.push_back({double(player_.Progress()), world_.time().time, index, repeats_});

@@ -70,18 +70,14 @@ AppFolders AppFolders::resolve(const fs::path& executable, const AppFolderFlags&
   if (auto content = overridden(flags.content, environment, "KALIMBA_CONTENT")) {
     f.content_ = *content;
   } else {
+    // The build tree is laid out like the install tree, so one place serves both.
     const fs::path bin = fs::absolute(executable).lexically_normal().parent_path();
-    const fs::path candidates[] = {bin / ".." / "share" / "kalimba" / "content",
-                                   bin / ".." / ".." / ".." / "content"};
-    for (const auto& candidate : candidates) {
-      std::error_code ec;
-      if (fs::is_directory(candidate, ec)) {
-        f.content_ = candidate.lexically_normal();
-        break;
-      }
-      f.contentSearched_ +=
-          (f.contentSearched_.empty() ? "" : ", ") + candidate.lexically_normal().string();
-    }
+    const fs::path candidate = (bin / ".." / "share" / "kalimba" / "content").lexically_normal();
+    std::error_code ec;
+    if (fs::is_directory(candidate, ec))
+      f.content_ = candidate;
+    else
+      f.contentSearched_ = candidate.string();
   }
   f.data_ = overridden(flags.data, environment, "KALIMBA_DATA")
                 .value_or(userFolder(environment, "XDG_DATA_HOME", ".local/share"));

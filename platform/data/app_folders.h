@@ -19,10 +19,9 @@ struct AppFolderFlags {
 
 // The app's folders: writable data, read-only assets (the content), cache and installed data.
 // Each comes from a flag, else an environment variable, else its default:
-//   content    --content-dir    KALIMBA_CONTENT    found from the executable: the install tree's
-//                                                  <bin>/../share/kalimba/content, else the build
-//                                                  tree's
-//                                                  <source>/build/<preset>/bin/../../../content
+//   content    --content-dir    KALIMBA_CONTENT    found from the executable:
+//                                                  <bin>/../share/kalimba/content, in the install
+//                                                  tree and in the build tree alike
 //   data       --data-dir       KALIMBA_DATA       $XDG_DATA_HOME/kalimba or ~/.local/share/kalimba
 //   cache      --cache-dir      KALIMBA_CACHE      $XDG_CACHE_HOME/kalimba or ~/.cache/kalimba
 //   installed  --installed-dir  KALIMBA_INSTALLED  the folder the content ships in

@@ -35,8 +35,11 @@ std::string ObjectPath::segment(std::string_view name, std::optional<std::size_t
       out += '\\';
     out += c;
   }
-  if (index)
-    out += "[" + std::to_string(*index) + "]";
+  if (index) {
+    out += '[';
+    out += std::to_string(*index);
+    out += ']';
+  }
   return out;
 }
 
@@ -132,7 +135,9 @@ SceneObject* ObjectPath::resolve(std::string_view path, std::span<SceneObject* c
     for (SceneObject* c : candidates)
       if (c->name() == s.name)
         named.push_back(c);
-    walked += (walked.empty() ? "" : "/") + segment(s.name, s.index);
+    if (!walked.empty())
+      walked += '/';
+    walked += segment(s.name, s.index);
     if (!s.index && named.size() > 1) {
       why = "'" + walked + "' is ambiguous: " + std::to_string(named.size()) +
             " siblings share the name; add an index";

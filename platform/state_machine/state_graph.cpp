@@ -60,7 +60,10 @@ namespace {
 }
 
 std::string at(std::size_t i) {
-  return "[" + std::to_string(i) + "]";
+  std::string out = "[";
+  out += std::to_string(i);
+  out += ']';
+  return out;
 }
 
 } // namespace

@@ -173,33 +173,22 @@ TEST_F(TineGestures, VibrationStyles) {
     int frame; // frames after the note starts
     float expected;
   };
+  // Notes swinging between 2 and 10.
+  const auto note = [](VibrationType type, Curve curve, float speed) {
+    return EulerNote{2, 10, 0, type, std::move(curve), speed};
+  };
   const float t10 = 10.0f / 64;
   const Case cases[] = {
-      {"sine of the position times volume",
-       {2, 10, 0, VibrationType::SINUSIOUD, {}, 1},
-       Curve::Constant(0.5f),
-       11,
-       (2 + 8 * std::sin(t10 * 3.1415927f)) * 0.5f},
-      {"negative sine clamps to Min",
-       {2, 10, 0, VibrationType::SINUSIOUD, {}, 4},
-       Curve::Constant(0.5f),
-       21,
-       2 * 0.5f}, // 4 x 20/64 of a half turn: past pi
-      {"curve below 0.08 rests",
-       {2, 10, 0, VibrationType::CURVE, Curve::Constant(0.07f), 1},
-       Curve::Constant(0.5f),
-       11,
-       0},
-      {"curve early: not scaled",
-       {2, 10, 0, VibrationType::CURVE, Curve::Constant(0.5f), 1},
-       Curve::Constant(0.5f),
-       11,
-       6},
-      {"curve after 40 %: times volume",
-       {2, 10, 0, VibrationType::CURVE, Curve::Constant(0.5f), 1},
-       Curve::Constant(0.5f),
-       31,
-       3},
+      {"sine of the position times volume", note(VibrationType::SINUSIOUD, Curve(), 1),
+       Curve::Constant(0.5f), 11, (2 + 8 * std::sin(t10 * 3.1415927f)) * 0.5f},
+      {"negative sine clamps to Min", note(VibrationType::SINUSIOUD, Curve(), 4),
+       Curve::Constant(0.5f), 21, 2 * 0.5f}, // 4 x 20/64 of a half turn: past pi
+      {"curve below 0.08 rests", note(VibrationType::CURVE, Curve::Constant(0.07f), 1),
+       Curve::Constant(0.5f), 11, 0},
+      {"curve early: not scaled", note(VibrationType::CURVE, Curve::Constant(0.5f), 1),
+       Curve::Constant(0.5f), 11, 6},
+      {"curve after 40 %: times volume", note(VibrationType::CURVE, Curve::Constant(0.5f), 1),
+       Curve::Constant(0.5f), 31, 3},
   };
   for (const Case& c : cases) {
     resetWorld();

@@ -87,7 +87,8 @@ TEST_F(MidiCommand, BadFilesFailWithTheLoadersMessage) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "kalimba midi: " + file + ": MThd string wasn't found in the MIDI header!\n");
 
-  const auto missing = runMidi("'" + (dir_ / "none.mid").string() + "'");
+  const std::string none = (dir_ / "none.mid").string();
+  const auto missing = runMidi("'" + none + "'");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("none.mid"), std::string::npos);
 }

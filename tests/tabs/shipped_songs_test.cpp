@@ -150,7 +150,9 @@ std::vector<std::string> pitchesOf(const Tabs& song) {
     std::string chord;
     for (std::int32_t n : step.TabNumsInts) {
       const bool onModel = n >= 1 && n <= song.totalNotes && n <= 17;
-      chord += (chord.empty() ? "" : "+") + std::string(onModel ? kTinePitch[n - 1] : "off-model");
+      if (!chord.empty())
+        chord += '+';
+      chord += onModel ? kTinePitch[n - 1] : "off-model";
     }
     out.push_back(chord);
   }

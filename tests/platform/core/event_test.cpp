@@ -21,8 +21,12 @@ struct Recorder {
 TEST(Event, RaiseCallsListenersInOrderWithArguments) {
   Event<int, const std::string&> event;
   Trace trace;
-  event.add([&](int n, const std::string& s) { trace.push_back("a" + std::to_string(n) + s); });
-  event.add([&](int n, const std::string& s) { trace.push_back("b" + std::to_string(n) + s); });
+  event.add([&](int n, const std::string& s) {
+    trace.push_back(std::string("a") + std::to_string(n) + s);
+  });
+  event.add([&](int n, const std::string& s) {
+    trace.push_back(std::string("b") + std::to_string(n) + s);
+  });
   event.raise(7, "x");
   EXPECT_EQ(trace, (Trace{"a7x", "b7x"}));
   EXPECT_EQ(event.size(), 2u);

@@ -31,9 +31,12 @@ struct CurrentFolderGuard {
 TEST(AppFolders, ContentIsFoundFromTheExecutableInBuildAndInstallTrees) {
   test::TempFolder root;
   const fs::path source = root / "src";
+  const fs::path build = root / "out";
   const fs::path prefix = root / "usr";
   fs::create_directories(source / "content");
-  fs::create_directories(source / "build" / "asan" / "bin");
+  fs::create_directories(build / "bin");
+  fs::create_directories(build / "share" / "kalimba");
+  fs::create_directory_symlink(source / "content", build / "share" / "kalimba" / "content");
   fs::create_directories(prefix / "share" / "kalimba" / "content");
   fs::create_directories(prefix / "bin");
   fs::create_directories(root / "elsewhere" / "content");
@@ -42,9 +45,10 @@ TEST(AppFolders, ContentIsFoundFromTheExecutableInBuildAndInstallTrees) {
   fs::current_path(root / "elsewhere"); // a content folder here must not be picked
   const auto env = fakeEnvironment({{"HOME", "/home/u"}});
 
-  const auto built = AppFolders::resolve(source / "build" / "asan" / "bin" / "kalimba", {}, env);
-  EXPECT_EQ(built.content(), source / "content");
-  EXPECT_EQ(built.installed(), source);
+  // The build tree links its content to the source folder; the path stays the link's.
+  const auto built = AppFolders::resolve(build / "bin" / "kalimba", {}, env);
+  EXPECT_EQ(built.content(), build / "share" / "kalimba" / "content");
+  EXPECT_EQ(built.installed(), build / "share" / "kalimba");
 
   const auto installed = AppFolders::resolve(prefix / "bin" / "kalimba", {}, env);
   EXPECT_EQ(installed.content(), prefix / "share" / "kalimba" / "content");
