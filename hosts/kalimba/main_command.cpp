@@ -97,6 +97,7 @@ Options parseArgs(std::span<const std::string> args) {
 // then written by a worker and shared.
 struct Take {
   AudioRecorder* recorder = nullptr;
+  const OfflineDevice* device = nullptr;
   std::int64_t firstFrame = 0;
   std::int64_t frames = 0;
   std::string path;
@@ -127,6 +128,9 @@ int runMainJob(std::span<const std::string> args) {
 
   Take take;
   o.lesson.onLoaded = [&](World& world) {
+    auto device = std::make_unique<OfflineDevice>();
+    take.device = device.get();
+    AudioSystem::Of(world).setDevice(std::move(device));
     // Frames are stepped headless, but the file is named after the user's wall-clock time.
     if (auto* fixed = dynamic_cast<FixedStepClock*>(&world.clock()))
       fixed->setLocalTime(SystemClock().localNow());
@@ -149,13 +153,11 @@ int runMainJob(std::span<const std::string> args) {
     if (!take.recorder->BeginRecording())
       throw std::runtime_error("could not start recording into " +
                                take.recorder->MOutputDir.GetFullPath());
-    if (const OfflineDevice* device = AudioSystem::Of(world).offlineDevice())
-      take.firstFrame = device->framesRendered();
+    take.firstFrame = take.device->framesRendered();
   };
   o.lesson.beforeEnd = [&](World& world) {
     take.recorder->EndRecording();
-    if (const OfflineDevice* device = AudioSystem::Of(world).offlineDevice())
-      take.frames = device->framesRendered() - take.firstFrame;
+    take.frames = take.device->framesRendered() - take.firstFrame;
     // The hand-over waits for the audio thread's block boundary, then a worker writes the file.
     for (int frames = 0; !take.finished && frames < 1000000; ++frames)
       world.step();
