@@ -9,21 +9,41 @@
 
 namespace kalimba {
 
+namespace {
+
+DataPath folderOf(const std::filesystem::path& path) {
+  DataPath folder;
+  folder.m_root = DataPath::Root::Absolute;
+  folder.m_leaf = path.parent_path().empty() ? "." : path.parent_path().string();
+  return folder;
+}
+
+} // namespace
+
 MixRecorder::MixRecorder(World& world, const std::filesystem::path& path)
+    : MixRecorder(world, folderOf(path), path.filename().string()) {}
+
+MixRecorder::MixRecorder(World& world, const DataPath& folder) : MixRecorder(world, folder, {}) {}
+
+MixRecorder::MixRecorder(World& world, const DataPath& folder, const std::string& fileName)
     : outcome_(std::make_shared<Outcome>()) {
+  const std::string target = fileName.empty()
+                                 ? "into " + folder.m_leaf
+                                 : (std::filesystem::path(folder.m_leaf) / fileName).string();
   Listener* listener = AudioSystem::Of(world).listener();
   if (!listener || !listener->isActiveAndEnabled())
-    throw std::runtime_error("cannot record " + path.string() + ": the world has no listener");
+    throw std::runtime_error("cannot record " + target + ": the world has no listener");
   recorder_ = &listener->object().addComponent<AudioRecorder>();
-  std::filesystem::path folder = path.parent_path();
-  recorder_->MOutputDir.m_root = DataPath::Root::Absolute;
-  recorder_->MOutputDir.m_leaf = folder.empty() ? "." : folder.string();
-  recorder_->setFileName(path.filename().string());
+  recorder_->MOutputDir = folder;
+  if (!fileName.empty())
+    recorder_->setFileName(fileName);
   recorder_->setWrittenCallback([outcome = outcome_](const std::string&, bool written) {
     outcome->finished = true;
     outcome->written = written;
   });
-  recorder_->BeginRecording();
+  if (!recorder_->BeginRecording())
+    throw std::runtime_error("cannot record " + target + ": the recorder is busy");
+  outcome_->path = recorder_->outPath();
 }
 
 void MixRecorder::stop() {
@@ -35,6 +55,9 @@ bool MixRecorder::finished() const {
 }
 bool MixRecorder::written() const {
   return outcome_->written;
+}
+const std::string& MixRecorder::path() const {
+  return outcome_->path;
 }
 
 } // namespace kalimba

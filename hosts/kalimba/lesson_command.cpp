@@ -9,9 +9,7 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
-#include "platform/scene/world.h"
-#include "platform/os/sharing.h"
-#include "recording/mix_recorder.h"
+#include "hosts/session/session.h"
 
 namespace kalimba::host {
 
@@ -162,24 +160,18 @@ int runLessonCommand(std::span<const std::string> args) {
   }
   // The mix goes through the audio recorder on the listener; the written file is shared (its path
   // printed, on stderr with --json so the data stays clean).
-  std::optional<MixRecorder> wav;
+  RecordedMix wav;
   if (!a.wav.empty()) {
-    a.lesson.onLoaded = [&](World& world) {
-      Sharing::install(world, std::make_unique<HostSharing>(world, std::nullopt,
-                                                            a.json ? &std::cerr : &std::cout));
-      wav.emplace(world, a.wav);
+    a.lesson.onLoaded = [&](HeadlessSession& session) {
+      session.shareTo(a.json ? std::cerr : std::cout);
+      session.recordMix(a.wav);
     };
-    a.lesson.beforeEnd = [&](World& world) {
-      wav->stop();
-      for (int frames = 0; !wav->finished() && frames < 1000000; ++frames)
-        world.step();
-      world.step(); // delivers the share request
-    };
+    a.lesson.beforeEnd = [&](HeadlessSession& session) { wav = session.endRecording(); };
   }
   LessonResult r;
   try {
     r = runLesson(a.lesson);
-    if (wav && !wav->written())
+    if (!a.wav.empty() && !wav.written)
       throw std::runtime_error("could not write '" + a.wav + "'");
   } catch (const LessonUsageError& e) {
     std::fprintf(stderr, "kalimba lesson: %s\n", e.what());

@@ -6,39 +6,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <string_view>
 
-#include "instrument/note_behaviour.h"
+#include "hosts/session/session.h"
 #include "instrument/note_controller.h"
-#include "platform/audio.h"
-#include "platform/render/camera.h"
-#include "platform/core/clock.h"
-#include "platform/data/app_folders.h"
-#include "platform/data/assets.h"
-#include "platform/data/file_ops.h"
-#include "platform/data/scene_file.h"
-#include "platform/data/settings_store.h"
-#include "platform/input/input.h"
 #include "platform/scene/world.h"
-#include "platform/input/screen.h"
-#include "platform/input/scripted_input.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
-#include "tabs/tabs_player_types.h"
 
 namespace kalimba::host {
 
 namespace {
 
-constexpr const char* kScene = "scenes/lesson.json";
-constexpr Screen kScreen{1280, 720};
-constexpr int kTapFrames = 3;
 constexpr double kRingOut = 2.0;
 // A marker of a step with many numbers takes longer; this covers a chord of five.
 constexpr double kLongestMarker = 3.75;
+// A first pass longer than this is a song that never ends.
+constexpr double kLongestPass = 3600.0;
 
 std::string stemOf(const Assets& assets, const Tabs* song) {
   const std::string* path = assets.pathOf(song);
@@ -70,48 +55,6 @@ double passLength(const Tabs& song, float noteScale) {
       total += s.useTime ? double(s.time * noteScale) : double(song.timeStep());
   return total;
 }
-
-struct Loaded {
-  TabsController* player = nullptr;
-  StateMachineRunner* flow = nullptr;
-};
-
-Loaded loadLesson(World& world, Assets& assets) {
-  Loaded l;
-  world.loadScene(kScene, [&](Scene&) {
-    for (SceneObject* root : SceneFile::read(world, assets, kScene)) {
-      if (auto* p = root->getComponent<TabsController>())
-        l.player = p;
-      if (auto* r = root->getComponent<StateMachineRunner>())
-        l.flow = r;
-    }
-  });
-  if (!l.player)
-    throw std::runtime_error(std::string(kScene) + ": no TabsController in the lesson");
-  if (!l.flow || !l.flow->machine())
-    throw std::runtime_error(std::string(kScene) + ": no screen flow (StateMachineRunner)");
-  if (l.player->tabs.empty())
-    throw std::runtime_error(std::string(kScene) + ": the player has no songs");
-  return l;
-}
-
-struct WorldSetup {
-  // The lesson keeps the user's settings out of it: overlay keys stay in memory.
-  SettingsStore settings{std::filesystem::path("lesson-settings.txt"), FileOps::discarding()};
-  std::unique_ptr<World> world;
-  ScriptedInput* input = nullptr;
-
-  explicit WorldSetup(double step) {
-    registerTabsPlayerTypes();
-    world = std::make_unique<World>(WorldOptions{std::make_unique<FixedStepClock>(step)});
-    world->state<Screen>() = kScreen;
-    AudioSystem::Of(*world);
-    auto script = std::make_unique<ScriptedInput>();
-    input = script.get();
-    world->state<Input>().setSource(*world, std::move(script));
-    TabsController::UseSettings(*world, settings);
-  }
-};
 
 int findSong(const TabsController& player, const Assets& assets, const std::string& name) {
   const int count = static_cast<int>(player.tabs.size());
@@ -302,26 +245,16 @@ private:
 
 } // namespace
 
-std::vector<std::string> lessonSongs() {
-  WorldSetup setup(1.0 / 64);
-  Assets assets(AppFolders::current().content());
-  const Loaded l = loadLesson(*setup.world, assets);
-  std::vector<std::string> out;
-  for (const auto& s : l.player->tabs)
-    out.push_back(stemOf(assets, s.get()));
-  return out;
-}
-
 LessonResult runLesson(const LessonOptions& o) {
   if (!(o.step > 0) || !std::isfinite(o.step))
     throw std::runtime_error("the frame step must be a positive number of seconds");
   if (!o.onePass && !(o.seconds > 0))
     throw std::runtime_error("a lesson of fixed length needs a positive number of seconds");
-  WorldSetup setup(o.step);
-  World& world = *setup.world;
-  Assets assets(AppFolders::current().content());
-  const Loaded l = loadLesson(world, assets);
-  TabsController& player = *l.player;
+  HeadlessSession session({.step = o.step});
+  World& world = session.world();
+  const Assets& assets = session.assets();
+  const LessonScene lesson = session.loadLesson();
+  TabsController& player = lesson.player;
 
   LessonResult r;
   r.index = findSong(player, assets, o.song);
@@ -334,13 +267,13 @@ LessonResult runLesson(const LessonOptions& o) {
       throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +
                              "' is played on the " + std::to_string(r.tines) + "-tine model");
 
-  StateMachine& flow = *l.flow->machine();
+  StateMachine& flow = *lesson.flow.machine();
   flow.setInteger("song", r.index);
   flow.setBoolean("preview", o.preview);
   flow.setBoolean("waitUser", o.waitUser);
   // Handled in order when the flow starts, in the first frame, before the player's frame work.
   for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-    l.flow->SendEvent(event);
+    lesson.flow.SendEvent(event);
 
   r.trace.push_back(format("lesson %s (%s): song %d, %zu steps on the %d-tine model",
                            r.song.c_str(), r.title.c_str(), r.index, song.tabs.size(), r.tines));
@@ -355,18 +288,9 @@ LessonResult runLesson(const LessonOptions& o) {
   Tracer tracer(world, player, r);
 
   // Touches on the tines of the model that is active when the tap lands.
-  int finger = 0;
   auto tapAt = [&](std::uint64_t frame, int tineIndex) {
-    NoteController* model = NoteController::ActiveInstance();
-    if (!model || !model->m_Camera)
-      return;
-    const NoteBehaviour* tine = model->GetBehaviour(tineIndex);
-    if (!tine)
-      return;
-    const Bounds b = tine->measureBounds();
-    const Vector3 p = model->m_Camera->WorldToScreenPoint(
-        {b.center.x, b.max().y - 0.7f * b.size().y, b.center.z});
-    setup.input->addStroke(frame, ++finger, {p.x, p.y}, {p.x, p.y}, kTapFrames);
+    if (const NoteController* model = NoteController::ActiveInstance())
+      session.tap(frame, *model, tineIndex);
   };
   std::vector<LessonTap> taps = o.taps;
   std::stable_sort(taps.begin(), taps.end(),
@@ -376,39 +300,44 @@ LessonResult runLesson(const LessonOptions& o) {
     tracer.arrived = [&](int tine) { tapAt(world.time().frameCount + 1, tine); };
 
   if (o.onLoaded)
-    o.onLoaded(world);
+    o.onLoaded(session);
   tracer.start();
 
   const double estimate = passLength(song, player.noteScale) + kLongestMarker + kRingOut;
-  auto report = [&](double done) {
-    if (o.progress)
-      o.progress(std::clamp(done, 0.0, 1.0));
-  };
   double stopAt = -1; // game time at which the ring-out ends
-  const double limit = o.onePass ? 3600.0 : o.seconds;
-  while (true) {
+  Session::FrameHooks hooks;
+  // Scripted taps land in the frame that reaches their time.
+  hooks.before = [&] {
     const double now = world.time().time;
-    if (o.onePass ? (stopAt >= 0 && now >= stopAt - 1e-9) : now >= o.seconds - 1e-9)
-      break;
-    if (now > limit)
-      throw std::runtime_error("the lesson did not finish its first pass within an hour");
-    // Scripted taps land in the frame that reaches their time.
-    while (nextTap < taps.size() && taps[nextTap].time <= now + o.step + 1e-9) {
-      const auto frame = std::max<std::uint64_t>(
-          world.time().frameCount + 1,
-          static_cast<std::uint64_t>(std::ceil(taps[nextTap].time / o.step - 1e-9)));
-      tapAt(frame, taps[nextTap].tine - 1);
-      ++nextTap;
-    }
-    world.step();
+    for (; nextTap < taps.size() && taps[nextTap].time <= now + o.step + 1e-9; ++nextTap)
+      tapAt(session.frameAt(taps[nextTap].time), taps[nextTap].tine - 1);
+  };
+  hooks.after = [&] {
     tracer.afterFrame();
+    if (!o.progress)
+      return;
+    const double now = world.time().time;
+    const double done = !o.onePass   ? now / o.seconds
+                        : stopAt < 0 ? now / estimate
+                                     : 1.0 - (stopAt - now) / estimate;
+    o.progress(std::clamp(done, 0.0, 1.0));
+  };
 
-    if (o.onePass && stopAt < 0) {
+  if (!o.onePass) {
+    session.runUntil(o.seconds, hooks);
+    tracer.line("end of the lesson's time");
+  } else {
+    while (stopAt < 0) {
+      if (world.time().time > kLongestPass)
+        throw std::runtime_error("the lesson did not finish its first pass within an hour");
+      hooks.before();
+      world.step();
+      hooks.after();
       const bool passTaken =
           player.repeatsDone() >= 1 || !player.enabled() || !player.object().activeInHierarchy();
       if (passTaken && !tracer.firstPassOpen()) {
         tracer.line("last marker of the first pass arrived: stop");
-        l.flow->SendEvent("STOP");
+        lesson.flow.SendEvent("STOP");
         tracer.playerStopped = true;
         stopAt = world.time().time + kRingOut;
       } else if (player.timeScale <= 0 && !o.tapOnArrival && nextTap == taps.size()) {
@@ -418,23 +347,19 @@ LessonResult runLesson(const LessonOptions& o) {
                    double(player.Progress())));
       }
     }
-    report(o.onePass ? (stopAt >= 0 ? 1.0 - (stopAt - world.time().time) / estimate
-                                    : world.time().time / estimate)
-                     : world.time().time / o.seconds);
-  }
-  if (!o.onePass) {
-    tracer.line("end of the lesson's time");
+    session.ringOut(kRingOut, hooks);
   }
   r.endTime = world.time().time;
   if (o.beforeEnd)
-    o.beforeEnd(world);
+    o.beforeEnd(session);
   tracer.close();
   const LessonSummary& s = r.summary;
   r.trace.push_back(format("summary: %d steps, %d markers started, %d arrived, %d removed, %d "
                            "notes, %d freezes, %d resumes, end %.3f s",
                            s.steps, s.markersStarted, s.markersArrived, s.markersRemoved, s.notes,
                            s.freezes, s.resumes, r.endTime));
-  report(1.0);
+  if (o.progress)
+    o.progress(1.0);
   return r;
 }
 

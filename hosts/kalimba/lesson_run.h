@@ -8,11 +8,9 @@
 
 #include "hosts/kalimba/taps.h"
 
-namespace kalimba {
-class World;
-}
-
 namespace kalimba::host {
+
+class HeadlessSession;
 
 using LessonTap = Tap;
 
@@ -28,11 +26,11 @@ struct LessonOptions {
   bool onePass = true;
   double seconds = 0;
   double step = 1.0 / 64;
-  // After the lesson scene is loaded, before the first frame (e.g. to attach a recorder).
-  std::function<void(World&)> onLoaded;
+  // After the lesson scene is loaded, before the first frame (e.g. to start a recording).
+  std::function<void(HeadlessSession&)> onLoaded;
   // After the last frame of the lesson and before the world goes; it may step the world itself
   // (e.g. until a recording is written); notes played meanwhile still reach the result.
-  std::function<void(World&)> beforeEnd;
+  std::function<void(HeadlessSession&)> beforeEnd;
   // The part of the lesson done so far, 0 to 1, after each frame (an estimate while playing).
   std::function<void(double done)> progress;
 };
@@ -84,8 +82,5 @@ struct LessonResult {
 // std::runtime_error with a clear message (LessonUsageError for a song or tap tine the lesson
 // lacks).
 LessonResult runLesson(const LessonOptions& options);
-
-// File stems of the lesson's songs, in index order.
-std::vector<std::string> lessonSongs();
 
 } // namespace kalimba::host

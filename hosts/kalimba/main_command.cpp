@@ -9,12 +9,9 @@
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
 #include "hosts/kalimba/progress_bar.h"
-#include "platform/audio/audio_system.h"
-#include "platform/audio/offline_device.h"
+#include "hosts/session/session.h"
 #include "platform/core/clock.h"
-#include "platform/scene/world.h"
-#include "platform/os/sharing.h"
-#include "recording/audio_recorder.h"
+#include "recording/data_path.h"
 
 namespace kalimba::host {
 
@@ -93,18 +90,6 @@ Options parseArgs(std::span<const std::string> args) {
   return o;
 }
 
-// The recording of one lesson: started before the first frame, stopped after the ring-out,
-// then written by a worker and shared.
-struct Take {
-  AudioRecorder* recorder = nullptr;
-  const OfflineDevice* device = nullptr;
-  std::int64_t firstFrame = 0;
-  std::int64_t frames = 0;
-  std::string path;
-  bool finished = false;
-  bool written = false;
-};
-
 int runMainJob(std::span<const std::string> args) {
   for (const auto& a : args)
     if (a == "--help" || a == "-h") {
@@ -126,42 +111,25 @@ int runMainJob(std::span<const std::string> args) {
   if (o.lesson.song.empty())
     o.lesson.song = "frere_jacques";
 
-  Take take;
-  o.lesson.onLoaded = [&](World& world) {
-    auto device = std::make_unique<OfflineDevice>();
-    take.device = device.get();
-    AudioSystem::Of(world).setDevice(std::move(device));
+  RecordedMix take;
+  std::int64_t firstFrame = 0, frames = 0;
+  o.lesson.onLoaded = [&](HeadlessSession& session) {
     // Frames are stepped headless, but the file is named after the user's wall-clock time.
-    if (auto* fixed = dynamic_cast<FixedStepClock*>(&world.clock()))
-      fixed->setLocalTime(SystemClock().localNow());
-    Listener* listener = AudioSystem::Of(world).listener();
-    if (!listener)
-      throw std::runtime_error("the lesson scene has no audio listener to record");
-    take.recorder = &listener->object().addComponent<AudioRecorder>();
+    session.clock().setLocalTime(SystemClock().localNow());
+    DataPath folder;
     if (o.out) {
-      take.recorder->MOutputDir.m_root = DataPath::Root::Absolute;
-      take.recorder->MOutputDir.m_leaf = std::filesystem::absolute(*o.out).string();
+      folder.m_root = DataPath::Root::Absolute;
+      folder.m_leaf = std::filesystem::absolute(*o.out).string();
     } else {
-      take.recorder->MOutputDir.m_root = DataPath::Root::PersistentData;
-      take.recorder->MOutputDir.m_leaf = "recordings";
+      folder.m_root = DataPath::Root::PersistentData;
+      folder.m_leaf = "recordings";
     }
-    take.recorder->setWrittenCallback([&take](const std::string& path, bool written) {
-      take.finished = true;
-      take.written = written;
-      take.path = path;
-    });
-    if (!take.recorder->BeginRecording())
-      throw std::runtime_error("could not start recording into " +
-                               take.recorder->MOutputDir.GetFullPath());
-    take.firstFrame = take.device->framesRendered();
+    session.recordMixInto(folder);
+    firstFrame = session.framesMixed();
   };
-  o.lesson.beforeEnd = [&](World& world) {
-    take.recorder->EndRecording();
-    take.frames = take.device->framesRendered() - take.firstFrame;
-    // The hand-over waits for the audio thread's block boundary, then a worker writes the file.
-    for (int frames = 0; !take.finished && frames < 1000000; ++frames)
-      world.step();
-    world.step(); // delivers the share request: the path is printed
+  o.lesson.beforeEnd = [&](HeadlessSession& session) {
+    frames = session.framesMixed() - firstFrame;
+    take = session.endRecording();
   };
   ProgressBar bar("kalimba");
   o.lesson.progress = [&bar](double done) { bar.update(done); };
@@ -188,7 +156,7 @@ int runMainJob(std::span<const std::string> args) {
   for (const LessonNote& n : result.notes)
     std::printf("note %.6f s  tine %d  %s\n", n.gameTime, n.tine + 1, n.note.c_str());
   std::printf("recorded %lld frames (%.3f s at 48000 Hz) into %s\n",
-              static_cast<long long>(take.frames), static_cast<double>(take.frames) / 48000.0,
+              static_cast<long long>(frames), static_cast<double>(frames) / 48000.0,
               take.path.c_str());
   return kExitOk;
 }

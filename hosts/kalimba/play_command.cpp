@@ -10,21 +10,10 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/taps.h"
-#include "instrument/instrument_types.h"
+#include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
-#include "platform/audio.h"
-#include "platform/render/camera.h"
-#include "platform/core/clock.h"
-#include "platform/data/app_folders.h"
-#include "platform/data/assets.h"
-#include "platform/data/scene_file.h"
-#include "platform/input/input.h"
 #include "platform/scene/world.h"
-#include "platform/input/screen.h"
-#include "platform/os/sharing.h"
-#include "platform/input/scripted_input.h"
-#include "recording/mix_recorder.h"
 
 namespace kalimba::host {
 
@@ -47,10 +36,7 @@ constexpr const char* kUsage =
     "  --wav FILE     record the mix into a WAV file (its path is printed when written)\n"
     "  --help         show this text\n";
 
-constexpr double kStep = 1.0 / 64.0;
-constexpr Screen kScreen{1280, 720};
-constexpr int kTapFrames = 3;   // a tap lifts this many frames after it lands
-constexpr int kSwipeFrames = 4; // a stroke well inside the swipe time
+// Notes sound on this long after the last tap.
 constexpr double kTailSeconds = 0.5;
 
 struct Played {
@@ -138,82 +124,44 @@ const char* gestureName(GestureType g) {
 }
 
 std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
-  registerInstrumentTypes();
-  World world(WorldOptions{std::make_unique<FixedStepClock>(kStep)});
-  world.state<Screen>() = kScreen;
-  AudioSystem::Of(world);
-  auto script = std::make_unique<ScriptedInput>();
-  ScriptedInput& input = *script;
-  world.state<Input>().setSource(world, std::move(script));
-
-  Assets assets(AppFolders::current().content());
-  const std::string path = "scenes/kalimba" + std::to_string(o.model) + ".json";
-  NoteController* controller = nullptr;
-  world.loadScene(path, [&](Scene&) {
-    for (SceneObject* root : SceneFile::read(world, assets, path))
-      if (NoteController* c = root->getComponent<NoteController>())
-        controller = c;
-    if (!controller)
-      throw std::runtime_error(path + ": no NoteController in the model");
-    controller->m_GestureType = o.gesture;
+  HeadlessSession session;
+  NoteController& controller = session.loadModel(o.model, [&](NoteController& model) {
+    model.m_GestureType = o.gesture;
     if (o.raycast) {
-      controller->UseRaycast = true;
-      controller->ProxyBehaviours();
+      model.UseRaycast = true;
+      model.ProxyBehaviours();
     }
   });
-  const Camera* camera = controller->m_Camera.get();
-  if (!camera)
-    throw std::runtime_error(path + ": the NoteController has no camera");
   // The written file's path is shared (printed); with --json it goes to stderr, apart from the
   // data.
-  Sharing::install(world, std::make_unique<HostSharing>(world, std::nullopt,
-                                                        o.json ? &std::cerr : &std::cout));
-  std::optional<MixRecorder> wav;
+  session.shareTo(o.json ? std::cerr : std::cout);
   if (!o.wav.empty())
-    wav.emplace(world, o.wav);
-  const auto tines = controller->Behaviours();
+    session.recordMix(o.wav);
 
-  // A point `along` the way down a tine's hit area, on screen.
-  auto onTine = [&](const NoteBehaviour& tine, float along) {
-    const Bounds b = tine.measureBounds();
-    const Vector3 p =
-        camera->WorldToScreenPoint({b.center.x, b.max().y - along * b.size().y, b.center.z});
-    return Vector2{p.x, p.y};
-  };
   double lastTime = 0;
-  for (std::size_t i = 0; i < taps.size(); ++i) {
-    const Tap& tap = taps[i];
-    const NoteBehaviour* tine = tines[static_cast<std::size_t>(tap.tine - 1)].get();
-    const auto frame =
-        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(tap.time / kStep - 1e-9)));
-    const int finger = static_cast<int>(i) + 1;
+  for (const Tap& tap : taps) {
+    const std::uint64_t frame = session.frameAt(tap.time);
     if (o.gesture == GestureType::SWIPE)
-      input.addStroke(frame, finger, onTine(*tine, 0.35f), onTine(*tine, 0.75f), kSwipeFrames);
+      session.swipe(frame, controller, tap.tine - 1);
     else
-      input.addStroke(frame, finger, onTine(*tine, 0.7f), onTine(*tine, 0.7f), kTapFrames);
+      session.tap(frame, controller, tap.tine - 1);
     lastTime = std::max(lastTime, tap.time);
   }
 
   std::vector<Played> played;
+  const auto tines = controller.Behaviours();
   NoteController::OnNotePlayed()->add([&](int index) {
     const NoteBehaviour* tine = tines[static_cast<std::size_t>(index)].get();
-    const auto& notes = controller->noteList->notes;
+    const auto& notes = controller.noteList->notes;
     const std::string note = static_cast<std::size_t>(index) < notes.size() && notes[index]
                                  ? notes[static_cast<std::size_t>(index)]->note
                                  : std::string();
-    played.push_back({world.time().time, index + 1, note, tine->strength()});
+    played.push_back({session.world().time().time, index + 1, note, tine->strength()});
   });
-  while (world.time().time < lastTime + kTailSeconds)
-    world.step();
-  if (wav) {
-    wav->stop();
-    // The file is written by a worker job; its hand-over finishes within a few frames.
-    for (int frames = 0; !wav->finished() && frames < 1000000; ++frames)
-      world.step();
-    if (!wav->written())
-      throw std::runtime_error("could not write '" + o.wav + "'");
-    world.step(); // delivers the share request
-  }
+  session.runUntil(lastTime);
+  session.ringOut(kTailSeconds);
+  if (!o.wav.empty() && !session.endRecording().written)
+    throw std::runtime_error("could not write '" + o.wav + "'");
   return played;
 }
 

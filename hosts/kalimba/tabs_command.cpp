@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/audio.h"
 #include "platform/physics/box_volume.h"
-#include "platform/core/clock.h"
 #include "platform/data/asset_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_context.h"
@@ -23,8 +23,8 @@
 #include "platform/data/file_ops.h"
 #include "platform/input/input.h"
 #include "platform/core/log.h"
-#include "platform/scene/world.h"
 #include "platform/input/scripted_input.h"
+#include "platform/scene/world.h"
 #include "tabs/note_recorder.h"
 #include "tabs/tabs.h"
 
@@ -278,14 +278,14 @@ int record(const Options& o) {
   }
   const int tines = o.notes.value_or(song->totalNotes);
 
-  World world(WorldOptions{std::make_unique<FixedStepClock>(1.0 / 64.0), 1, 0});
-  auto script = std::make_unique<ScriptedInput>();
+  // Worker jobs inline: the log lines come in a fixed order.
+  HeadlessSession session({.step = 1.0 / 64.0, .workerThreads = 0});
+  World& world = session.world();
   std::uint64_t lastFrame = 0;
   for (const KeyEvent& e : events) {
-    script->setKey(e.frame, e.key, e.held);
+    session.input().setKey(e.frame, e.key, e.held);
     lastFrame = std::max(lastFrame, e.frame);
   }
-  world.state<Input>().setSource(world, std::move(script));
 
   const Log::Sink previous = Log::setSink([&world](const LogLine& line) {
     std::printf("frame %llu: %s%s\n", static_cast<unsigned long long>(world.time().frameCount),
