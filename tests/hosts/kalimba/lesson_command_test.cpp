@@ -104,8 +104,7 @@ TEST(LessonCommand, ScriptedTapsRemoveMarkersAndSecondsSetTheLength) {
 }
 
 TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
-  const std::string wav =
-      (std::filesystem::temp_directory_path() / "kalimba-lesson-test.wav").string();
+  const std::string wav = testing::tempPath("kalimba-lesson-test.wav").string();
   std::filesystem::remove(wav);
   auto r = runCommand(lesson("london_bridge --preview on --json --wav '" + wav + "'"));
   ASSERT_EQ(r.exitCode, 0) << r.output;

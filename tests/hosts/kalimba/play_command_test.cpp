@@ -134,7 +134,7 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
 }
 
 TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
-  const std::string wav = (std::filesystem::temp_directory_path() / "kalimba-play-test.wav").string();
+  const std::string wav = testing::tempPath("kalimba-play-test.wav").string();
   std::filesystem::remove(wav);
   auto r = runCommand("'" + kExe + "' play --taps 0:1,0.5:8 --wav '" + wav + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;

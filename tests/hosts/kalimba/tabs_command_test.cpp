@@ -16,8 +16,7 @@ const std::string kExe = KALIMBA_EXE;
 class TabsCommand : public ::testing::Test {
 protected:
   TabsCommand() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::path(::testing::TempDir()) / "kalimba_tabs_command" / info->name();
+    folder_ = testing::tempPath("kalimba_tabs_command");
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
