@@ -33,79 +33,35 @@ constexpr const char* kUsage =
     "  --tap-on-arrival   tap each tine when its marker arrives\n"
     "  --one-pass         stop the player once the last marker of the first pass has arrived,\n"
     "                     then let the notes ring out for 2 s (default)\n"
-    "  --seconds S        run S seconds instead\n"
+    "  --seconds S        run S seconds instead (up to 3600)\n"
     "  --json             print the steps, notes and summary as one JSON object\n"
     "  --wav FILE         record the mix into a WAV file (its path is printed when written)\n"
     "  --help             show this text\n";
-
-struct UsageError {
-  std::string message;
-};
 
 struct Args {
   LessonOptions lesson;
   bool json = false;
   std::string wav;
-  bool songGiven = false;
 };
 
-bool onOff(const std::string& option, const std::string& value) {
-  if (value == "on")
-    return true;
-  if (value == "off")
-    return false;
-  throw UsageError{option + " must be on or off, not '" + value + "'"};
-}
-
-Args parseArgs(std::span<const std::string> args) {
+// Null when --help was asked for (and printed).
+std::optional<Args> parseArgs(std::span<const std::string> args) {
   Args a;
-  bool onePass = false, seconds = false;
-  auto value = [&](std::size_t& i) -> const std::string& {
-    if (i + 1 >= args.size())
-      throw UsageError{args[i] + " needs a value"};
-    return args[++i];
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& s = args[i];
-    if (s == "--preview") {
-      a.lesson.preview = onOff(s, value(i));
-    } else if (s == "--wait-user") {
-      a.lesson.waitUser = onOff(s, value(i));
-    } else if (s == "--taps") {
-      if (std::string why = parseTapList(value(i), a.lesson.taps); !why.empty())
-        throw UsageError{"--taps: " + why};
-    } else if (s == "--tap-on-arrival") {
-      a.lesson.tapOnArrival = true;
-    } else if (s == "--one-pass") {
-      onePass = true;
-    } else if (s == "--seconds") {
-      const std::string& v = value(i);
-      char* end = nullptr;
-      a.lesson.seconds = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !std::isfinite(a.lesson.seconds) || a.lesson.seconds <= 0 ||
-          a.lesson.seconds > 36000)
-        throw UsageError{"--seconds needs a positive number of seconds, not '" + v + "'"};
-      seconds = true;
-    } else if (s == "--json") {
-      a.json = true;
-    } else if (s == "--wav") {
-      a.wav = value(i);
-    } else if (!s.empty() && s[0] == '-') {
-      throw UsageError{"unknown option '" + s + "'"};
-    } else if (a.songGiven) {
-      throw UsageError{"one song only: '" + a.lesson.song + "' and '" + s + "'"};
-    } else {
-      a.lesson.song = s;
-      a.songGiven = true;
-    }
-  }
-  if (!a.songGiven)
-    throw UsageError{"which song? give a song name or index (see --help)"};
-  if (onePass && seconds)
-    throw UsageError{"--one-pass and --seconds exclude each other"};
-  if (a.lesson.tapOnArrival && !a.lesson.taps.empty())
-    throw UsageError{"--taps and --tap-on-arrival exclude each other"};
-  a.lesson.onePass = !seconds;
+  bool onePass = false;
+  std::vector<std::string> songs;
+  OptionParser parser(kUsage);
+  addLessonOptions(parser, a.lesson);
+  parser.flag("--one-pass", onePass).flag("--json", a.json).text("--wav", a.wav).operands(songs);
+  if (!parser.parse(args))
+    return std::nullopt;
+  if (songs.empty())
+    throw UsageError("which song? give a song name or index (see --help)");
+  if (songs.size() > 1)
+    throw UsageError("one song only: '" + songs[0] + "' and '" + songs[1] + "'");
+  a.lesson.song = songs[0];
+  if (onePass && parser.given("--seconds"))
+    throw UsageError("--one-pass and --seconds exclude each other");
+  finishLessonOptions(parser, a.lesson);
   return a;
 }
 
@@ -146,18 +102,10 @@ void printJson(const Args& a, const LessonResult& r) {
 }
 
 int runLessonCommand(std::span<const std::string> args) {
-  for (const auto& s : args)
-    if (s == "--help" || s == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
-    }
-  Args a;
-  try {
-    a = parseArgs(args);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "kalimba lesson: %s\n", e.message.c_str());
-    return kExitUsage;
-  }
+  std::optional<Args> parsed = parseArgs(args);
+  if (!parsed)
+    return kExitOk;
+  Args& a = *parsed;
   // The mix goes through the audio recorder on the listener; the written file is shared (its path
   // printed, on stderr with --json so the data stays clean).
   RecordedMix wav;
@@ -168,18 +116,9 @@ int runLessonCommand(std::span<const std::string> args) {
     };
     a.lesson.beforeEnd = [&](HeadlessSession& session) { wav = session.endRecording(); };
   }
-  LessonResult r;
-  try {
-    r = runLesson(a.lesson);
-    if (!a.wav.empty() && !wav.written)
-      throw std::runtime_error("could not write '" + a.wav + "'");
-  } catch (const LessonUsageError& e) {
-    std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
-    return kExitUsage;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
-    return kExitFailed;
-  }
+  const LessonResult r = runLesson(a.lesson);
+  if (!a.wav.empty() && !wav.written)
+    throw std::runtime_error("could not write '" + a.wav + "'");
   if (a.json) {
     printJson(a, r);
   } else {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+
+#include <fmt/format.h>
 
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
@@ -28,16 +29,6 @@ constexpr double kLongestPass = 3600.0;
 std::string stemOf(const Assets& assets, const Tabs* song) {
   const std::string* path = assets.pathOf(song);
   return path ? std::filesystem::path(*path).stem().string() : std::string();
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  return buffer;
 }
 
 std::string numbers(const std::vector<std::int32_t>& tabs) {
@@ -91,8 +82,8 @@ public:
 
   void line(const std::string& what) {
     const std::string song =
-        playerStopped ? std::string("       -") : format("%8.3f", double(player_.Progress()));
-    r_.trace.push_back(format("%8.3f %s  ", world_.time().time, song.c_str()) + what);
+        playerStopped ? std::string("       -") : fmt::format("{:8.3f}", player_.Progress());
+    r_.trace.push_back(fmt::format("{:8.3f} {}  {}", world_.time().time, song, what));
   }
 
   // After the player has subscribed, so a played tine has resumed the song before this sees it.
@@ -106,7 +97,7 @@ public:
         note = clip->note;
     r_.notes.push_back({world_.time().time, double(player_.Progress()), index, note});
     ++r_.summary.notes;
-    line(format("note tine %d (tab %d) %s", index, index + 1, note.c_str()));
+    line(fmt::format("note tine {} (tab {}) {}", index, index + 1, note));
     if (!playerStopped && lastScale_ <= 0 && player_.timeScale > 0) {
       ++r_.summary.resumes;
       line("resume");
@@ -127,13 +118,13 @@ public:
     if (tookStep) {
       const int index = step_;
       const auto& tabs = player_.activeTrack->tabs;
-      std::string what = format("step %d", index);
+      std::string what = fmt::format("step {}", index);
       if (index < 0)
         what += " (count-in)";
       else if (static_cast<std::size_t>(index) < tabs.size())
         what += " " + numbers(tabs[static_cast<std::size_t>(index)].TabNumsInts);
       if (repeatsNow != repeats_)
-        what += format(", pass %d done", repeatsNow);
+        what += fmt::format(", pass {} done", repeatsNow);
       r_.steps.push_back({double(player_.Progress()), world_.time().time, index, repeats_});
       ++r_.summary.steps;
       line(what);
@@ -153,7 +144,7 @@ public:
           seen.arrived = false;
           seen.pass = pass;
           ++r_.summary.markersStarted;
-          line(format("start tine %d, %.3f s", int(m->IndexId), double(m->duration)));
+          line(fmt::format("start tine {}, {:.3f} s", m->IndexId, m->duration));
           if (m->object().activeSelf()) {
             seen.open = true;
             m->AddViewComplete(this, [this](TabView& v) { ended(v); });
@@ -164,7 +155,7 @@ public:
         if (seen.open && !seen.arrived && m->progress >= 1) {
           seen.arrived = true;
           ++r_.summary.markersArrived;
-          line(format("arrive tine %d, waiting", int(m->IndexId)));
+          line(fmt::format("arrive tine {}, waiting", m->IndexId));
           if (arrived)
             arrived(m->IndexId);
         }
@@ -221,15 +212,15 @@ private:
     if (m.progress >= 1 && !seen.arrived) {
       seen.arrived = true;
       ++r_.summary.markersArrived;
-      line(format("arrive tine %d", int(m.IndexId)));
+      line(fmt::format("arrive tine {}", m.IndexId));
       if (arrived)
         arrived(m.IndexId);
     } else if (seen.arrived) {
       ++r_.summary.markersRemoved;
-      line(format("remove tine %d, waiting", int(m.IndexId)));
+      line(fmt::format("remove tine {}, waiting", m.IndexId));
     } else {
       ++r_.summary.markersRemoved;
-      line(format("remove tine %d at %.0f%%", int(m.IndexId), double(m.progress) * 100.0));
+      line(fmt::format("remove tine {} at {:.0f}%", m.IndexId, double(m.progress) * 100.0));
     }
   }
 
@@ -245,11 +236,31 @@ private:
 
 } // namespace
 
+void addLessonOptions(OptionParser& parser, LessonOptions& o) {
+  parser.onOff("--preview", o.preview)
+      .onOff("--wait-user", o.waitUser)
+      .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
+      .flag("--tap-on-arrival", o.tapOnArrival)
+      .number("--seconds", o.seconds, kRunSeconds);
+}
+
+void finishLessonOptions(const OptionParser& parser, LessonOptions& o) {
+  o.onePass = !parser.given("--seconds");
+  if (o.tapOnArrival && !o.taps.empty())
+    throw UsageError("--taps and --tap-on-arrival exclude each other");
+}
+
 LessonResult runLesson(const LessonOptions& o) {
-  if (!(o.step > 0) || !std::isfinite(o.step))
-    throw std::runtime_error("the frame step must be a positive number of seconds");
-  if (!o.onePass && !(o.seconds > 0))
-    throw std::runtime_error("a lesson of fixed length needs a positive number of seconds");
+  if (!inRange(o.step, kFrameStep))
+    throw LessonUsageError(
+        fmt::format("the frame step must be {}, not {}", describe(kFrameStep), o.step));
+  if (!o.onePass && !inRange(o.seconds, kRunSeconds))
+    throw LessonUsageError(fmt::format("the lesson's length must be {}, not {}",
+                                       describe(kRunSeconds), o.seconds));
+  for (const LessonTap& tap : o.taps)
+    if (!inRange(tap.time, kTapSeconds))
+      throw LessonUsageError(
+          fmt::format("a tap time must be {}, not {}", describe(kTapSeconds), tap.time));
   HeadlessSession session({.step = o.step});
   World& world = session.world();
   const Assets& assets = session.assets();
@@ -275,14 +286,14 @@ LessonResult runLesson(const LessonOptions& o) {
   for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
     lesson.flow.SendEvent(event);
 
-  r.trace.push_back(format("lesson %s (%s): song %d, %zu steps on the %d-tine model",
-                           r.song.c_str(), r.title.c_str(), r.index, song.tabs.size(), r.tines));
-  std::string length = o.onePass ? std::string("one pass") : format("%.3f s", o.seconds);
-  r.trace.push_back(format("preview %s, wait-user %s, %s, step %.6f s, %s",
-                           o.preview ? "on" : "off", o.waitUser ? "on" : "off",
-                           o.tapOnArrival ? "taps on arrival"
-                                          : format("%zu scripted taps", o.taps.size()).c_str(),
-                           o.step, length.c_str()));
+  r.trace.push_back(fmt::format("lesson {} ({}): song {}, {} steps on the {}-tine model", r.song,
+                                r.title, r.index, song.tabs.size(), r.tines));
+  const std::string length = o.onePass ? "one pass" : fmt::format("{:.3f} s", o.seconds);
+  const std::string tapping =
+      o.tapOnArrival ? "taps on arrival" : fmt::format("{} scripted taps", o.taps.size());
+  r.trace.push_back(fmt::format("preview {}, wait-user {}, {}, step {:.6f} s, {}",
+                                o.preview ? "on" : "off", o.waitUser ? "on" : "off", tapping, o.step,
+                                length));
   r.trace.push_back("    game     song  event");
 
   Tracer tracer(world, player, r);
@@ -342,9 +353,9 @@ LessonResult runLesson(const LessonOptions& o) {
         stopAt = world.time().time + kRingOut;
       } else if (player.timeScale <= 0 && !o.tapOnArrival && nextTap == taps.size()) {
         throw std::runtime_error(
-            format("the song froze at %.3f s waiting for a tap and no tap is left to play: give "
-                   "--tap-on-arrival or more --taps",
-                   double(player.Progress())));
+            fmt::format("the song froze at {:.3f} s waiting for a tap and no tap is left to play: "
+                        "give --tap-on-arrival or more --taps",
+                        player.Progress()));
       }
     }
     session.ringOut(kRingOut, hooks);
@@ -354,10 +365,10 @@ LessonResult runLesson(const LessonOptions& o) {
     o.beforeEnd(session);
   tracer.close();
   const LessonSummary& s = r.summary;
-  r.trace.push_back(format("summary: %d steps, %d markers started, %d arrived, %d removed, %d "
-                           "notes, %d freezes, %d resumes, end %.3f s",
-                           s.steps, s.markersStarted, s.markersArrived, s.markersRemoved, s.notes,
-                           s.freezes, s.resumes, r.endTime));
+  r.trace.push_back(fmt::format("summary: {} steps, {} markers started, {} arrived, {} removed, {} "
+                                "notes, {} freezes, {} resumes, end {:.3f} s",
+                                s.steps, s.markersStarted, s.markersArrived, s.markersRemoved,
+                                s.notes, s.freezes, s.resumes, r.endTime));
   if (o.progress)
     o.progress(1.0);
   return r;

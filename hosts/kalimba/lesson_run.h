@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hosts/kalimba/taps.h"
+#include "hosts/session/option_parser.h"
 
 namespace kalimba::host {
 
@@ -35,10 +35,8 @@ struct LessonOptions {
   std::function<void(double done)> progress;
 };
 
-// The options name a song or a tine the lesson lacks.
-struct LessonUsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// The options are out of range or name a song or a tine the lesson lacks.
+using LessonUsageError = UsageError;
 
 struct LessonStep {
   double songTime = 0; // the song clock after the frame that took the step
@@ -79,8 +77,15 @@ struct LessonResult {
 
 // Loads content/scenes/lesson.json, drives its screen flow (select the song, set preview and
 // wait-for-user, play), plays the scripted taps and traces what happens. Throws
-// std::runtime_error with a clear message (LessonUsageError for a song or tap tine the lesson
-// lacks).
+// std::runtime_error with a clear message (LessonUsageError for a step, length or tap out of
+// range, or a song or tap tine the lesson lacks).
 LessonResult runLesson(const LessonOptions& options);
+
+// The options the main job and `kalimba lesson` share: --preview, --wait-user, --taps,
+// --tap-on-arrival and --seconds.
+void addLessonOptions(OptionParser& parser, LessonOptions& options);
+// After parsing: --seconds gives the lesson a fixed length; taps and taps on arrival exclude
+// each other.
+void finishLessonOptions(const OptionParser& parser, LessonOptions& options);
 
 } // namespace kalimba::host

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/session/option_parser.h"
 #include "midi/message_midi_event.h"
 #include "midi/meta_midi_event.h"
 #include "midi/midi_file.h"
@@ -104,25 +105,12 @@ void printJson(const MidiFile& file, const Header& header) {
 int runMidi(std::span<const std::string> args) {
   bool json = false;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
-    }
-    if (a == "--json") {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kalimba midi: unknown option '%s'\n", a.c_str());
-      return kExitUsage;
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != 1) {
-    std::fprintf(stderr, "kalimba midi: %s\n",
-                 files.empty() ? "missing FILE (see --help)" : "expected one FILE");
-    return kExitUsage;
-  }
+  OptionParser parser(kUsage);
+  parser.flag("--json", json).operands(files);
+  if (!parser.parse(args))
+    return kExitOk;
+  if (files.size() != 1)
+    throw UsageError(files.empty() ? "missing FILE (see --help)" : "expected one FILE");
 
   const auto& path = files.front();
   MidiFile file;

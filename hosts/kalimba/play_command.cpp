@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/taps.h"
+#include "hosts/session/option_parser.h"
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
@@ -56,58 +59,22 @@ struct Options {
   std::string wav;
 };
 
-// A usage error, reported on one line with exit code 2.
-struct UsageError {
-  std::string message;
-};
-
-bool parseInt(const std::string& text, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || !end || *end != '\0' || v < -1000000 || v > 1000000)
-    return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
-Options parseArgs(std::span<const std::string> args) {
+// Null when --help was asked for (and printed).
+std::optional<Options> parseArgs(std::span<const std::string> args) {
   Options o;
-  auto value = [&](std::size_t& i) -> const std::string& {
-    if (i + 1 >= args.size())
-      throw UsageError{args[i] + " needs a value"};
-    return args[++i];
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--model") {
-      const std::string& v = value(i);
-      if (!parseInt(v, o.model) || (o.model != 11 && o.model != 15 && o.model != 17))
-        throw UsageError{"--model must be 11, 15 or 17, not '" + v + "'"};
-    } else if (a == "--gesture") {
-      const std::string& v = value(i);
-      if (v == "press")
-        o.gesture = GestureType::PRESS;
-      else if (v == "swipe")
-        o.gesture = GestureType::SWIPE;
-      else if (v == "hybrid")
-        o.gesture = GestureType::HYBRID;
-      else
-        throw UsageError{"--gesture must be press, swipe or hybrid, not '" + v + "'"};
-    } else if (a == "--raycast") {
-      o.raycast = true;
-    } else if (a == "--json") {
-      o.json = true;
-    } else if (a == "--taps") {
-      if (std::string why = parseTapList(value(i), o.taps); !why.empty())
-        throw UsageError{"--taps: " + why};
-    } else if (a == "--script") {
-      o.script = value(i);
-    } else if (a == "--wav") {
-      o.wav = value(i);
-    } else {
-      throw UsageError{"unknown option '" + a + "'"};
-    }
-  }
+  OptionParser parser(kUsage);
+  parser.choice<int>("--model", o.model, {{"11", 11}, {"15", 15}, {"17", 17}})
+      .choice<GestureType>("--gesture", o.gesture,
+                           {{"press", GestureType::PRESS},
+                            {"swipe", GestureType::SWIPE},
+                            {"hybrid", GestureType::HYBRID}})
+      .flag("--raycast", o.raycast)
+      .flag("--json", o.json)
+      .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
+      .text("--script", o.script)
+      .text("--wav", o.wav);
+  if (!parser.parse(args))
+    return std::nullopt;
   return o;
 }
 
@@ -167,8 +134,7 @@ std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
 
 void printText(const std::vector<Played>& played) {
   for (const Played& p : played)
-    std::printf("%.3f s  tine %d  %s  strength %.2f\n", p.time, p.tine, p.note.c_str(),
-                static_cast<double>(p.strength));
+    fmt::print("{:.3f} s  tine {}  {}  strength {:.2f}\n", p.time, p.tine, p.note, p.strength);
 }
 
 void printJson(const Options& o, const std::vector<Played>& played) {
@@ -183,46 +149,22 @@ void printJson(const Options& o, const std::vector<Played>& played) {
 }
 
 int runPlay(std::span<const std::string> args) {
-  for (const auto& a : args)
-    if (a == "--help" || a == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
-    }
-  Options o;
-  try {
-    o = parseArgs(args);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "kalimba play: %s\n", e.message.c_str());
-    return kExitUsage;
-  }
+  const std::optional<Options> parsed = parseArgs(args);
+  if (!parsed)
+    return kExitOk;
+  const Options& o = *parsed;
   std::vector<Tap> taps = o.taps;
-  if (!o.script.empty()) {
-    std::string error;
-    if (!readTapScript(o.script, taps, error)) {
-      std::fprintf(stderr, "kalimba play: %s\n", error.c_str());
-      return kExitFailed;
-    }
-  }
-  if (taps.empty()) {
-    std::fprintf(stderr, "kalimba play: nothing to play: give --taps or --script (see --help)\n");
-    return kExitUsage;
-  }
+  if (std::string error; !o.script.empty() && !readTapScript(o.script, taps, error))
+    throw std::runtime_error(error);
+  if (taps.empty())
+    throw UsageError("nothing to play: give --taps or --script (see --help)");
   for (const Tap& tap : taps)
-    if (tap.tine > o.model) {
-      std::fprintf(stderr, "kalimba play: tine %d is not on the %d-tine model\n", tap.tine,
-                   o.model);
-      return kExitUsage;
-    }
+    if (tap.tine > o.model)
+      throw UsageError(fmt::format("tine {} is not on the {}-tine model", tap.tine, o.model));
   std::stable_sort(taps.begin(), taps.end(),
                    [](const Tap& a, const Tap& b) { return a.time < b.time; });
 
-  std::vector<Played> played;
-  try {
-    played = perform(o, taps);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalimba play: %s\n", e.what());
-    return kExitFailed;
-  }
+  const std::vector<Played> played = perform(o, taps);
   if (o.json)
     printJson(o, played);
   else
