@@ -1,15 +1,17 @@
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
 #include "hosts/session/session.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 
 namespace kalimba::host {
 
@@ -65,40 +67,45 @@ std::optional<Args> parseArgs(std::span<const std::string> args) {
   return a;
 }
 
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20)
-      continue;
-    out += c;
-  }
-  return out + "\"";
-}
-
 void printJson(const Args& a, const LessonResult& r) {
+  DataDocument doc;
+  WriteContext context("<stdout>");
+  DataOut root = doc.root(context);
+  root.member("song").setString(r.song);
+  root.member("title").setString(r.title);
+  root.member("index").setInteger(r.index);
+  root.member("tines").setInteger(r.tines);
+  root.member("preview").setBool(a.lesson.preview);
+  root.member("waitUser").setBool(a.lesson.waitUser);
+  DataOut steps = root.member("steps");
+  steps.setEmptyArray();
+  for (const LessonStep& p : r.steps) {
+    DataOut step = steps.append();
+    step.member("game").setNumber(p.gameTime);
+    step.member("song").setFloat(static_cast<float>(p.songTime));
+    step.member("index").setInteger(p.index);
+    step.member("pass").setInteger(p.pass);
+  }
+  DataOut notes = root.member("notes");
+  notes.setEmptyArray();
+  for (const LessonNote& n : r.notes) {
+    DataOut note = notes.append();
+    note.member("game").setNumber(n.gameTime);
+    note.member("song").setFloat(static_cast<float>(n.songTime));
+    note.member("tine").setInteger(n.tine);
+    note.member("note").setString(n.note);
+  }
   const LessonSummary& s = r.summary;
-  std::printf("{\"song\": %s, \"title\": %s, \"index\": %d, \"tines\": %d, \"preview\": %s, "
-              "\"waitUser\": %s,\n \"steps\": [",
-              jsonString(r.song).c_str(), jsonString(r.title).c_str(), r.index, r.tines,
-              a.lesson.preview ? "true" : "false", a.lesson.waitUser ? "true" : "false");
-  for (std::size_t i = 0; i < r.steps.size(); ++i) {
-    const LessonStep& p = r.steps[i];
-    std::printf("%s\n  {\"game\": %.6f, \"song\": %.6f, \"index\": %d, \"pass\": %d}", i ? "," : "",
-                p.gameTime, p.songTime, p.index, p.pass);
-  }
-  std::printf("],\n \"notes\": [");
-  for (std::size_t i = 0; i < r.notes.size(); ++i) {
-    const LessonNote& n = r.notes[i];
-    std::printf("%s\n  {\"game\": %.6f, \"song\": %.6f, \"tine\": %d, \"note\": %s}", i ? "," : "",
-                n.gameTime, n.songTime, n.tine, jsonString(n.note).c_str());
-  }
-  std::printf("],\n \"summary\": {\"steps\": %d, \"markersStarted\": %d, \"markersArrived\": %d, "
-              "\"markersRemoved\": %d, \"notes\": %d, \"freezes\": %d, \"resumes\": %d},\n "
-              "\"endTime\": %.6f}\n",
-              s.steps, s.markersStarted, s.markersArrived, s.markersRemoved, s.notes, s.freezes,
-              s.resumes, r.endTime);
+  DataOut summary = root.member("summary");
+  summary.member("steps").setInteger(s.steps);
+  summary.member("markersStarted").setInteger(s.markersStarted);
+  summary.member("markersArrived").setInteger(s.markersArrived);
+  summary.member("markersRemoved").setInteger(s.markersRemoved);
+  summary.member("notes").setInteger(s.notes);
+  summary.member("freezes").setInteger(s.freezes);
+  summary.member("resumes").setInteger(s.resumes);
+  root.member("endTime").setNumber(r.endTime);
+  std::fputs(doc.dumpOutput().c_str(), stdout);
 }
 
 int runLessonCommand(std::span<const std::string> args) {
@@ -123,7 +130,7 @@ int runLessonCommand(std::span<const std::string> args) {
     printJson(a, r);
   } else {
     for (const std::string& line : r.trace)
-      std::printf("%s\n", line.c_str());
+      fmt::print("{}\n", line);
   }
   return kExitOk;
 }

@@ -1,10 +1,8 @@
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,8 @@
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 #include "platform/scene/world.h"
 
 namespace kalimba::host {
@@ -138,14 +138,22 @@ void printText(const std::vector<Played>& played) {
 }
 
 void printJson(const Options& o, const std::vector<Played>& played) {
-  std::printf("{\"model\": %d, \"gesture\": \"%s\", \"routing\": \"%s\", \"notes\": [", o.model,
-              gestureName(o.gesture), o.raycast ? "ray" : "rectangle");
-  for (std::size_t i = 0; i < played.size(); ++i) {
-    const Played& p = played[i];
-    std::printf("%s\n  {\"time\": %.6f, \"tine\": %d, \"note\": \"%s\", \"strength\": %.4f}",
-                i == 0 ? "" : ",", p.time, p.tine, p.note.c_str(), static_cast<double>(p.strength));
+  DataDocument doc;
+  WriteContext context("<stdout>");
+  DataOut root = doc.root(context);
+  root.member("model").setInteger(o.model);
+  root.member("gesture").setString(gestureName(o.gesture));
+  root.member("routing").setString(o.raycast ? "ray" : "rectangle");
+  DataOut notes = root.member("notes");
+  notes.setEmptyArray();
+  for (const Played& p : played) {
+    DataOut note = notes.append();
+    note.member("time").setNumber(p.time);
+    note.member("tine").setInteger(p.tine);
+    note.member("note").setString(p.note);
+    note.member("strength").setFloat(p.strength);
   }
-  std::printf("%s]}\n", played.empty() ? "" : "\n");
+  std::fputs(doc.dumpOutput().c_str(), stdout);
 }
 
 int runPlay(std::span<const std::string> args) {
