@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -8,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "hosts/kalimba/command.h"
 #include "hosts/session/option_parser.h"
@@ -162,6 +163,9 @@ int print(const Options& o) {
   return kExitOk;
 }
 
+// Frames of a key script: up to an hour of 1/64 s frames, like any run.
+constexpr NumberRange kKeyFrame{1, kRunSeconds.max * 64, false, ""};
+
 struct KeyEvent {
   std::uint64_t frame;
   Key key;
@@ -194,17 +198,17 @@ std::vector<KeyEvent> parseKeyScript(std::string_view script) {
            script[end] != '\n' && script[end] != ',')
       ++end;
     const std::string_view event = script.substr(at, end - at);
-    const auto bad = [&](const char* why) {
+    const auto bad = [&](const std::string& why) {
       return std::invalid_argument("--keys: event " + std::to_string(events.size() + 1) + " '" +
                                    std::string(event) + "': " + why);
     };
     const std::size_t colon = event.find(':');
     if (colon == std::string_view::npos)
       throw bad("expected FRAME:KEY");
-    std::uint64_t frame = 0;
-    const auto r = std::from_chars(event.data(), event.data() + colon, frame);
-    if (r.ec != std::errc() || r.ptr != event.data() + colon || frame == 0)
-      throw bad("the frame is not a whole number from 1");
+    const std::optional<int> frameNumber = readWholeNumber(event.substr(0, colon), kKeyFrame);
+    if (!frameNumber)
+      throw bad(fmt::format("the frame is not a whole number from 1 to {}", kKeyFrame.max));
+    const auto frame = static_cast<std::uint64_t>(*frameNumber);
     std::string_view name = event.substr(colon + 1);
     char change = 0;
     if (!name.empty() && (name.back() == '+' || name.back() == '-')) {

@@ -102,6 +102,9 @@ TEST_F(TabsCommand, ExitCodesForUsageAndFailure) {
       {"print '" + path("none.json") + "'", 1, path("none.json") + ": cannot open the file"},
       {"record --keys '1:x' --out '" + path("r.json") + "'", 1, "event 1 '1:x'"},
       {"record --keys '0:1' --out '" + path("r.json") + "'", 1, "frame is not a whole number"},
+      {"record --keys '99999999999:1' --out '" + path("r.json") + "'", 1,
+       "frame is not a whole number from 1 to 230400"},
+      {"record --keys '1e3:1' --out '" + path("r.json") + "'", 1, "frame is not a whole number"},
   };
   for (const auto& c : cases) {
     auto r = tabs(c.args);
