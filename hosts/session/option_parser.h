@@ -66,8 +66,8 @@ public:
     for (const auto& c : choices)
       names.push_back(c.first);
     return add(std::move(name), true,
-               [this, &target, choices = std::move(choices), names](const std::string& option,
-                                                                    const std::string& value) {
+               [&target, choices = std::move(choices), names](const std::string& option,
+                                                              const std::string& value) {
                  for (const auto& [spelled, v] : choices)
                    if (spelled == value) {
                      target = v;

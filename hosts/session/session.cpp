@@ -216,15 +216,15 @@ struct HeadlessSession::Parts {
   OfflineDevice* audio;
 
   explicit Parts(const Options& o) {
-    auto clock_ = std::make_unique<FixedStepClock>(o.step);
-    auto input_ = std::make_unique<ScriptedInput>();
-    auto audio_ = std::make_unique<OfflineDevice>();
-    clock = clock_.get();
-    input = input_.get();
-    audio = audio_.get();
-    drivers.clock = std::move(clock_);
-    drivers.input = std::move(input_);
-    drivers.audio = std::move(audio_);
+    auto fixed = std::make_unique<FixedStepClock>(o.step);
+    auto scripted = std::make_unique<ScriptedInput>();
+    auto offline = std::make_unique<OfflineDevice>();
+    clock = fixed.get();
+    input = scripted.get();
+    audio = offline.get();
+    drivers.clock = std::move(fixed);
+    drivers.input = std::move(scripted);
+    drivers.audio = std::move(offline);
     drivers.workerThreads = o.workerThreads;
   }
 };

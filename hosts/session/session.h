@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,12 +94,13 @@ public:
   // screen pixels of the model's camera; empty when the model has no such tine or no camera.
   static std::optional<Vector2> pointOnTine(const NoteController& model, int tine, float along);
 
-  // Steps the world until its game time reaches `time` (a frame that lands within rounding of
-  // it counts). `before` and `after` run around every frame.
+  // Work of the host around each frame that the session steps.
   struct FrameHooks {
     std::function<void()> before;
     std::function<void()> after;
   };
+  // Steps the world until its game time reaches `time` (a frame that lands within rounding of
+  // it counts).
   void runUntil(double time, const FrameHooks& hooks = {});
   // Lets the notes sound on for `seconds` of game time, so a recording stopped after it holds
   // their tails.
