@@ -12,7 +12,9 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // A subcommand of `kalimba`. Each lives in its own <name>_command.cpp and registers itself with a
-// static CommandRegistration. An empty name is the main job, run by `kalimba` alone.
+// static CommandRegistration. An empty name is the main job, run by `kalimba` alone. `run` reads
+// its arguments with an OptionParser; a UsageError it throws exits with kExitUsage, any other
+// exception with kExitFailed, each as one line "kalimba NAME: what".
 struct Command {
   std::string_view name;
   std::string_view summary;

@@ -1,17 +1,17 @@
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
-#include "platform/scene/world.h"
-#include "platform/os/sharing.h"
-#include "recording/mix_recorder.h"
+#include "hosts/session/session.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 
 namespace kalimba::host {
 
@@ -35,164 +35,102 @@ constexpr const char* kUsage =
     "  --tap-on-arrival   tap each tine when its marker arrives\n"
     "  --one-pass         stop the player once the last marker of the first pass has arrived,\n"
     "                     then let the notes ring out for 2 s (default)\n"
-    "  --seconds S        run S seconds instead\n"
+    "  --seconds S        run S seconds instead (up to 3600)\n"
     "  --json             print the steps, notes and summary as one JSON object\n"
     "  --wav FILE         record the mix into a WAV file (its path is printed when written)\n"
     "  --help             show this text\n";
-
-struct UsageError {
-  std::string message;
-};
 
 struct Args {
   LessonOptions lesson;
   bool json = false;
   std::string wav;
-  bool songGiven = false;
 };
 
-bool onOff(const std::string& option, const std::string& value) {
-  if (value == "on")
-    return true;
-  if (value == "off")
-    return false;
-  throw UsageError{option + " must be on or off, not '" + value + "'"};
-}
-
-Args parseArgs(std::span<const std::string> args) {
+// Null when --help was asked for (and printed).
+std::optional<Args> parseArgs(std::span<const std::string> args) {
   Args a;
-  bool onePass = false, seconds = false;
-  auto value = [&](std::size_t& i) -> const std::string& {
-    if (i + 1 >= args.size())
-      throw UsageError{args[i] + " needs a value"};
-    return args[++i];
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& s = args[i];
-    if (s == "--preview") {
-      a.lesson.preview = onOff(s, value(i));
-    } else if (s == "--wait-user") {
-      a.lesson.waitUser = onOff(s, value(i));
-    } else if (s == "--taps") {
-      if (std::string why = parseTapList(value(i), a.lesson.taps); !why.empty())
-        throw UsageError{"--taps: " + why};
-    } else if (s == "--tap-on-arrival") {
-      a.lesson.tapOnArrival = true;
-    } else if (s == "--one-pass") {
-      onePass = true;
-    } else if (s == "--seconds") {
-      const std::string& v = value(i);
-      char* end = nullptr;
-      a.lesson.seconds = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !std::isfinite(a.lesson.seconds) || a.lesson.seconds <= 0 ||
-          a.lesson.seconds > 36000)
-        throw UsageError{"--seconds needs a positive number of seconds, not '" + v + "'"};
-      seconds = true;
-    } else if (s == "--json") {
-      a.json = true;
-    } else if (s == "--wav") {
-      a.wav = value(i);
-    } else if (!s.empty() && s[0] == '-') {
-      throw UsageError{"unknown option '" + s + "'"};
-    } else if (a.songGiven) {
-      throw UsageError{"one song only: '" + a.lesson.song + "' and '" + s + "'"};
-    } else {
-      a.lesson.song = s;
-      a.songGiven = true;
-    }
-  }
-  if (!a.songGiven)
-    throw UsageError{"which song? give a song name or index (see --help)"};
-  if (onePass && seconds)
-    throw UsageError{"--one-pass and --seconds exclude each other"};
-  if (a.lesson.tapOnArrival && !a.lesson.taps.empty())
-    throw UsageError{"--taps and --tap-on-arrival exclude each other"};
-  a.lesson.onePass = !seconds;
+  bool onePass = false;
+  std::vector<std::string> songs;
+  OptionParser parser(kUsage);
+  addLessonOptions(parser, a.lesson);
+  parser.flag("--one-pass", onePass).flag("--json", a.json).text("--wav", a.wav).operands(songs);
+  if (!parser.parse(args))
+    return std::nullopt;
+  if (songs.empty())
+    throw UsageError("which song? give a song name or index (see --help)");
+  if (songs.size() > 1)
+    throw UsageError("one song only: '" + songs[0] + "' and '" + songs[1] + "'");
+  a.lesson.song = songs[0];
+  if (onePass && parser.given("--seconds"))
+    throw UsageError("--one-pass and --seconds exclude each other");
+  finishLessonOptions(parser, a.lesson);
   return a;
 }
 
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20)
-      continue;
-    out += c;
-  }
-  return out + "\"";
-}
-
 void printJson(const Args& a, const LessonResult& r) {
+  DataDocument doc;
+  WriteContext context("<stdout>");
+  DataOut root = doc.root(context);
+  root.member("song").setString(r.song);
+  root.member("title").setString(r.title);
+  root.member("index").setInteger(r.index);
+  root.member("tines").setInteger(r.tines);
+  root.member("preview").setBool(a.lesson.preview);
+  root.member("waitUser").setBool(a.lesson.waitUser);
+  DataOut steps = root.member("steps");
+  steps.setEmptyArray();
+  for (const LessonStep& p : r.steps) {
+    DataOut step = steps.append();
+    step.member("game").setNumber(p.gameTime);
+    step.member("song").setFloat(static_cast<float>(p.songTime));
+    step.member("index").setInteger(p.index);
+    step.member("pass").setInteger(p.pass);
+  }
+  DataOut notes = root.member("notes");
+  notes.setEmptyArray();
+  for (const LessonNote& n : r.notes) {
+    DataOut note = notes.append();
+    note.member("game").setNumber(n.gameTime);
+    note.member("song").setFloat(static_cast<float>(n.songTime));
+    note.member("tine").setInteger(n.tine);
+    note.member("note").setString(n.note);
+  }
   const LessonSummary& s = r.summary;
-  std::printf("{\"song\": %s, \"title\": %s, \"index\": %d, \"tines\": %d, \"preview\": %s, "
-              "\"waitUser\": %s,\n \"steps\": [",
-              jsonString(r.song).c_str(), jsonString(r.title).c_str(), r.index, r.tines,
-              a.lesson.preview ? "true" : "false", a.lesson.waitUser ? "true" : "false");
-  for (std::size_t i = 0; i < r.steps.size(); ++i) {
-    const LessonStep& p = r.steps[i];
-    std::printf("%s\n  {\"game\": %.6f, \"song\": %.6f, \"index\": %d, \"pass\": %d}", i ? "," : "",
-                p.gameTime, p.songTime, p.index, p.pass);
-  }
-  std::printf("],\n \"notes\": [");
-  for (std::size_t i = 0; i < r.notes.size(); ++i) {
-    const LessonNote& n = r.notes[i];
-    std::printf("%s\n  {\"game\": %.6f, \"song\": %.6f, \"tine\": %d, \"note\": %s}", i ? "," : "",
-                n.gameTime, n.songTime, n.tine, jsonString(n.note).c_str());
-  }
-  std::printf("],\n \"summary\": {\"steps\": %d, \"markersStarted\": %d, \"markersArrived\": %d, "
-              "\"markersRemoved\": %d, \"notes\": %d, \"freezes\": %d, \"resumes\": %d},\n "
-              "\"endTime\": %.6f}\n",
-              s.steps, s.markersStarted, s.markersArrived, s.markersRemoved, s.notes, s.freezes,
-              s.resumes, r.endTime);
+  DataOut summary = root.member("summary");
+  summary.member("steps").setInteger(s.steps);
+  summary.member("markersStarted").setInteger(s.markersStarted);
+  summary.member("markersArrived").setInteger(s.markersArrived);
+  summary.member("markersRemoved").setInteger(s.markersRemoved);
+  summary.member("notes").setInteger(s.notes);
+  summary.member("freezes").setInteger(s.freezes);
+  summary.member("resumes").setInteger(s.resumes);
+  root.member("endTime").setNumber(r.endTime);
+  std::fputs(doc.dumpOutput().c_str(), stdout);
 }
 
 int runLessonCommand(std::span<const std::string> args) {
-  for (const auto& s : args)
-    if (s == "--help" || s == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
-    }
-  Args a;
-  try {
-    a = parseArgs(args);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "kalimba lesson: %s\n", e.message.c_str());
-    return kExitUsage;
-  }
+  std::optional<Args> parsed = parseArgs(args);
+  if (!parsed)
+    return kExitOk;
+  Args& a = *parsed;
   // The mix goes through the audio recorder on the listener; the written file is shared (its path
   // printed, on stderr with --json so the data stays clean).
-  std::optional<MixRecorder> wav;
+  RecordedMix wav;
   if (!a.wav.empty()) {
-    a.lesson.onLoaded = [&](World& world) {
-      Sharing::install(world, std::make_unique<HostSharing>(world, std::nullopt,
-                                                            a.json ? &std::cerr : &std::cout));
-      wav.emplace(world, a.wav);
+    a.lesson.onLoaded = [&](HeadlessSession& session) {
+      session.shareTo(a.json ? std::cerr : std::cout);
+      session.recordMix(a.wav);
     };
-    a.lesson.beforeEnd = [&](World& world) {
-      wav->stop();
-      for (int frames = 0; !wav->finished() && frames < 1000000; ++frames)
-        world.step();
-      world.step(); // delivers the share request
-    };
+    a.lesson.beforeEnd = [&](HeadlessSession& session) { wav = session.endRecording(); };
   }
-  LessonResult r;
-  try {
-    r = runLesson(a.lesson);
-    if (wav && !wav->written())
-      throw std::runtime_error("could not write '" + a.wav + "'");
-  } catch (const LessonUsageError& e) {
-    std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
-    return kExitUsage;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalimba lesson: %s\n", e.what());
-    return kExitFailed;
-  }
+  const LessonResult r = runLesson(a.lesson);
+  if (!a.wav.empty() && !wav.written)
+    throw std::runtime_error("could not write '" + a.wav + "'");
   if (a.json) {
     printJson(a, r);
   } else {
     for (const std::string& line : r.trace)
-      std::printf("%s\n", line.c_str());
+      fmt::print("{}\n", line);
   }
   return kExitOk;
 }

@@ -2,57 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <string_view>
 
-#include "instrument/note_behaviour.h"
+#include <fmt/format.h>
+
+#include "hosts/session/session.h"
 #include "instrument/note_controller.h"
-#include "platform/audio.h"
-#include "platform/render/camera.h"
-#include "platform/core/clock.h"
-#include "platform/data/app_folders.h"
-#include "platform/data/assets.h"
-#include "platform/data/file_ops.h"
-#include "platform/data/scene_file.h"
-#include "platform/data/settings_store.h"
-#include "platform/input/input.h"
 #include "platform/scene/world.h"
-#include "platform/input/screen.h"
-#include "platform/input/scripted_input.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
-#include "tabs/tabs_player_types.h"
 
 namespace kalimba::host {
 
 namespace {
 
-constexpr const char* kScene = "scenes/lesson.json";
-constexpr Screen kScreen{1280, 720};
-constexpr int kTapFrames = 3;
 constexpr double kRingOut = 2.0;
 // A marker of a step with many numbers takes longer; this covers a chord of five.
 constexpr double kLongestMarker = 3.75;
+// A first pass longer than this is a song that never ends.
+constexpr double kLongestPass = 3600.0;
 
 std::string stemOf(const Assets& assets, const Tabs* song) {
   const std::string* path = assets.pathOf(song);
   return path ? std::filesystem::path(*path).stem().string() : std::string();
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  return buffer;
 }
 
 std::string numbers(const std::vector<std::int32_t>& tabs) {
@@ -73,48 +49,6 @@ double passLength(const Tabs& song, float noteScale) {
       total += s.useTime ? double(s.time * noteScale) : double(song.timeStep());
   return total;
 }
-
-struct Loaded {
-  TabsController* player = nullptr;
-  StateMachineRunner* flow = nullptr;
-};
-
-Loaded loadLesson(World& world, Assets& assets) {
-  Loaded l;
-  world.loadScene(kScene, [&](Scene&) {
-    for (SceneObject* root : SceneFile::read(world, assets, kScene)) {
-      if (auto* p = root->getComponent<TabsController>())
-        l.player = p;
-      if (auto* r = root->getComponent<StateMachineRunner>())
-        l.flow = r;
-    }
-  });
-  if (!l.player)
-    throw std::runtime_error(std::string(kScene) + ": no TabsController in the lesson");
-  if (!l.flow || !l.flow->machine())
-    throw std::runtime_error(std::string(kScene) + ": no screen flow (StateMachineRunner)");
-  if (l.player->tabs.empty())
-    throw std::runtime_error(std::string(kScene) + ": the player has no songs");
-  return l;
-}
-
-struct WorldSetup {
-  // The lesson keeps the user's settings out of it: overlay keys stay in memory.
-  SettingsStore settings{std::filesystem::path("lesson-settings.txt"), FileOps::discarding()};
-  std::unique_ptr<World> world;
-  ScriptedInput* input = nullptr;
-
-  explicit WorldSetup(double step) {
-    registerTabsPlayerTypes();
-    world = std::make_unique<World>(WorldOptions{std::make_unique<FixedStepClock>(step)});
-    world->state<Screen>() = kScreen;
-    AudioSystem::Of(*world);
-    auto script = std::make_unique<ScriptedInput>();
-    input = script.get();
-    world->state<Input>().setSource(*world, std::move(script));
-    TabsController::UseSettings(*world, settings);
-  }
-};
 
 int findSong(const TabsController& player, const Assets& assets, const std::string& name) {
   const int count = static_cast<int>(player.tabs.size());
@@ -151,8 +85,8 @@ public:
 
   void line(const std::string& what) {
     const std::string song =
-        playerStopped ? std::string("       -") : format("%8.3f", double(player_.Progress()));
-    r_.trace.push_back(format("%8.3f %s  ", world_.time().time, song.c_str()) + what);
+        playerStopped ? std::string("       -") : fmt::format("{:8.3f}", player_.Progress());
+    r_.trace.push_back(fmt::format("{:8.3f} {}  {}", world_.time().time, song, what));
   }
 
   // After the player has subscribed, so a played tine has resumed the song before this sees it.
@@ -166,7 +100,7 @@ public:
         note = clip->note;
     r_.notes.push_back({world_.time().time, double(player_.Progress()), index, note});
     ++r_.summary.notes;
-    line(format("note tine %d (tab %d) %s", index, index + 1, note.c_str()));
+    line(fmt::format("note tine {} (tab {}) {}", index, index + 1, note));
     if (!playerStopped && lastScale_ <= 0 && player_.timeScale > 0) {
       ++r_.summary.resumes;
       line("resume");
@@ -187,7 +121,7 @@ public:
     if (tookStep) {
       const int index = step_;
       const auto& tabs = player_.activeTrack->tabs;
-      std::string what = format("step %d", index);
+      std::string what = fmt::format("step {}", index);
       if (index < 0)
         what += " (count-in)";
       else if (static_cast<std::size_t>(index) < tabs.size()) {
@@ -195,7 +129,7 @@ public:
         what += numbers(tabs[static_cast<std::size_t>(index)].TabNumsInts);
       }
       if (repeatsNow != repeats_)
-        what += format(", pass %d done", repeatsNow);
+        what += fmt::format(", pass {} done", repeatsNow);
       r_.steps.push_back({double(player_.Progress()), world_.time().time, index, repeats_});
       ++r_.summary.steps;
       line(what);
@@ -215,7 +149,7 @@ public:
           seen.arrived = false;
           seen.pass = pass;
           ++r_.summary.markersStarted;
-          line(format("start tine %d, %.3f s", int(m->IndexId), double(m->duration)));
+          line(fmt::format("start tine {}, {:.3f} s", m->IndexId, m->duration));
           if (m->object().activeSelf()) {
             seen.open = true;
             m->AddViewComplete(this, [this](TabView& v) { ended(v); });
@@ -226,7 +160,7 @@ public:
         if (seen.open && !seen.arrived && m->progress >= 1) {
           seen.arrived = true;
           ++r_.summary.markersArrived;
-          line(format("arrive tine %d, waiting", int(m->IndexId)));
+          line(fmt::format("arrive tine {}, waiting", m->IndexId));
           if (arrived)
             arrived(m->IndexId);
         }
@@ -283,15 +217,15 @@ private:
     if (m.progress >= 1 && !seen.arrived) {
       seen.arrived = true;
       ++r_.summary.markersArrived;
-      line(format("arrive tine %d", int(m.IndexId)));
+      line(fmt::format("arrive tine {}", m.IndexId));
       if (arrived)
         arrived(m.IndexId);
     } else if (seen.arrived) {
       ++r_.summary.markersRemoved;
-      line(format("remove tine %d, waiting", int(m.IndexId)));
+      line(fmt::format("remove tine {}, waiting", m.IndexId));
     } else {
       ++r_.summary.markersRemoved;
-      line(format("remove tine %d at %.0f%%", int(m.IndexId), double(m.progress) * 100.0));
+      line(fmt::format("remove tine {} at {:.0f}%", m.IndexId, double(m.progress) * 100.0));
     }
   }
 
@@ -307,26 +241,36 @@ private:
 
 } // namespace
 
-std::vector<std::string> lessonSongs() {
-  WorldSetup setup(1.0 / 64);
-  Assets assets(AppFolders::current().content());
-  const Loaded l = loadLesson(*setup.world, assets);
-  std::vector<std::string> out;
-  for (const auto& s : l.player->tabs)
-    out.push_back(stemOf(assets, s.get()));
-  return out;
+void addLessonOptions(OptionParser& parser, LessonOptions& o) {
+  parser.onOff("--preview", o.preview)
+      .onOff("--wait-user", o.waitUser)
+      .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
+      .flag("--tap-on-arrival", o.tapOnArrival)
+      .number("--seconds", o.seconds, kRunSeconds);
+}
+
+void finishLessonOptions(const OptionParser& parser, LessonOptions& o) {
+  o.onePass = !parser.given("--seconds");
+  if (o.tapOnArrival && !o.taps.empty())
+    throw UsageError("--taps and --tap-on-arrival exclude each other");
 }
 
 LessonResult runLesson(const LessonOptions& o) {
-  if (!(o.step > 0) || !std::isfinite(o.step))
-    throw std::runtime_error("the frame step must be a positive number of seconds");
-  if (!o.onePass && !(o.seconds > 0))
-    throw std::runtime_error("a lesson of fixed length needs a positive number of seconds");
-  WorldSetup setup(o.step);
-  World& world = *setup.world;
-  Assets assets(AppFolders::current().content());
-  const Loaded l = loadLesson(world, assets);
-  TabsController& player = *l.player;
+  if (!inRange(o.step, kFrameStep))
+    throw LessonUsageError(
+        fmt::format("the frame step must be {}, not {}", describe(kFrameStep), o.step));
+  if (!o.onePass && !inRange(o.seconds, kRunSeconds))
+    throw LessonUsageError(fmt::format("the lesson's length must be {}, not {}",
+                                       describe(kRunSeconds), o.seconds));
+  for (const LessonTap& tap : o.taps)
+    if (!inRange(tap.time, kTapSeconds))
+      throw LessonUsageError(
+          fmt::format("a tap time must be {}, not {}", describe(kTapSeconds), tap.time));
+  HeadlessSession session({.step = o.step});
+  World& world = session.world();
+  const Assets& assets = session.assets();
+  const LessonScene lesson = session.loadLesson();
+  TabsController& player = lesson.player;
 
   LessonResult r;
   r.index = findSong(player, assets, o.song);
@@ -339,39 +283,30 @@ LessonResult runLesson(const LessonOptions& o) {
       throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +
                              "' is played on the " + std::to_string(r.tines) + "-tine model");
 
-  StateMachine& flow = *l.flow->machine();
+  StateMachine& flow = *lesson.flow.machine();
   flow.setInteger("song", r.index);
   flow.setBoolean("preview", o.preview);
   flow.setBoolean("waitUser", o.waitUser);
   // Handled in order when the flow starts, in the first frame, before the player's frame work.
   for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-    l.flow->SendEvent(event);
+    lesson.flow.SendEvent(event);
 
-  r.trace.push_back(format("lesson %s (%s): song %d, %zu steps on the %d-tine model",
-                           r.song.c_str(), r.title.c_str(), r.index, song.tabs.size(), r.tines));
-  std::string length = o.onePass ? std::string("one pass") : format("%.3f s", o.seconds);
-  r.trace.push_back(format("preview %s, wait-user %s, %s, step %.6f s, %s",
-                           o.preview ? "on" : "off", o.waitUser ? "on" : "off",
-                           o.tapOnArrival ? "taps on arrival"
-                                          : format("%zu scripted taps", o.taps.size()).c_str(),
-                           o.step, length.c_str()));
+  r.trace.push_back(fmt::format("lesson {} ({}): song {}, {} steps on the {}-tine model", r.song,
+                                r.title, r.index, song.tabs.size(), r.tines));
+  const std::string length = o.onePass ? "one pass" : fmt::format("{:.3f} s", o.seconds);
+  const std::string tapping =
+      o.tapOnArrival ? "taps on arrival" : fmt::format("{} scripted taps", o.taps.size());
+  r.trace.push_back(fmt::format("preview {}, wait-user {}, {}, step {:.6f} s, {}",
+                                o.preview ? "on" : "off", o.waitUser ? "on" : "off", tapping, o.step,
+                                length));
   r.trace.push_back("    game     song  event");
 
   Tracer tracer(world, player, r);
 
   // Touches on the tines of the model that is active when the tap lands.
-  int finger = 0;
   auto tapAt = [&](std::uint64_t frame, int tineIndex) {
-    NoteController* model = NoteController::ActiveInstance(world);
-    if (!model || !model->m_Camera)
-      return;
-    const NoteBehaviour* tine = model->GetBehaviour(tineIndex);
-    if (!tine)
-      return;
-    const Bounds b = tine->measureBounds();
-    const Vector3 p = model->m_Camera->WorldToScreenPoint(
-        {b.center.x, b.max().y - 0.7f * b.size().y, b.center.z});
-    setup.input->addStroke(frame, ++finger, {p.x, p.y}, {p.x, p.y}, kTapFrames);
+    if (const NoteController* model = NoteController::ActiveInstance(world))
+      session.tap(frame, *model, tineIndex);
   };
   std::vector<LessonTap> taps = o.taps;
   std::stable_sort(taps.begin(), taps.end(),
@@ -381,65 +316,66 @@ LessonResult runLesson(const LessonOptions& o) {
     tracer.arrived = [&](int tine) { tapAt(world.time().frameCount + 1, tine); };
 
   if (o.onLoaded)
-    o.onLoaded(world);
+    o.onLoaded(session);
   tracer.start();
 
   const double estimate = passLength(song, player.noteScale) + kLongestMarker + kRingOut;
-  auto report = [&](double done) {
-    if (o.progress)
-      o.progress(std::clamp(done, 0.0, 1.0));
-  };
   double stopAt = -1; // game time at which the ring-out ends
-  const double limit = o.onePass ? 3600.0 : o.seconds;
-  while (true) {
+  Session::FrameHooks hooks;
+  // Scripted taps land in the frame that reaches their time.
+  hooks.before = [&] {
     const double now = world.time().time;
-    if (o.onePass ? (stopAt >= 0 && now >= stopAt - 1e-9) : now >= o.seconds - 1e-9)
-      break;
-    if (now > limit)
-      throw std::runtime_error("the lesson did not finish its first pass within an hour");
-    // Scripted taps land in the frame that reaches their time.
-    while (nextTap < taps.size() && taps[nextTap].time <= now + o.step + 1e-9) {
-      const auto frame = std::max<std::uint64_t>(
-          world.time().frameCount + 1,
-          static_cast<std::uint64_t>(std::ceil(taps[nextTap].time / o.step - 1e-9)));
-      tapAt(frame, taps[nextTap].tine - 1);
-      ++nextTap;
-    }
-    world.step();
+    for (; nextTap < taps.size() && taps[nextTap].time <= now + o.step + 1e-9; ++nextTap)
+      tapAt(session.frameAt(taps[nextTap].time), taps[nextTap].tine - 1);
+  };
+  hooks.after = [&] {
     tracer.afterFrame();
+    if (!o.progress)
+      return;
+    const double now = world.time().time;
+    const double done = !o.onePass   ? now / o.seconds
+                        : stopAt < 0 ? now / estimate
+                                     : 1.0 - (stopAt - now) / estimate;
+    o.progress(std::clamp(done, 0.0, 1.0));
+  };
 
-    if (o.onePass && stopAt < 0) {
+  if (!o.onePass) {
+    session.runUntil(o.seconds, hooks);
+    tracer.line("end of the lesson's time");
+  } else {
+    while (stopAt < 0) {
+      if (world.time().time > kLongestPass)
+        throw std::runtime_error("the lesson did not finish its first pass within an hour");
+      hooks.before();
+      world.step();
+      hooks.after();
       const bool passTaken =
           player.repeatsDone() >= 1 || !player.enabled() || !player.object().activeInHierarchy();
       if (passTaken && !tracer.firstPassOpen()) {
         tracer.line("last marker of the first pass arrived: stop");
-        l.flow->SendEvent("STOP");
+        lesson.flow.SendEvent("STOP");
         tracer.playerStopped = true;
         stopAt = world.time().time + kRingOut;
       } else if (player.timeScale <= 0 && !o.tapOnArrival && nextTap == taps.size()) {
         throw std::runtime_error(
-            format("the song froze at %.3f s waiting for a tap and no tap is left to play: give "
-                   "--tap-on-arrival or more --taps",
-                   double(player.Progress())));
+            fmt::format("the song froze at {:.3f} s waiting for a tap and no tap is left to play: "
+                        "give --tap-on-arrival or more --taps",
+                        player.Progress()));
       }
     }
-    report(o.onePass ? (stopAt >= 0 ? 1.0 - (stopAt - world.time().time) / estimate
-                                    : world.time().time / estimate)
-                     : world.time().time / o.seconds);
-  }
-  if (!o.onePass) {
-    tracer.line("end of the lesson's time");
+    session.ringOut(kRingOut, hooks);
   }
   r.endTime = world.time().time;
   if (o.beforeEnd)
-    o.beforeEnd(world);
+    o.beforeEnd(session);
   tracer.close();
   const LessonSummary& s = r.summary;
-  r.trace.push_back(format("summary: %d steps, %d markers started, %d arrived, %d removed, %d "
-                           "notes, %d freezes, %d resumes, end %.3f s",
-                           s.steps, s.markersStarted, s.markersArrived, s.markersRemoved, s.notes,
-                           s.freezes, s.resumes, r.endTime));
-  report(1.0);
+  r.trace.push_back(fmt::format("summary: {} steps, {} markers started, {} arrived, {} removed, {} "
+                                "notes, {} freezes, {} resumes, end {:.3f} s",
+                                s.steps, s.markersStarted, s.markersArrived, s.markersRemoved,
+                                s.notes, s.freezes, s.resumes, r.endTime));
+  if (o.progress)
+    o.progress(1.0);
   return r;
 }
 

@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hosts/kalimba/taps.h"
-
-namespace kalimba {
-class World;
-}
+#include "hosts/session/option_parser.h"
 
 namespace kalimba::host {
+
+class HeadlessSession;
 
 using LessonTap = Tap;
 
@@ -28,19 +26,17 @@ struct LessonOptions {
   bool onePass = true;
   double seconds = 0;
   double step = 1.0 / 64;
-  // After the lesson scene is loaded, before the first frame (e.g. to attach a recorder).
-  std::function<void(World&)> onLoaded;
+  // After the lesson scene is loaded, before the first frame (e.g. to start a recording).
+  std::function<void(HeadlessSession&)> onLoaded;
   // After the last frame of the lesson and before the world goes; it may step the world itself
   // (e.g. until a recording is written); notes played meanwhile still reach the result.
-  std::function<void(World&)> beforeEnd;
+  std::function<void(HeadlessSession&)> beforeEnd;
   // The part of the lesson done so far, 0 to 1, after each frame (an estimate while playing).
   std::function<void(double done)> progress;
 };
 
-// The options name a song or a tine the lesson lacks.
-struct LessonUsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// The options are out of range or name a song or a tine the lesson lacks.
+using LessonUsageError = UsageError;
 
 struct LessonStep {
   double songTime = 0; // the song clock after the frame that took the step
@@ -81,11 +77,15 @@ struct LessonResult {
 
 // Loads content/scenes/lesson.json, drives its screen flow (select the song, set preview and
 // wait-for-user, play), plays the scripted taps and traces what happens. Throws
-// std::runtime_error with a clear message (LessonUsageError for a song or tap tine the lesson
-// lacks).
+// std::runtime_error with a clear message (LessonUsageError for a step, length or tap out of
+// range, or a song or tap tine the lesson lacks).
 LessonResult runLesson(const LessonOptions& options);
 
-// File stems of the lesson's songs, in index order.
-std::vector<std::string> lessonSongs();
+// The options the main job and `kalimba lesson` share: --preview, --wait-user, --taps,
+// --tap-on-arrival and --seconds.
+void addLessonOptions(OptionParser& parser, LessonOptions& options);
+// After parsing: --seconds gives the lesson a fixed length; taps and taps on arrival exclude
+// each other.
+void finishLessonOptions(const OptionParser& parser, LessonOptions& options);
 
 } // namespace kalimba::host

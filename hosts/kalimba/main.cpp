@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/session/option_parser.h"
 #include "platform/data/app_folders.h"
 
 namespace kalimba::host {
@@ -60,15 +61,18 @@ int main(int argc, char** argv) {
     if (c.name != name)
       continue;
     std::vector<std::string> rest(args.begin() + (name.empty() ? 0 : 1), args.end());
+    const std::string who = name.empty() ? "kalimba" : "kalimba " + std::string(name);
     try {
       return c.run(rest);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
+      return kExitUsage;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kalimba: %s\n", e.what());
+      std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
       return kExitFailed;
     }
   }
-  std::fprintf(stderr, "kalimba: unknown command '%.*s'\n", static_cast<int>(name.size()),
-               name.data());
-  printUsage(stderr);
+  std::fprintf(stderr, "kalimba: unknown command '%.*s' (see kalimba --help)\n",
+               static_cast<int>(name.size()), name.data());
   return kExitUsage;
 }

@@ -1,14 +1,19 @@
-#include <cinttypes>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "hosts/kalimba/command.h"
+#include "hosts/session/option_parser.h"
 #include "midi/message_midi_event.h"
 #include "midi/meta_midi_event.h"
 #include "midi/midi_file.h"
 #include "midi/sys_ex_midi_event.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 #include "platform/io/file_byte_stream.h"
 
 namespace kalimba::host {
@@ -40,89 +45,80 @@ Header readHeader(const std::string& path) {
 
 std::string hexBytes(const std::vector<std::uint8_t>& data, const char* separator) {
   std::string text;
-  char byte[4];
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(byte, sizeof byte, "%02X", data[i]);
-    if (i > 0)
-      text += separator;
-    text += byte;
-  }
+  for (std::size_t i = 0; i < data.size(); ++i)
+    text += fmt::format("{}{:02X}", i > 0 ? separator : "", data[i]);
   return text;
 }
 
 void printText(const MidiFile& file, const Header& header) {
-  std::printf("format %d, division %u, %u track%s in header\n", header.format, file.timeDivision,
-              header.trackCount, header.trackCount == 1 ? "" : "s");
+  fmt::print("format {}, division {}, {} track{} in header\n", header.format, file.timeDivision,
+             header.trackCount, header.trackCount == 1 ? "" : "s");
   const auto& tracks = file.midiTracks();
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     const auto& events = tracks[t].midiEvents;
-    std::printf("track %zu: %zu event%s\n", t, events.size(), events.size() == 1 ? "" : "s");
+    fmt::print("track {}: {} event{}\n", t, events.size(), events.size() == 1 ? "" : "s");
     for (const auto& e : events) {
-      std::printf("  %" PRId64 " ", e->absoluteTicks());
+      fmt::print("  {} ", e->absoluteTicks());
       if (const auto* m = dynamic_cast<const MessageMidiEvent*>(e.get())) {
-        std::printf("%s channel %u %u %u\n", normalTypeName(m->type()).data(), m->midiChannel,
-                    m->parameter1, m->parameter2);
+        fmt::print("{} channel {} {} {}\n", normalTypeName(m->type()), m->midiChannel,
+                   m->parameter1, m->parameter2);
       } else if (const auto* meta = dynamic_cast<const MetaMidiEvent*>(e.get())) {
-        std::printf("meta %s 0x%02X length %zu%s%s\n", metaTypeName(meta->getMetaType()).data(),
-                    meta->metaTypeByte(), meta->data().size(), meta->data().empty() ? "" : ": ",
-                    hexBytes(meta->data(), " ").c_str());
+        fmt::print("meta {} 0x{:02X} length {}{}{}\n", metaTypeName(meta->getMetaType()),
+                   meta->metaTypeByte(), meta->data().size(), meta->data().empty() ? "" : ": ",
+                   hexBytes(meta->data(), " "));
       } else if (const auto* sysex = dynamic_cast<const SysExMidiEvent*>(e.get())) {
-        std::printf("sysex 0x%02X length %zu\n", sysex->sysexType(), sysex->data().size());
+        fmt::print("sysex 0x{:02X} length {}\n", sysex->sysexType(), sysex->data().size());
       }
     }
   }
 }
 
 void printJson(const MidiFile& file, const Header& header) {
-  std::printf("{\"format\": %d, \"division\": %u, \"trackCount\": %u, \"tracks\": [", header.format,
-              file.timeDivision, header.trackCount);
-  const auto& tracks = file.midiTracks();
-  for (std::size_t t = 0; t < tracks.size(); ++t) {
-    std::printf("%s\n  [", t == 0 ? "" : ",");
-    const auto& events = tracks[t].midiEvents;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      const auto& e = events[i];
-      std::printf("%s\n    {\"tick\": %" PRId64 ", ", i == 0 ? "" : ",", e->absoluteTicks());
+  DataDocument doc;
+  WriteContext context("<stdout>");
+  DataOut root = doc.root(context);
+  root.member("format").setInteger(header.format);
+  root.member("division").setInteger(file.timeDivision);
+  root.member("trackCount").setInteger(header.trackCount);
+  DataOut tracks = root.member("tracks");
+  tracks.setEmptyArray();
+  for (const auto& track : file.midiTracks()) {
+    DataOut events = tracks.append();
+    events.setEmptyArray();
+    for (const auto& e : track.midiEvents) {
+      DataOut event = events.append();
+      event.member("tick").setInteger(e->absoluteTicks());
       if (const auto* m = dynamic_cast<const MessageMidiEvent*>(e.get())) {
-        std::printf("\"kind\": \"message\", \"type\": \"%s\", \"channel\": %u, \"parameter1\": %u, "
-                    "\"parameter2\": %u}",
-                    normalTypeName(m->type()).data(), m->midiChannel, m->parameter1, m->parameter2);
+        event.member("kind").setString("message");
+        event.member("type").setString(normalTypeName(m->type()));
+        event.member("channel").setInteger(m->midiChannel);
+        event.member("parameter1").setInteger(m->parameter1);
+        event.member("parameter2").setInteger(m->parameter2);
       } else if (const auto* meta = dynamic_cast<const MetaMidiEvent*>(e.get())) {
-        std::printf("\"kind\": \"meta\", \"metaType\": \"%s\", \"typeByte\": %u, \"data\": \"%s\"}",
-                    metaTypeName(meta->getMetaType()).data(), meta->metaTypeByte(),
-                    hexBytes(meta->data(), "").c_str());
+        event.member("kind").setString("meta");
+        event.member("metaType").setString(metaTypeName(meta->getMetaType()));
+        event.member("typeByte").setInteger(meta->metaTypeByte());
+        event.member("data").setString(hexBytes(meta->data(), ""));
       } else if (const auto* sysex = dynamic_cast<const SysExMidiEvent*>(e.get())) {
-        std::printf("\"kind\": \"sysex\", \"status\": %u, \"length\": %zu, \"data\": \"%s\"}",
-                    sysex->sysexType(), sysex->data().size(), hexBytes(sysex->data(), "").c_str());
+        event.member("kind").setString("sysex");
+        event.member("status").setInteger(sysex->sysexType());
+        event.member("length").setInteger(static_cast<std::int64_t>(sysex->data().size()));
+        event.member("data").setString(hexBytes(sysex->data(), ""));
       }
     }
-    std::printf("%s]", events.empty() ? "" : "\n  ");
   }
-  std::printf("\n]}\n");
+  std::fputs(doc.dumpOutput().c_str(), stdout);
 }
 
 int runMidi(std::span<const std::string> args) {
   bool json = false;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
-    }
-    if (a == "--json") {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kalimba midi: unknown option '%s'\n", a.c_str());
-      return kExitUsage;
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != 1) {
-    std::fprintf(stderr, "kalimba midi: %s\n",
-                 files.empty() ? "missing FILE (see --help)" : "expected one FILE");
-    return kExitUsage;
-  }
+  OptionParser parser(kUsage);
+  parser.flag("--json", json).operands(files);
+  if (!parser.parse(args))
+    return kExitOk;
+  if (files.size() != 1)
+    throw UsageError(files.empty() ? "missing FILE (see --help)" : "expected one FILE");
 
   const auto& path = files.front();
   MidiFile file;
@@ -131,8 +127,7 @@ int runMidi(std::span<const std::string> args) {
     file.loadMidiFromFile(path);
     header = readHeader(path);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalimba midi: %s: %s\n", path.c_str(), e.what());
-    return kExitFailed;
+    throw std::runtime_error(path + ": " + e.what());
   }
   if (json)
     printJson(file, header);

@@ -1,30 +1,22 @@
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/taps.h"
-#include "instrument/instrument_types.h"
+#include "hosts/session/option_parser.h"
+#include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
-#include "platform/audio.h"
-#include "platform/render/camera.h"
-#include "platform/core/clock.h"
-#include "platform/data/app_folders.h"
-#include "platform/data/assets.h"
-#include "platform/data/scene_file.h"
-#include "platform/input/input.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 #include "platform/scene/world.h"
-#include "platform/input/screen.h"
-#include "platform/os/sharing.h"
-#include "platform/input/scripted_input.h"
-#include "recording/mix_recorder.h"
 
 namespace kalimba::host {
 
@@ -47,10 +39,7 @@ constexpr const char* kUsage =
     "  --wav FILE     record the mix into a WAV file (its path is printed when written)\n"
     "  --help         show this text\n";
 
-constexpr double kStep = 1.0 / 64.0;
-constexpr Screen kScreen{1280, 720};
-constexpr int kTapFrames = 3;   // a tap lifts this many frames after it lands
-constexpr int kSwipeFrames = 4; // a stroke well inside the swipe time
+// Notes sound on this long after the last tap.
 constexpr double kTailSeconds = 0.5;
 
 struct Played {
@@ -70,58 +59,22 @@ struct Options {
   std::string wav;
 };
 
-// A usage error, reported on one line with exit code 2.
-struct UsageError {
-  std::string message;
-};
-
-bool parseInt(const std::string& text, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || !end || *end != '\0' || v < -1000000 || v > 1000000)
-    return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
-Options parseArgs(std::span<const std::string> args) {
+// Null when --help was asked for (and printed).
+std::optional<Options> parseArgs(std::span<const std::string> args) {
   Options o;
-  auto value = [&](std::size_t& i) -> const std::string& {
-    if (i + 1 >= args.size())
-      throw UsageError{args[i] + " needs a value"};
-    return args[++i];
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--model") {
-      const std::string& v = value(i);
-      if (!parseInt(v, o.model) || (o.model != 11 && o.model != 15 && o.model != 17))
-        throw UsageError{"--model must be 11, 15 or 17, not '" + v + "'"};
-    } else if (a == "--gesture") {
-      const std::string& v = value(i);
-      if (v == "press")
-        o.gesture = GestureType::PRESS;
-      else if (v == "swipe")
-        o.gesture = GestureType::SWIPE;
-      else if (v == "hybrid")
-        o.gesture = GestureType::HYBRID;
-      else
-        throw UsageError{"--gesture must be press, swipe or hybrid, not '" + v + "'"};
-    } else if (a == "--raycast") {
-      o.raycast = true;
-    } else if (a == "--json") {
-      o.json = true;
-    } else if (a == "--taps") {
-      if (std::string why = parseTapList(value(i), o.taps); !why.empty())
-        throw UsageError{"--taps: " + why};
-    } else if (a == "--script") {
-      o.script = value(i);
-    } else if (a == "--wav") {
-      o.wav = value(i);
-    } else {
-      throw UsageError{"unknown option '" + a + "'"};
-    }
-  }
+  OptionParser parser(kUsage);
+  parser.choice<int>("--model", o.model, {{"11", 11}, {"15", 15}, {"17", 17}})
+      .choice<GestureType>("--gesture", o.gesture,
+                           {{"press", GestureType::PRESS},
+                            {"swipe", GestureType::SWIPE},
+                            {"hybrid", GestureType::HYBRID}})
+      .flag("--raycast", o.raycast)
+      .flag("--json", o.json)
+      .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
+      .text("--script", o.script)
+      .text("--wav", o.wav);
+  if (!parser.parse(args))
+    return std::nullopt;
   return o;
 }
 
@@ -138,143 +91,88 @@ const char* gestureName(GestureType g) {
 }
 
 std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
-  registerInstrumentTypes();
-  World world(WorldOptions{std::make_unique<FixedStepClock>(kStep)});
-  world.state<Screen>() = kScreen;
-  AudioSystem::Of(world);
-  auto script = std::make_unique<ScriptedInput>();
-  ScriptedInput& input = *script;
-  world.state<Input>().setSource(world, std::move(script));
-
-  Assets assets(AppFolders::current().content());
-  const std::string path = "scenes/kalimba" + std::to_string(o.model) + ".json";
-  NoteController* controller = nullptr;
-  world.loadScene(path, [&](Scene&) {
-    for (SceneObject* root : SceneFile::read(world, assets, path))
-      if (NoteController* c = root->getComponent<NoteController>())
-        controller = c;
-    if (!controller)
-      throw std::runtime_error(path + ": no NoteController in the model");
-    controller->m_GestureType = o.gesture;
+  HeadlessSession session;
+  NoteController& controller = session.loadModel(o.model, [&](NoteController& model) {
+    model.m_GestureType = o.gesture;
     if (o.raycast) {
-      controller->UseRaycast = true;
-      controller->ProxyBehaviours();
+      model.UseRaycast = true;
+      model.ProxyBehaviours();
     }
   });
-  const Camera* camera = controller->m_Camera.get();
-  if (!camera)
-    throw std::runtime_error(path + ": the NoteController has no camera");
   // The written file's path is shared (printed); with --json it goes to stderr, apart from the
   // data.
-  Sharing::install(world, std::make_unique<HostSharing>(world, std::nullopt,
-                                                        o.json ? &std::cerr : &std::cout));
-  std::optional<MixRecorder> wav;
+  session.shareTo(o.json ? std::cerr : std::cout);
   if (!o.wav.empty())
-    wav.emplace(world, o.wav);
-  const auto tines = controller->Behaviours();
+    session.recordMix(o.wav);
 
-  // A point `along` the way down a tine's hit area, on screen.
-  auto onTine = [&](const NoteBehaviour& tine, float along) {
-    const Bounds b = tine.measureBounds();
-    const Vector3 p =
-        camera->WorldToScreenPoint({b.center.x, b.max().y - along * b.size().y, b.center.z});
-    return Vector2{p.x, p.y};
-  };
   double lastTime = 0;
-  for (std::size_t i = 0; i < taps.size(); ++i) {
-    const Tap& tap = taps[i];
-    const NoteBehaviour* tine = tines[static_cast<std::size_t>(tap.tine - 1)].get();
-    const auto frame =
-        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(tap.time / kStep - 1e-9)));
-    const int finger = static_cast<int>(i) + 1;
+  for (const Tap& tap : taps) {
+    const std::uint64_t frame = session.frameAt(tap.time);
     if (o.gesture == GestureType::SWIPE)
-      input.addStroke(frame, finger, onTine(*tine, 0.35f), onTine(*tine, 0.75f), kSwipeFrames);
+      session.swipe(frame, controller, tap.tine - 1);
     else
-      input.addStroke(frame, finger, onTine(*tine, 0.7f), onTine(*tine, 0.7f), kTapFrames);
+      session.tap(frame, controller, tap.tine - 1);
     lastTime = std::max(lastTime, tap.time);
   }
 
   std::vector<Played> played;
-  NoteController::OnNotePlayed(world)->add([&](int index) {
+  const auto tines = controller.Behaviours();
+  NoteController::OnNotePlayed(session.world())->add([&](int index) {
     const NoteBehaviour* tine = tines[static_cast<std::size_t>(index)].get();
-    const auto& notes = controller->noteList->notes;
+    const auto& notes = controller.noteList->notes;
     const std::string note = static_cast<std::size_t>(index) < notes.size() && notes[index]
                                  ? notes[static_cast<std::size_t>(index)]->note
                                  : std::string();
-    played.push_back({world.time().time, index + 1, note, tine->strength()});
+    played.push_back({session.world().time().time, index + 1, note, tine->strength()});
   });
-  while (world.time().time < lastTime + kTailSeconds)
-    world.step();
-  if (wav) {
-    wav->stop();
-    // The file is written by a worker job; its hand-over finishes within a few frames.
-    for (int frames = 0; !wav->finished() && frames < 1000000; ++frames)
-      world.step();
-    if (!wav->written())
-      throw std::runtime_error("could not write '" + o.wav + "'");
-    world.step(); // delivers the share request
-  }
+  session.runUntil(lastTime);
+  session.ringOut(kTailSeconds);
+  if (!o.wav.empty() && !session.endRecording().written)
+    throw std::runtime_error("could not write '" + o.wav + "'");
   return played;
 }
 
 void printText(const std::vector<Played>& played) {
   for (const Played& p : played)
-    std::printf("%.3f s  tine %d  %s  strength %.2f\n", p.time, p.tine, p.note.c_str(),
-                static_cast<double>(p.strength));
+    fmt::print("{:.3f} s  tine {}  {}  strength {:.2f}\n", p.time, p.tine, p.note, p.strength);
 }
 
 void printJson(const Options& o, const std::vector<Played>& played) {
-  std::printf("{\"model\": %d, \"gesture\": \"%s\", \"routing\": \"%s\", \"notes\": [", o.model,
-              gestureName(o.gesture), o.raycast ? "ray" : "rectangle");
-  for (std::size_t i = 0; i < played.size(); ++i) {
-    const Played& p = played[i];
-    std::printf("%s\n  {\"time\": %.6f, \"tine\": %d, \"note\": \"%s\", \"strength\": %.4f}",
-                i == 0 ? "" : ",", p.time, p.tine, p.note.c_str(), static_cast<double>(p.strength));
+  DataDocument doc;
+  WriteContext context("<stdout>");
+  DataOut root = doc.root(context);
+  root.member("model").setInteger(o.model);
+  root.member("gesture").setString(gestureName(o.gesture));
+  root.member("routing").setString(o.raycast ? "ray" : "rectangle");
+  DataOut notes = root.member("notes");
+  notes.setEmptyArray();
+  for (const Played& p : played) {
+    DataOut note = notes.append();
+    note.member("time").setNumber(p.time);
+    note.member("tine").setInteger(p.tine);
+    note.member("note").setString(p.note);
+    note.member("strength").setFloat(p.strength);
   }
-  std::printf("%s]}\n", played.empty() ? "" : "\n");
+  std::fputs(doc.dumpOutput().c_str(), stdout);
 }
 
 int runPlay(std::span<const std::string> args) {
-  for (const auto& a : args)
-    if (a == "--help" || a == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
-    }
-  Options o;
-  try {
-    o = parseArgs(args);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "kalimba play: %s\n", e.message.c_str());
-    return kExitUsage;
-  }
+  const std::optional<Options> parsed = parseArgs(args);
+  if (!parsed)
+    return kExitOk;
+  const Options& o = *parsed;
   std::vector<Tap> taps = o.taps;
-  if (!o.script.empty()) {
-    std::string error;
-    if (!readTapScript(o.script, taps, error)) {
-      std::fprintf(stderr, "kalimba play: %s\n", error.c_str());
-      return kExitFailed;
-    }
-  }
-  if (taps.empty()) {
-    std::fprintf(stderr, "kalimba play: nothing to play: give --taps or --script (see --help)\n");
-    return kExitUsage;
-  }
+  if (std::string error; !o.script.empty() && !readTapScript(o.script, taps, error))
+    throw std::runtime_error(error);
+  if (taps.empty())
+    throw UsageError("nothing to play: give --taps or --script (see --help)");
   for (const Tap& tap : taps)
-    if (tap.tine > o.model) {
-      std::fprintf(stderr, "kalimba play: tine %d is not on the %d-tine model\n", tap.tine,
-                   o.model);
-      return kExitUsage;
-    }
+    if (tap.tine > o.model)
+      throw UsageError(fmt::format("tine {} is not on the {}-tine model", tap.tine, o.model));
   std::stable_sort(taps.begin(), taps.end(),
                    [](const Tap& a, const Tap& b) { return a.time < b.time; });
 
-  std::vector<Played> played;
-  try {
-    played = perform(o, taps);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalimba play: %s\n", e.what());
-    return kExitFailed;
-  }
+  const std::vector<Played> played = perform(o, taps);
   if (o.json)
     printJson(o, played);
   else

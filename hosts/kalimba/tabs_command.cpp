@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "hosts/kalimba/command.h"
+#include "hosts/session/option_parser.h"
+#include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/audio.h"
 #include "platform/physics/box_volume.h"
-#include "platform/core/clock.h"
 #include "platform/data/asset_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_context.h"
@@ -23,8 +25,8 @@
 #include "platform/data/file_ops.h"
 #include "platform/input/input.h"
 #include "platform/core/log.h"
-#include "platform/scene/world.h"
 #include "platform/input/scripted_input.h"
+#include "platform/scene/world.h"
 #include "tabs/note_recorder.h"
 #include "tabs/tabs.h"
 
@@ -49,9 +51,8 @@ constexpr const char* kUsage =
     "  \"1:1 3:shift+ 4:5 5:shift- 7:alt+ 8:1 9:3 10:alt- 12:space\"\n"
     "records [1], [15], the chord [1, 3] and a rest.\n";
 
-int usage(const std::string& what) {
-  std::fprintf(stderr, "kalimba tabs: %s (see --help)\n", what.c_str());
-  return kExitUsage;
+[[noreturn]] void usage(const std::string& what) {
+  throw UsageError(what + " (see --help)");
 }
 
 int failed(const std::string& what) {
@@ -67,37 +68,25 @@ struct Options {
   bool clear = false;
 };
 
-// Null when the arguments are good; else the usage message.
-std::optional<std::string> parseOptions(std::span<const std::string> args, Options& o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    std::optional<std::string>* value = a == "--text"   ? &o.text
-                                        : a == "--out"  ? &o.out
-                                        : a == "--keys" ? &o.keys
-                                        : a == "--name" ? &o.name
-                                                        : nullptr;
-    if (value || a == "--notes") {
-      if (i + 1 >= args.size())
-        return a + " needs a value";
-      const std::string& v = args[++i];
-      if (value) {
-        *value = v;
-        continue;
-      }
-      if (v != "11" && v != "15" && v != "17")
-        return "--notes must be 11, 15 or 17, not '" + v + "'";
-      o.notes = std::stoi(v);
-    } else if (a == "--clear") {
-      o.clear = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "'";
-    } else if (o.verb.empty()) {
-      o.verb = a;
-    } else {
-      o.files.push_back(a);
-    }
+// Null when --help was asked for (and printed).
+std::optional<Options> parseOptions(std::span<const std::string> args) {
+  Options o;
+  std::vector<std::string> operands;
+  OptionParser parser(kUsage);
+  parser.text("--text", o.text)
+      .text("--out", o.out)
+      .text("--keys", o.keys)
+      .text("--name", o.name)
+      .choice<std::optional<int>>("--notes", o.notes, {{"11", 11}, {"15", 15}, {"17", 17}})
+      .flag("--clear", o.clear)
+      .operands(operands);
+  if (!parser.parse(args))
+    return std::nullopt;
+  if (!operands.empty()) {
+    o.verb = operands.front();
+    o.files.assign(operands.begin() + 1, operands.end());
   }
-  return std::nullopt;
+  return o;
 }
 
 // The same bytes Assets::save writes, at any path.
@@ -130,7 +119,7 @@ std::shared_ptr<Tabs> readSong(const std::string& path) {
 
 int make(const Options& o) {
   if (!o.text || !o.out || !o.files.empty() || o.keys || o.clear)
-    return usage("make takes --text TEXT --out FILE [--notes N] [--name NAME]");
+    usage("make takes --text TEXT --out FILE [--notes N] [--name NAME]");
   Tabs song;
   song.totalNotes = o.notes.value_or(11);
   if (o.name)
@@ -155,7 +144,7 @@ int make(const Options& o) {
 
 int print(const Options& o) {
   if (o.files.size() != 1 || o.text || o.out || o.keys || o.notes || o.name || o.clear)
-    return usage("print takes one FILE");
+    usage("print takes one FILE");
   std::shared_ptr<Tabs> song;
   try {
     song = readSong(o.files[0]);
@@ -173,6 +162,9 @@ int print(const Options& o) {
                  timed);
   return kExitOk;
 }
+
+// Frames of a key script: up to an hour of 1/64 s frames, like any run.
+constexpr NumberRange kKeyFrame{1, kRunSeconds.max * 64, false, ""};
 
 struct KeyEvent {
   std::uint64_t frame;
@@ -206,17 +198,17 @@ std::vector<KeyEvent> parseKeyScript(std::string_view script) {
            script[end] != '\n' && script[end] != ',')
       ++end;
     const std::string_view event = script.substr(at, end - at);
-    const auto bad = [&](const char* why) {
+    const auto bad = [&](const std::string& why) {
       return std::invalid_argument("--keys: event " + std::to_string(events.size() + 1) + " '" +
                                    std::string(event) + "': " + why);
     };
     const std::size_t colon = event.find(':');
     if (colon == std::string_view::npos)
       throw bad("expected FRAME:KEY");
-    std::uint64_t frame = 0;
-    const auto r = std::from_chars(event.data(), event.data() + colon, frame);
-    if (r.ec != std::errc() || r.ptr != event.data() + colon || frame == 0)
-      throw bad("the frame is not a whole number from 1");
+    const std::optional<int> frameNumber = readWholeNumber(event.substr(0, colon), kKeyFrame);
+    if (!frameNumber)
+      throw bad(fmt::format("the frame is not a whole number from 1 to {}", kKeyFrame.max));
+    const auto frame = static_cast<std::uint64_t>(*frameNumber);
     std::string_view name = event.substr(colon + 1);
     char change = 0;
     if (!name.empty() && (name.back() == '+' || name.back() == '-')) {
@@ -257,7 +249,7 @@ NoteController& buildInstrument(World& world, int count) {
 
 int record(const Options& o) {
   if (!o.keys || !o.out || !o.files.empty() || o.text || o.name)
-    return usage("record takes --keys SCRIPT --out FILE [--notes N] [--clear]");
+    usage("record takes --keys SCRIPT --out FILE [--notes N] [--clear]");
   std::vector<KeyEvent> events;
   try {
     events = parseKeyScript(*o.keys);
@@ -278,14 +270,14 @@ int record(const Options& o) {
   }
   const int tines = o.notes.value_or(song->totalNotes);
 
-  World world(WorldOptions{std::make_unique<FixedStepClock>(1.0 / 64.0), 1, 0});
-  auto script = std::make_unique<ScriptedInput>();
+  // Worker jobs inline: the log lines come in a fixed order.
+  HeadlessSession session({.step = 1.0 / 64.0, .workerThreads = 0});
+  World& world = session.world();
   std::uint64_t lastFrame = 0;
   for (const KeyEvent& e : events) {
-    script->setKey(e.frame, e.key, e.held);
+    session.input().setKey(e.frame, e.key, e.held);
     lastFrame = std::max(lastFrame, e.frame);
   }
-  world.state<Input>().setSource(world, std::move(script));
 
   const Log::Sink previous = Log::setSink([&world](const LogLine& line) {
     std::printf("frame %llu: %s%s\n", static_cast<unsigned long long>(world.time().frameCount),
@@ -322,14 +314,10 @@ int record(const Options& o) {
 }
 
 int runTabs(std::span<const std::string> args) {
-  for (const auto& a : args)
-    if (a == "--help" || a == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
-    }
-  Options o;
-  if (const auto bad = parseOptions(args, o))
-    return usage(*bad);
+  const std::optional<Options> parsed = parseOptions(args);
+  if (!parsed)
+    return kExitOk;
+  const Options& o = *parsed;
   registerNoteRecorderType();
   if (o.verb == "make")
     return make(o);
@@ -337,8 +325,7 @@ int runTabs(std::span<const std::string> args) {
     return print(o);
   if (o.verb == "record")
     return record(o);
-  return usage(o.verb.empty() ? "missing make, print or record"
-                              : "unknown action '" + o.verb + "'");
+  usage(o.verb.empty() ? "missing make, print or record" : "unknown action '" + o.verb + "'");
 }
 
 const CommandRegistration registration{

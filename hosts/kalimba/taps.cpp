@@ -1,10 +1,13 @@
 #include "hosts/kalimba/taps.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include <fmt/format.h>
+
+#include "hosts/session/option_parser.h"
 
 namespace kalimba::host {
 
@@ -15,18 +18,21 @@ std::string parseTap(const std::string& text, Tap& tap) {
   std::string time, tine, extra;
   if (!(in >> time >> tine) || (in >> extra))
     return "expected TIME:TINE, got '" + text + "'";
-  char* end = nullptr;
-  tap.time = std::strtod(time.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(tap.time) || tap.time < 0)
-    return "tap time '" + time + "' is not a number of seconds (0 or more)";
-  const long n = std::strtol(tine.c_str(), &end, 10);
-  if (*end != '\0' || n < 1 || n > 1000)
-    return "tine '" + tine + "' is not a tab number (1 or more)";
-  tap.tine = static_cast<int>(n);
+  const std::optional<double> seconds = readNumber(time, kTapSeconds);
+  if (!seconds)
+    return "tap time '" + time + "' is not " + describe(kTapSeconds);
+  const std::optional<int> tab = readWholeNumber(tine, kTabNumber);
+  if (!tab)
+    return fmt::format("tine '{}' is not a tab number from {} to {}", tine, kTabNumber.min,
+                       kTabNumber.max);
+  tap.time = *seconds;
+  tap.tine = *tab;
   return {};
 }
 
 std::string parseTapList(const std::string& list, std::vector<Tap>& taps) {
+  if (list.empty())
+    return "expected TIME:TINE, got ''";
   std::istringstream in(list);
   std::string item;
   while (std::getline(in, item, ',')) {

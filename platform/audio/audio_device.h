@@ -10,7 +10,7 @@ class Mixer;
 enum class SpeakerMode : int { Mono = 1, Stereo = 2 };
 
 // Where the mix goes. A device pulls blocks from the mixer it was started with, on its own thread
-// or, for the offline device, when the frame loop asks it to.
+// or, for the offline device, when the frame loop asks it to through advance().
 class AudioDevice {
 public:
   virtual ~AudioDevice() = default;
@@ -21,6 +21,10 @@ public:
   virtual SpeakerMode speakerMode() const { return SpeakerMode::Stereo; }
   // True when blocks are mixed on a thread of the device's own.
   virtual bool threaded() const = 0;
+  // Main thread, once per frame in the Audio phase, after the frame's voice changes were flushed
+  // to the mixer; `step` is the frame's unscaled time step. A device that mixes on the calling
+  // thread mixes the frame's samples here; one with a thread of its own has nothing to do.
+  virtual void advance(double step) { (void)step; }
 };
 
 } // namespace kalimba

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/listener.h"
+#include "platform/audio/offline_device.h"
 #include "platform/audio/voice.h"
 #include "platform/scene/world.h"
 
@@ -44,10 +45,6 @@ void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
   device_->stop();
   device_ = std::move(device);
   device_->start(mixer_);
-}
-
-OfflineDevice* AudioSystem::offlineDevice() const {
-  return dynamic_cast<OfflineDevice*>(device_.get());
 }
 
 void AudioSystem::addVoice(Voice& voice) {
@@ -120,8 +117,7 @@ void AudioSystem::frame(float step) {
   filters_.assign(gathered_.begin(), gathered_.end());
 
   mixer_.flush();
-  if (OfflineDevice* offline = offlineDevice())
-    offline->advance(step);
+  device_->advance(step);
 }
 
 } // namespace kalimba

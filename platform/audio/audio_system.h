@@ -6,7 +6,6 @@
 #include "platform/audio/audio_device.h"
 #include "platform/audio/listener.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/offline_device.h"
 #include "platform/scene/handle.h"
 
 namespace kalimba {
@@ -17,8 +16,9 @@ class World;
 
 // The world's audio: one mixer, one device, the listener and the voices. It lives as the world's
 // class-wide state (world.state<AudioSystem>(), or Of(world), which also hooks it into the
-// frame). In the frame's last phase it sends the frame's voice changes to the audio thread and,
-// with the offline device (the default), mixes the frame's samples.
+// frame). In the frame's last phase it sends the frame's voice changes to the audio thread and
+// advances the device, which mixes the frame's samples when it has no thread of its own (the
+// offline device, the default).
 class AudioSystem {
 public:
   AudioSystem();
@@ -32,8 +32,6 @@ public:
   // Replaces the device; the old one is stopped first. Main thread.
   void setDevice(std::unique_ptr<AudioDevice> device);
   AudioDevice& device() const { return *device_; }
-  // The default device, or null when another one was set.
-  OfflineDevice* offlineDevice() const;
 
   // The output as the components read it.
   int sampleRate() const { return Mixer::kSampleRate; }

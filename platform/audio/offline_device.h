@@ -23,8 +23,8 @@ public:
   int sampleRate() const override;
   bool threaded() const override { return false; }
 
-  // Main thread, once per frame: mixes up to the time reached after one more step.
-  void advance(double step);
+  // Mixes up to the time reached after one more step.
+  void advance(double step) override;
   // Mixes exactly `frames` more frames.
   void renderFrames(int64_t frames);
 

@@ -303,4 +303,8 @@ std::string DataDocument::dump() const {
   }
 }
 
+std::string DataDocument::dumpOutput() const {
+  return json_->value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 } // namespace kalimba

@@ -112,8 +112,12 @@ public:
   DataNode root(ReadContext& context) const;
   DataOut root(WriteContext& context);
 
-  // Two-space indented JSON ending in a line break.
+  // Two-space indented JSON ending in a line break. A string that is not UTF-8 throws
+  // DataError: an editor file is never saved with text that would read back as other text.
   std::string dump() const;
+  // The same for another program to read (a command's --json output): control characters and
+  // quotes are escaped, and bytes that are not UTF-8 become U+FFFD instead of failing the run.
+  std::string dumpOutput() const;
 
 private:
   struct Json;

@@ -3,9 +3,12 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 #include "tests/midi/midi_fixtures.h"
 
 namespace kalimba {
@@ -26,7 +29,7 @@ class MidiCommand : public ::testing::Test {
 protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("kalimba_midi_command_" +
+           ("kalimba_midi_command_" + std::to_string(::getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir_);
   }
@@ -70,14 +73,33 @@ TEST_F(MidiCommand, PrintsHeaderAndEvents) {
 
   const auto json = runMidi("--json '" + file + "'");
   EXPECT_EQ(json.exitCode, 0);
-  EXPECT_NE(json.out.find("\"format\": 1, \"division\": 480, \"trackCount\": 1"),
-            std::string::npos);
-  EXPECT_NE(json.out.find("{\"tick\": 96, \"kind\": \"message\", \"type\": \"NoteON\", "
-                          "\"channel\": 2, \"parameter1\": 60, \"parameter2\": 0}"),
-            std::string::npos);
-  EXPECT_NE(json.out.find("{\"tick\": 96, \"kind\": \"sysex\", \"status\": 240, \"length\": 2, "
-                          "\"data\": \"01F7\"}"),
-            std::string::npos);
+  ReadContext context("<output>");
+  const DataDocument doc = DataDocument::parse(json.out, "<output>");
+  const DataNode out = doc.root(context);
+  EXPECT_EQ(out.member("format").asInteger(0, 2), 1);
+  EXPECT_EQ(out.member("division").asInteger(0, 65535), 480);
+  EXPECT_EQ(out.member("trackCount").asInteger(0, 65535), 1);
+  ASSERT_EQ(out.member("tracks").size(), 1u);
+  const DataNode events = out.member("tracks")[0];
+  ASSERT_EQ(events.size(), 4u) << json.out;
+  const DataNode name = events[0];
+  EXPECT_EQ(name.member("kind").asString(), "meta");
+  EXPECT_EQ(name.member("metaType").asString(), "TrackName");
+  EXPECT_EQ(name.member("typeByte").asInteger(0, 255), 3);
+  EXPECT_EQ(name.member("data").asString(), "6869");
+  const DataNode off = events[2];
+  EXPECT_EQ(off.member("tick").asInteger(0, 1000), 96);
+  EXPECT_EQ(off.member("kind").asString(), "message");
+  EXPECT_EQ(off.member("type").asString(), "NoteON");
+  EXPECT_EQ(off.member("channel").asInteger(0, 15), 2);
+  EXPECT_EQ(off.member("parameter1").asInteger(0, 127), 60);
+  EXPECT_EQ(off.member("parameter2").asInteger(0, 127), 0);
+  const DataNode sysex = events[3];
+  EXPECT_EQ(sysex.member("tick").asInteger(0, 1000), 96);
+  EXPECT_EQ(sysex.member("kind").asString(), "sysex");
+  EXPECT_EQ(sysex.member("status").asInteger(0, 255), 240);
+  EXPECT_EQ(sysex.member("length").asInteger(0, 100), 2);
+  EXPECT_EQ(sysex.member("data").asString(), "01F7");
 }
 
 TEST_F(MidiCommand, BadFilesFailWithTheLoadersMessage) {

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
 
 namespace kalimba {
@@ -96,16 +97,51 @@ TEST(LessonCommand, ScriptedTapsRemoveMarkersAndSecondsSetTheLength) {
   // The first marker (tine 5) is past a quarter of its path at 1 s.
   auto r = runCommand(lesson("london_bridge --taps 0.5:5,1.5:5 --seconds 2 --json"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("\"endTime\": 2.000000"), std::string::npos) << r.output;
-  EXPECT_EQ(count(r.output, "\"note\": \"G4\""), 2) << r.output;
-  EXPECT_NE(r.output.find("\"markersRemoved\": 1,"), std::string::npos)
+  ReadContext context("<output>");
+  const DataDocument doc = DataDocument::parse(r.output, "<output>");
+  const DataNode out = doc.root(context);
+  EXPECT_EQ(out.member("song").asString(), "london_bridge");
+  EXPECT_EQ(out.member("endTime").asNumber(), 2.0);
+  int g4 = 0;
+  const DataNode notes = out.member("notes");
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    g4 += notes[i].member("note").asString() == "G4" ? 1 : 0;
+  EXPECT_EQ(g4, 2) << r.output;
+  EXPECT_EQ(out.member("summary").member("markersRemoved").asInteger(0, 100), 1)
       << "the first tap comes before a quarter of the path\n"
       << r.output;
+  EXPECT_EQ(out.member("summary").member("notes").asInteger(0, 100),
+            static_cast<std::int64_t>(notes.size()));
+}
+
+TEST(LessonCommand, JsonKeepsControlCharactersInASongsTitleEscaped) {
+  const std::filesystem::path content = testing::tempPath("kalimba-lesson-content");
+  std::filesystem::remove_all(content);
+  std::filesystem::copy(KALIMBA_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  const std::filesystem::path song = content / "songs" / "london_bridge.json";
+  std::string text;
+  {
+    std::ifstream in(song, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string name = R"("Name": "London Bridge")";
+  ASSERT_NE(text.find(name), std::string::npos);
+  text.replace(text.find(name), name.size(), R"("Name": "London\u0001Bridge\t\"x\"")");
+  std::ofstream(song, std::ios::binary) << text;
+
+  auto r = runCommand(lesson("london_bridge --json --seconds 0.5 --content-dir '" +
+                             content.string() + "'"));
+  std::filesystem::remove_all(content);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(R"("title": "London\u0001Bridge\t\"x\"")"), std::string::npos)
+      << r.output;
+  ReadContext context("<output>");
+  EXPECT_EQ(DataDocument::parse(r.output, "<output>").root(context).member("title").asString(),
+            "London\x01" "Bridge\t\"x\"");
 }
 
 TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
-  const std::string wav =
-      (std::filesystem::temp_directory_path() / "kalimba-lesson-test.wav").string();
+  const std::string wav = testing::tempPath("kalimba-lesson-test.wav").string();
   std::filesystem::remove(wav);
   auto r = runCommand(lesson("london_bridge --preview on --json --wav '" + wav + "'"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -117,10 +153,13 @@ TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
   };
   EXPECT_EQ(soxi("-r"), 48000);
   EXPECT_EQ(soxi("-c"), 2);
-  const std::regex end(R"("endTime": ([0-9.]+))");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.output, m, end)) << r.output;
-  EXPECT_NEAR(soxi("-D"), std::stod(m[1]), 1.0 / 64) << "the file holds the whole lesson";
+  // The shared path goes to stderr, apart from the data on stdout.
+  const auto first = r.output.find('{');
+  const std::string json = r.output.substr(first, r.output.rfind('}') + 1 - first);
+  ReadContext context("<output>");
+  const double endTime =
+      DataDocument::parse(json, "<output>").root(context).member("endTime").asNumber();
+  EXPECT_NEAR(soxi("-D"), endTime, 1.0 / 64) << "the file holds the whole lesson";
   std::filesystem::remove(wav);
 }
 

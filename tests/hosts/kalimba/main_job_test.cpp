@@ -36,7 +36,7 @@ double NoteFrequency(const std::string& name) {
 
 class MainJobFolder : public ::testing::Test {
 protected:
-  std::filesystem::path out = std::filesystem::temp_directory_path() / "kalimba-main-job-test";
+  std::filesystem::path out = testing::tempPath("kalimba-main-job-test");
   void SetUp() override {
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
 
 namespace kalimba {
@@ -84,15 +86,25 @@ TEST_F(PlayCommand, PlaysAScriptInEveryGestureAndRoutingMode) {
 TEST_F(PlayCommand, TapsFromTheCommandLineJoinTheScriptAndJsonGivesTheSame) {
   auto r = runCommand("'" + kExe + "' play --model 11 --json --taps \"0.25:2,0.75:11\"");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find(R"("model": 11, "gesture": "press", "routing": "rectangle")"),
-            std::string::npos)
-      << r.output;
-  EXPECT_NE(r.output.find(R"({"time": 0.250000, "tine": 2, "note": "D4", "strength": )"),
-            std::string::npos)
-      << r.output;
-  EXPECT_NE(r.output.find(R"({"time": 0.750000, "tine": 11, "note": "F5", "strength": )"),
-            std::string::npos)
-      << r.output;
+  ReadContext context("<output>");
+  const DataDocument doc = DataDocument::parse(r.output, "<output>");
+  const DataNode out = doc.root(context);
+  EXPECT_EQ(out.member("model").asInteger(0, 100), 11);
+  EXPECT_EQ(out.member("gesture").asString(), "press");
+  EXPECT_EQ(out.member("routing").asString(), "rectangle");
+  const DataNode notes = out.member("notes");
+  ASSERT_EQ(notes.size(), 2u) << r.output;
+  const struct {
+    double time;
+    int tine;
+    const char* note;
+  } expected[] = {{0.25, 2, "D4"}, {0.75, 11, "F5"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(notes[i].member("time").asNumber(), expected[i].time) << r.output;
+    EXPECT_EQ(notes[i].member("tine").asInteger(0, 100), expected[i].tine) << r.output;
+    EXPECT_EQ(notes[i].member("note").asString(), expected[i].note) << r.output;
+    EXPECT_GT(notes[i].member("strength").asNumber(), 0.5) << r.output;
+  }
 
   r = runCommand("'" + kExe + "' play --taps 0.25:2 --script '" + script.string() + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -134,7 +146,7 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
 }
 
 TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
-  const std::string wav = (std::filesystem::temp_directory_path() / "kalimba-play-test.wav").string();
+  const std::string wav = testing::tempPath("kalimba-play-test.wav").string();
   std::filesystem::remove(wav);
   auto r = runCommand("'" + kExe + "' play --taps 0:1,0.5:8 --wav '" + wav + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;

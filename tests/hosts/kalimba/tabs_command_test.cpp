@@ -16,8 +16,7 @@ const std::string kExe = KALIMBA_EXE;
 class TabsCommand : public ::testing::Test {
 protected:
   TabsCommand() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::path(::testing::TempDir()) / "kalimba_tabs_command" / info->name();
+    folder_ = testing::tempPath("kalimba_tabs_command");
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -103,6 +102,9 @@ TEST_F(TabsCommand, ExitCodesForUsageAndFailure) {
       {"print '" + path("none.json") + "'", 1, path("none.json") + ": cannot open the file"},
       {"record --keys '1:x' --out '" + path("r.json") + "'", 1, "event 1 '1:x'"},
       {"record --keys '0:1' --out '" + path("r.json") + "'", 1, "frame is not a whole number"},
+      {"record --keys '99999999999:1' --out '" + path("r.json") + "'", 1,
+       "frame is not a whole number from 1 to 230400"},
+      {"record --keys '1e3:1' --out '" + path("r.json") + "'", 1, "frame is not a whole number"},
   };
   for (const auto& c : cases) {
     auto r = tabs(c.args);

@@ -73,6 +73,45 @@ TEST_F(VoiceComponent, OfflineMixHoldsExactlyTheFramesOfTheElapsedSteps) {
   }
 }
 
+// A device of another kind plugs in through the device interface alone: one locked to a video
+// frame rate mixes a whole video frame of samples per frame, whatever the step.
+class FrameLockedDevice final : public AudioDevice {
+public:
+  void start(Mixer& mixer) override { mixer_ = &mixer; }
+  void stop() override { mixer_ = nullptr; }
+  int sampleRate() const override { return 48000; }
+  bool threaded() const override { return false; }
+  void advance(double step) override {
+    steps.push_back(step);
+    std::vector<float> block(2 * 1600);
+    if (mixer_)
+      mixer_->render(block);
+    output.insert(output.end(), block.begin(), block.end());
+  }
+  std::vector<double> steps;
+  std::vector<float> output;
+
+private:
+  Mixer* mixer_ = nullptr;
+};
+
+TEST_F(VoiceComponent, AnyDeviceIsAdvancedOnceAFrameAfterTheFramesChangesReachTheMixer) {
+  auto device = std::make_unique<FrameLockedDevice>();
+  FrameLockedDevice& locked = *device;
+  AudioSystem::Of(world()).setDevice(std::move(device));
+  Voice& voice = makeVoice("voice", Ones(48000));
+  step();
+  voice.Play();
+  step(2);
+  const double frame = static_cast<float>(1.0 / 60); // the step components read is a float
+  ASSERT_EQ(locked.steps, (std::vector<double>{frame, frame, frame}));
+  ASSERT_EQ(locked.output.size(), 3u * 2 * 1600);
+  EXPECT_EQ(locked.output[2 * 1600 - 1], 0.0f) << "nothing played in the first frame";
+  EXPECT_FLOAT_EQ(locked.output[2 * 1600], std::sqrt(0.5f) * Mixer::kHeadroom)
+      << "a voice played in a frame sounds from that frame's block";
+  EXPECT_EQ(voice.playPosition(), 3200);
+}
+
 TEST_F(VoiceComponent, FiltersOnTheListenersObjectReceiveExactlyTheFramesMixed) {
   Tap& tap = listenerObject->addComponent<Tap>();
   Tap& disabled = listenerObject->addComponent<Tap>();
