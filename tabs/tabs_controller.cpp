@@ -180,6 +180,9 @@ void TabsController::FreeTabs() {
 
 void TabsController::Init() {
   IsPaused = false;
+  // Nobody plays in preview, so a freeze left from play mode would never end.
+  if (InPreview() && !(timeScale > 0))
+    timeScale = 1;
   _repeats = 0;
   _progress = 0;
   _step = 0;
