@@ -140,6 +140,13 @@ void TabsController::ChangeTrack(std::int32_t index) {
   // step plays it.
   if (!created_ || activeTrackId < 0 || static_cast<std::size_t>(activeTrackId) >= tabs.size())
     return;
+  // A song without steps disables the player when it ends; the next selection plays again. The
+  // enable steps play the selection themselves.
+  if (!enabled()) {
+    setEnabled(true);
+    if (isActiveAndEnabled())
+      return;
+  }
   ChangeTrack(tabs[static_cast<std::size_t>(activeTrackId)]);
 }
 
