@@ -26,10 +26,10 @@ void checkSong(const Tabs& song) {
     const auto& numbers = song.tabs[s].TabNumsInts;
     for (std::size_t i = 0; i < numbers.size(); ++i)
       if (numbers[i] < 1 || numbers[i] > song.totalNotes)
-        throw DataError({"", "", "Tabs.tabs[" + std::to_string(s) + "].TabNumsInts[" +
-                                     std::to_string(i) + "]"},
-                        "the tab number " + std::to_string(numbers[i]) + " is outside 1 to " +
-                            std::to_string(song.totalNotes) + ", the tines of the song's model");
+        throw DataError(
+            {"", "", "Tabs.tabs[" + std::to_string(s) + "].TabNumsInts[" + std::to_string(i) + "]"},
+            "the tab number " + std::to_string(numbers[i]) + " is outside 1 to " +
+                std::to_string(song.totalNotes) + ", the tines of the song's model");
   }
 }
 
