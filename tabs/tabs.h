@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ public:
   static constexpr const char* kMenuName = "KalimbaTabsInfo";
   static constexpr const char* kDefaultAssetName = "Tabs";
   static constexpr int kMenuOrder = 10;
+  // The tine counts of the instrument models that exist; a song's totalNotes is one of them.
+  static constexpr std::array<std::int32_t, 3> kModelTines{11, 15, 17};
 
   std::string Name;
   // Length of one count-in step in seconds; 0 or less means the default step length.
@@ -50,7 +53,8 @@ private:
 };
 
 // Registers the "Tabs" asset type and its "TabInfo" step record with the editor data. Safe to
-// call more than once; call it before loading any song.
+// call more than once; call it before loading any song. Loading refuses a song whose totalNotes
+// is no model's tine count, or with a tab number outside 1 to totalNotes.
 void registerTabsTypes();
 
 } // namespace kalimba

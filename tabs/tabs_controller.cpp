@@ -137,6 +137,13 @@ void TabsController::ChangeTrack(std::int32_t index) {
   // step plays it.
   if (!created_ || activeTrackId < 0 || static_cast<std::size_t>(activeTrackId) >= tabs.size())
     return;
+  // A song without steps disables the player when it ends; the next selection plays again. The
+  // enable steps play the selection themselves.
+  if (!enabled()) {
+    setEnabled(true);
+    if (isActiveAndEnabled())
+      return;
+  }
   ChangeTrack(tabs[static_cast<std::size_t>(activeTrackId)]);
 }
 
@@ -177,6 +184,9 @@ void TabsController::FreeTabs() {
 
 void TabsController::Init() {
   IsPaused = false;
+  // Nobody plays in preview, so a freeze left from play mode would never end.
+  if (InPreview() && !(timeScale > 0))
+    timeScale = 1;
   _repeats = 0;
   _progress = 0;
   _step = 0;

@@ -21,6 +21,9 @@ void TabsPlayMode::onEnter() {
     if (value(startPlay)) {
       if (!p->object().activeSelf())
         p->object().setActive(true);
+      // The end of a song without steps disables the player itself.
+      if (!p->enabled())
+        p->setEnabled(true);
       p->Reinit();
     } else {
       p->object().setActive(false);

@@ -126,5 +126,39 @@ TEST_F(LessonScene, WaitUserFreezesUntilTheTineIsPlayed) {
   EXPECT_EQ(player->stuckCount(tine), queued - 1) << "the waiting marker is removed";
 }
 
+// Nobody plays in preview, so a restart into preview must not keep a freeze from play mode; a
+// restart into play keeps it, as a played tine resumes there.
+TEST_F(LessonScene, PreviewAfterAFreezeInPlayMovesTheMarkersAndSoundsTheNotes) {
+  StateMachine& m = *flow->machine();
+  m.setInteger("song", songIndex("london_bridge"));
+  m.setBoolean("waitUser", true);
+  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
+    flow->SendEvent(event);
+  stepUntil([&] { return player->timeScale == 0; });
+  ASSERT_EQ(player->timeScale, 0);
+  ASSERT_TRUE(played.empty());
+
+  flow->SendEvent("PLAY");
+  step(10);
+  EXPECT_EQ(player->timeScale, 0) << "play mode waits for a tine";
+  EXPECT_EQ(player->Progress(), 0);
+  EXPECT_EQ(activeCount(), 0u);
+
+  flow->SendEvent("PREVIEW");
+  EXPECT_TRUE(player->InPreview());
+  EXPECT_EQ(player->timeScale, 1);
+  step();
+  ASSERT_EQ(activeCount(), 1u) << "the first step starts its marker";
+  TabView* first = active()[0];
+  step(60);
+  EXPECT_GT(first->progress, 0.25f) << "the marker travels";
+  const Tabs& song = *player->activeTrack;
+  stepUntil([&] { return played.size() >= 3; }, 10 * 60);
+  ASSERT_GE(played.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(played[i], song.tabs[i].TabNumsInts[0] - 1) << i;
+  EXPECT_EQ(player->timeScale, 1) << "preview wins over wait-for-user at the tine's end";
+}
+
 } // namespace
 } // namespace kalimba

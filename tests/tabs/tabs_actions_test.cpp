@@ -51,8 +51,8 @@ protected:
 
   // Builds the lesson with three songs and a flow bound to the player; the flow starts in the
   // first frame.
-  void lesson(bool playerActive = true) {
-    a = testing::Song({{1}, {2}, {3}});
+  void lesson(bool playerActive = true, std::shared_ptr<Tabs> first = nullptr) {
+    a = first ? std::move(first) : testing::Song({{1}, {2}, {3}});
     b = testing::Song({{2}, {3}});
     c = testing::Song({{3}});
     build({a, b, c}, {4}, {}, playerActive);
@@ -154,6 +154,42 @@ TEST_F(TabsActions, ActionsBeforeThePlayersCreationDoNothingButKeepTheSelection)
   step();
   ASSERT_EQ(activeCount(), 1u);
   EXPECT_EQ(active()[0]->IndexId, 1) << "the selected song's first step";
+}
+
+// The end of a song without steps disables the player; a selection or a restart plays again.
+TEST_F(TabsActions, SelectingOrRestartingAfterASongWithoutStepsPlays) {
+  lesson(true, testing::Song({}));
+  ASSERT_FALSE(player->enabled()) << "the empty song ended in the first frame";
+  send("select", 1);
+  EXPECT_TRUE(player->isActiveAndEnabled());
+  EXPECT_EQ(player->activeTrack, b);
+  step();
+  ASSERT_EQ(activeCount(), 1u);
+  EXPECT_EQ(active()[0]->IndexId, 1);
+
+  send("select", 0);
+  step();
+  ASSERT_FALSE(player->enabled());
+  a->tabs.push_back(TabInfo{{4}, false, 0, false}); // written meanwhile, as the recorder does
+  send("mode", 0, false, true);
+  EXPECT_TRUE(player->isActiveAndEnabled());
+  step();
+  ASSERT_EQ(activeCount(), 1u);
+  EXPECT_EQ(active()[0]->IndexId, 3);
+
+  // Stopped after the end, then selected and played.
+  a->tabs.clear();
+  send("mode", 0, false, true);
+  step();
+  ASSERT_FALSE(player->enabled());
+  send("mode", 0, false, false);
+  send("select", 2);
+  send("mode", 0, false, true);
+  EXPECT_TRUE(player->isActiveAndEnabled());
+  EXPECT_EQ(player->activeTrack, c);
+  step();
+  ASSERT_EQ(activeCount(), 1u);
+  EXPECT_EQ(active()[0]->IndexId, 2);
 }
 
 TEST_F(TabsActions, ResetClearsTheTarget) {

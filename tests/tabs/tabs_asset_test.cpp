@@ -172,6 +172,48 @@ TEST_F(TabsAsset, MalformedSongIsRefusedNamingFileAndField) {
   }
 }
 
+// totalNotes picks the model and bounds the tab numbers (1-based: the last one is the top tine).
+TEST_F(TabsAsset, TineCountAndTabNumbersMustFitAModel) {
+  struct Case {
+    const char* fields;
+    const char* field; // null: loads
+    const char* reason = "";
+  };
+  const Case cases[] = {
+      {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [1, 11]}, {"TabNumsInts": []}]})", nullptr},
+      {R"({"totalNotes": 15, "tabs": [{"TabNumsInts": [15]}]})", nullptr},
+      {R"({"totalNotes": 17, "tabs": [{"TabNumsInts": [1, 9, 17]}]})", nullptr},
+      {R"({"tabs": [{"TabNumsInts": [11]}]})", nullptr},
+      {R"({"totalNotes": 3000000})", "Tabs.totalNotes",
+       "expected the tine count of a model (11, 15 or 17), got 3000000"},
+      {R"({"totalNotes": 16})", "Tabs.totalNotes"},
+      {R"({"totalNotes": 0})", "Tabs.totalNotes"},
+      {R"({"totalNotes": -17})", "Tabs.totalNotes"},
+      {R"({"totalNotes": 17, "tabs": [{"TabNumsInts": [1]}, {"TabNumsInts": [3, 18]}]})",
+       "Tabs.tabs[1].TabNumsInts[1]",
+       "the tab number 18 is outside 1 to 17, the tines of the song's model"},
+      {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [12]}]})", "Tabs.tabs[0].TabNumsInts[0]"},
+      {R"({"totalNotes": 15, "tabs": [{"TabNumsInts": [0]}]})", "Tabs.tabs[0].TabNumsInts[0]"},
+      {R"({"tabs": [{}, {"TabNumsInts": [2, -1]}]})", "Tabs.tabs[1].TabNumsInts[1]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    write("songs/song.json", std::string(R"({"type": "Tabs", "fields": )") + c.fields + "}");
+    Assets assets(folder_);
+    try {
+      assets.load<Tabs>("songs/song.json");
+      EXPECT_EQ(c.field, nullptr) << "loaded";
+    } catch (const DataError& e) {
+      ASSERT_NE(c.field, nullptr) << e.what();
+      EXPECT_EQ(e.where().file, "songs/song.json");
+      EXPECT_EQ(e.where().field, c.field);
+      if (*c.reason) {
+        EXPECT_EQ(e.what(), "songs/song.json: field '" + std::string(c.field) + "': " + c.reason);
+      }
+    }
+  }
+}
+
 TEST_F(TabsAsset, FileOfAnotherTypeOrWithoutSyntaxIsRefused) {
   write("songs/clip.json", R"({"type": "Clip", "fields": {}})");
   write("songs/broken.json", R"({"type": "Tabs", "fields": {"tabs": [)");

@@ -463,6 +463,26 @@ TEST_F(TabsPlayer, SongWithoutStepsDisablesThePlayerAtItsFirstDueStep) {
   EXPECT_EQ(activeCount(), 0u);
 }
 
+TEST_F(TabsPlayer, PlayAllGoesOnPastASongWithoutSteps) {
+  auto empty = std::make_shared<Tabs>();
+  empty->totalNotes = 4;
+  auto b = testing::Song({{3}, {4}});
+  build({empty, b}, {4}, [](TabsController& p) { p.playAll = true; });
+  step();
+  EXPECT_TRUE(player->isActiveAndEnabled()) << "the song's end disabled it; the switch enables it";
+  EXPECT_TRUE(TabsController::IS_TRACK());
+  EXPECT_EQ(player->activeTrack, b);
+  step();
+  ASSERT_EQ(activeCount(), 1u);
+  EXPECT_EQ(active()[0]->IndexId, 2);
+  // After b's two steps comes the empty song, and at once b again.
+  step(16 + 1);
+  EXPECT_EQ(player->activeTrack, b);
+  step();
+  ASSERT_GE(activeCount(), 1u);
+  EXPECT_EQ(active().back()->IndexId, 2) << "b starts over";
+}
+
 TEST_F(TabsPlayer, MarkersComeFromAPoolOfThirtyTwoUnderTheRoot) {
   // 40 single-note skipped steps: all in use at once, so the pool makes 8 more.
   std::vector<std::vector<std::int32_t>> steps(40, std::vector<std::int32_t>{1});
