@@ -470,7 +470,7 @@ TEST_F(TabsPlayer, PlayAllGoesOnPastASongWithoutSteps) {
   build({empty, b}, {4}, [](TabsController& p) { p.playAll = true; });
   step();
   EXPECT_TRUE(player->isActiveAndEnabled()) << "the song's end disabled it; the switch enables it";
-  EXPECT_TRUE(TabsController::IS_TRACK());
+  EXPECT_TRUE(TabsController::IS_TRACK(world()));
   EXPECT_EQ(player->activeTrack, b);
   step();
   ASSERT_EQ(activeCount(), 1u);
