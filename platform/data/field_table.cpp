@@ -8,10 +8,11 @@
 
 namespace kalimba {
 
-void FieldTable::add(Field field) {
-  if (find(field.name))
-    throw std::logic_error("field '" + field.name + "' is declared twice");
-  fields_.push_back(std::move(field));
+void FieldTable::add(std::string_view name, ReadThunk reader, WriteThunk writer, CopyThunk copier,
+                     const Access& access) {
+  if (find(name))
+    throw std::logic_error("field '" + std::string(name) + "' is declared twice");
+  fields_.push_back({std::string(name), reader, writer, copier, access});
 }
 
 const FieldTable::Field* FieldTable::find(std::string_view name) const {
