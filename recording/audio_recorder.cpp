@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "platform/audio/audio_system.h"
-#include "platform/scene/world.h"
+#include "platform/data/component_types.h"
 #include "platform/os/sharing.h"
+#include "platform/scene/world.h"
 #include "recording/recording_file_names.h"
 
 namespace kalimba {
@@ -123,6 +124,11 @@ Task<> AudioRecorder::ShareFile(World& world, std::string path) {
   request.media = std::move(path);
   Task<bool> shared = Sharing::Of(world).share(std::move(request));
   (void)co_await shared;
+}
+
+void AudioRecorder::registerType() {
+  ComponentTypes::add<AudioRecorder>("AudioRecorder")
+      .field("MOutputDir", &AudioRecorder::MOutputDir);
 }
 
 } // namespace kalimba

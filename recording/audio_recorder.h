@@ -30,6 +30,10 @@ namespace kalimba {
 // shared.
 class AudioRecorder : public AbstractRecorder {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerRecordingTypes()
+  // calls it once.
+  static void registerType();
+
   DataPath MOutputDir;
 
   bool BeginRecording() override;

@@ -3,8 +3,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "platform/data/app_folders.h"
 #include "platform/core/log.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/field_traits.h"
+#include "platform/data/record_types.h"
 
 namespace kalimba {
 
@@ -43,6 +45,12 @@ void DataPath::CreateDirectory() const {
   } catch (const std::exception& e) {
     Log::error(std::string("Error on directory creation: ") + e.what());
   }
+}
+
+void DataPath::registerType() {
+  RecordTypes::add<DataPath>("DataPath")
+      .field("m_root", &DataPath::m_root)
+      .field("m_leaf", &DataPath::m_leaf);
 }
 
 } // namespace kalimba

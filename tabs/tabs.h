@@ -45,12 +45,9 @@ public:
   float timeStep() const { return tempo * 0.5f; }
   std::int32_t tactMaxHits() const { return tactHits * 2; }
 
-private:
-  friend void registerTabsTypes();
+  // Declares the asset type and its "TabInfo" step record to the asset and record tables;
+  // registerTabsTypes() calls it once.
+  static void registerType();
 };
-
-// Registers the "Tabs" asset type and its "TabInfo" step record with the editor data. Safe to
-// call more than once; call it before loading any song.
-void registerTabsTypes();
 
 } // namespace kalimba

@@ -29,4 +29,11 @@ void TabsPlayMode::onEnter() {
   finish();
 }
 
+void TabsPlayMode::registerType() {
+  StateActions::add<TabsPlayMode>("TabsPlayMode")
+      .field("target", &TabsPlayMode::target)
+      .field("isPreview", &TabsPlayMode::isPreview)
+      .field("startPlay", &TabsPlayMode::startPlay);
+}
+
 } // namespace kalimba

@@ -27,7 +27,7 @@
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
-#include "tabs/tabs_player_types.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba::host {
 
@@ -102,7 +102,7 @@ struct WorldSetup {
   ScriptedInput* input = nullptr;
 
   explicit WorldSetup(double step) {
-    registerTabsPlayerTypes();
+    registerTabsTypes();
     world = std::make_unique<World>(WorldOptions{std::make_unique<FixedStepClock>(step)});
     world->state<Screen>() = kScreen;
     AudioSystem::Of(*world);

@@ -27,6 +27,7 @@
 #include "platform/input/scripted_input.h"
 #include "tabs/note_recorder.h"
 #include "tabs/tabs.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba::host {
 
@@ -330,7 +331,7 @@ int runTabs(std::span<const std::string> args) {
   Options o;
   if (const auto bad = parseOptions(args, o))
     return usage(*bad);
-  registerNoteRecorderType();
+  registerTabsTypes();
   if (o.verb == "make")
     return make(o);
   if (o.verb == "print")
