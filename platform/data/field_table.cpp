@@ -51,6 +51,15 @@ const RecordTypes::Type* RecordTypes::find(std::type_index type) {
   return it == all.end() ? nullptr : it->second.get();
 }
 
+const RecordTypes::Type& RecordTypes::require(std::type_index type, const DataNode* at) {
+  if (const Type* found = find(type))
+    return *found;
+  const std::string what = std::string("record type ") + type.name() + " is not registered";
+  if (at)
+    at->fail(what);
+  throw DataError({}, what);
+}
+
 RecordTypes::Type& RecordTypes::addType(std::type_index type, std::string name) {
   auto& slot = all()[type];
   if (slot)

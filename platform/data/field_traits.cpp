@@ -2,6 +2,13 @@
 
 namespace kalimba {
 
+void FieldTraits<float>::read(const DataNode& node, float& value) {
+  const double d = node.asNumber();
+  if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    node.fail("the number " + std::to_string(d) + " is out of range for a float");
+  value = static_cast<float>(d);
+}
+
 void FieldTraits<Curve>::read(const DataNode& node, Curve& value) {
   std::vector<Keyframe> keys(node.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -30,15 +30,7 @@ namespace kalimba {
 template <class T> struct FieldTraits {
   static_assert(std::is_class_v<T>, "this field type cannot be stored");
   static const RecordTypes::Type& record(const DataNode* at) {
-    const auto* type = RecordTypes::find(typeid(T));
-    if (!type) {
-      const std::string what =
-          std::string("record type ") + typeid(T).name() + " is not registered";
-      if (at)
-        at->fail(what);
-      throw DataError({}, what);
-    }
-    return *type;
+    return RecordTypes::require(typeid(T), at);
   }
   static void read(const DataNode& node, T& value) {
     const auto& type = record(&node);
@@ -91,12 +83,7 @@ struct FieldTraits<T> : PlainFieldTraits<T> {
 };
 
 template <> struct FieldTraits<float> : PlainFieldTraits<float> {
-  static void read(const DataNode& node, float& value) {
-    const double d = node.asNumber();
-    if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
-      node.fail("the number " + std::to_string(d) + " is out of range for a float");
-    value = static_cast<float>(d);
-  }
+  static void read(const DataNode& node, float& value);
   static void write(DataOut& out, float value) { out.setFloat(value); }
 };
 
