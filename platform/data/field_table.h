@@ -139,7 +139,8 @@ template <class T> class FieldTableBuilder {
 public:
   explicit FieldTableBuilder(FieldTable& table) : table_(&table) {}
 
-  template <class M, class Owner> FieldTableBuilder& field(std::string_view name, M Owner::*member) {
+  template <class M, class Owner>
+  FieldTableBuilder& field(std::string_view name, M Owner::*member) {
     static_assert(std::is_base_of_v<Owner, T>, "the member belongs to another type");
     using Thunks = field_thunks::Member<T, M>;
     const typename Thunks::Pointer pointer = member;

@@ -27,8 +27,7 @@ void FieldTraits<VariableRef>::write(DataOut& out, const VariableRef& value) {
     out.setString(value.name());
 }
 
-void FieldTraits<VariableRef>::copy(const VariableRef& from, VariableRef& to,
-                                    const CloneContext&) {
+void FieldTraits<VariableRef>::copy(const VariableRef& from, VariableRef& to, const CloneContext&) {
   to = from;
 }
 

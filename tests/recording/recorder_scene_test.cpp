@@ -34,8 +34,8 @@ constexpr const char* kScene = R"({
 TEST_F(RecorderScene, OutputFolderLoadsAndSavesTheSameBytesTwice) {
   registerRecordingTypes(); // a second call changes nothing
   std::vector<SceneObject*> roots;
-  world().loadScene("first",
-                    [&](Scene&) { roots = SceneFile::readText(world(), assets, kScene, "rec.json"); });
+  world().loadScene(
+      "first", [&](Scene&) { roots = SceneFile::readText(world(), assets, kScene, "rec.json"); });
   ASSERT_EQ(roots.size(), 1u);
   const auto* recorder = roots[0]->getComponent<AudioRecorder>();
   ASSERT_NE(recorder, nullptr);
@@ -44,8 +44,8 @@ TEST_F(RecorderScene, OutputFolderLoadsAndSavesTheSameBytesTwice) {
 
   const std::string saved = SceneFile::write(roots, assets, "rec.json");
   std::vector<SceneObject*> again;
-  world().loadScene("second",
-                    [&](Scene&) { again = SceneFile::readText(world(), assets, saved, "rec.json"); });
+  world().loadScene(
+      "second", [&](Scene&) { again = SceneFile::readText(world(), assets, saved, "rec.json"); });
   EXPECT_EQ(SceneFile::write(again, assets, "rec.json"), saved);
 }
 
