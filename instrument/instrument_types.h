@@ -47,8 +47,9 @@ using OnNotePlay = Event<int>;
 // An instrument was enabled (true) or disabled (false).
 using OnNotesActivate = Event<NoteController*, bool>;
 
-// Declares the instrument's components, records and assets to the scene-file and clone tables.
-// Call once at start-up, before loading (safe to call again).
+// Declares the instrument's components, records and assets, and the platform's types they use,
+// to the scene-file and clone tables. The one call for the instrument library: call it before
+// loading; calling it again does nothing.
 void registerInstrumentTypes();
 
 } // namespace kalimba

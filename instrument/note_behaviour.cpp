@@ -7,7 +7,9 @@
 #include "instrument/note_proxy.h"
 #include "platform/core/append_reusing.h"
 #include "platform/render/camera.h"
+#include "platform/data/component_types.h"
 #include "platform/math/mathf.h"
+#include "platform/render/camera.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 
@@ -325,6 +327,14 @@ void NoteBehaviour::GenerateColliders() {
 
   for (NoteProxy* p : {proxy1.getComponent<NoteProxy>(), proxy2.getComponent<NoteProxy>()})
     _proxies.emplace_back(p);
+}
+
+void NoteBehaviour::registerType() {
+  ComponentTypes::add<NoteBehaviour>("NoteBehaviour")
+      .field("m_Collider", &NoteBehaviour::m_Collider)
+      .field("m_AudioSource", &NoteBehaviour::m_AudioSource)
+      .field("Bone", &NoteBehaviour::Bone)
+      .field("EndBone", &NoteBehaviour::EndBone);
 }
 
 } // namespace kalimba

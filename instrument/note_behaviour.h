@@ -25,6 +25,10 @@ class NoteProxy;
 // its pose. It has no frame work of its own: the controller calls OnPressDown and OnUpdate.
 class NoteBehaviour : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerInstrumentTypes()
+  // calls it once.
+  static void registerType();
+
   static constexpr int kExecutionOrder = -10;
   using RequiredComponents = Requires<Voice>;
 

@@ -4,6 +4,7 @@
 
 #include "instrument/note_behaviour.h"
 #include "instrument/note_proxy.h"
+#include "platform/data/component_types.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
@@ -195,6 +196,31 @@ void NoteController::RouteRay(const Camera::Projection& camera, Vector2 screen) 
         break;
     }
   }
+}
+
+void NoteController::registerType() {
+  ComponentTypes::add<NoteController>("NoteController")
+      .field("m_Camera", &NoteController::m_Camera)
+      .field("m_BlockObject", &NoteController::m_BlockObject)
+      .field("MultiTouch", &NoteController::MultiTouch)
+      .field("NoteNums", &NoteController::NoteNums)
+      .field("m_GestureType", &NoteController::m_GestureType)
+      .field("m_VolumeCurve", &NoteController::m_VolumeCurve)
+      .field("m_EulerNote", &NoteController::m_EulerNote)
+      .field("ShakeIntensity", &NoteController::ShakeIntensity)
+      .field("ShakeDecay", &NoteController::ShakeDecay)
+      .field("MinSwipeTime", &NoteController::MinSwipeTime)
+      .field("MinSwiweDistance", &NoteController::MinSwiweDistance)
+      .field("PressDelta", &NoteController::PressDelta)
+      .field("PressFadeSpeed", &NoteController::PressFadeSpeed)
+      .field("UsedFadeSpeed", &NoteController::UsedFadeSpeed)
+      .field("TouchRadius", &NoteController::TouchRadius)
+      .field("noteList", &NoteController::noteList)
+      .field("UseRaycast", &NoteController::UseRaycast)
+      .field("NoteMask", &NoteController::NoteMask)
+      .field("sce", &NoteController::sce)
+      .field("minHeight", &NoteController::minHeight)
+      .field("maxHeight", &NoteController::maxHeight);
 }
 
 } // namespace kalimba

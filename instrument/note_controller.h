@@ -27,6 +27,10 @@ class NoteBehaviour;
 // tines under them and drives each tine's frame work in index order.
 class NoteController : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerInstrumentTypes()
+  // calls it once.
+  static void registerType();
+
   static constexpr int kExecutionOrder = -20;
   static constexpr const char* ignoreTag = "ignore";
 

@@ -11,6 +11,10 @@ class NoteBehaviour;
 // An extra hit volume that stands for a tine in ray routing. Several may stand for one tine.
 class NoteProxy : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerInstrumentTypes()
+  // calls it once.
+  static void registerType();
+
   static constexpr int kExecutionOrder = -30;
 
   // The tine it stands for; set by whoever makes the proxy.

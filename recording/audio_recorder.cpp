@@ -11,6 +11,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/data/component_types.h"
 #include "platform/os/sharing.h"
 #include "platform/scene/world.h"
 #include "recording/recording_file_names.h"
@@ -209,6 +210,11 @@ Task<> AudioRecorder::ShareFile(World& world, std::string path, std::string note
   request.note = std::move(note);
   Task<bool> shared = Sharing::Of(world).share(std::move(request));
   (void)co_await shared;
+}
+
+void AudioRecorder::registerType() {
+  ComponentTypes::add<AudioRecorder>("AudioRecorder")
+      .field("MOutputDir", &AudioRecorder::MOutputDir);
 }
 
 } // namespace kalimba

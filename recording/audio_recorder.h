@@ -35,6 +35,10 @@ namespace kalimba {
 // share request and in the result.
 class AudioRecorder : public AbstractRecorder {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerRecordingTypes()
+  // calls it once.
+  static void registerType();
+
   DataPath MOutputDir;
 
   bool BeginRecording() override;

@@ -3,8 +3,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "platform/data/app_folders.h"
 #include "platform/core/log.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/field_traits.h"
+#include "platform/data/record_types.h"
 
 namespace kalimba {
 
@@ -49,6 +51,12 @@ std::optional<std::string> DataPath::TryCreateDirectory() const {
     return std::string("Error on directory creation: ") + e.what();
   }
   return std::nullopt;
+}
+
+void DataPath::registerType() {
+  RecordTypes::add<DataPath>("DataPath")
+      .field("m_root", &DataPath::m_root)
+      .field("m_leaf", &DataPath::m_leaf);
 }
 
 } // namespace kalimba

@@ -10,6 +10,10 @@ namespace kalimba {
 // Edited in the editor as a plain value.
 class DataPath {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerRecordingTypes()
+  // calls it once.
+  static void registerType();
+
   enum class Root : std::int32_t {
     Absolute = 0,
     Current = 1,

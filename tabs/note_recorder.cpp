@@ -2,9 +2,7 @@
 
 #include <array>
 #include <charconv>
-#include <mutex>
 
-#include "instrument/instrument_types.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/data/component_types.h"
@@ -168,16 +166,11 @@ void NoteRecorder::RecordTabs() {
   Log::info("Added notes: " + std::to_string(tabsInt.size()));
 }
 
-void registerNoteRecorderType() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    registerInstrumentTypes();
-    registerTabsTypes();
-    ComponentTypes::add<NoteRecorder>("NoteRecorder")
-        .field("tabs", &NoteRecorder::tabs)
-        .field("Clear", &NoteRecorder::Clear)
-        .field("parse", &NoteRecorder::parse);
-  });
+void NoteRecorder::registerType() {
+  ComponentTypes::add<NoteRecorder>("NoteRecorder")
+      .field("tabs", &NoteRecorder::tabs)
+      .field("Clear", &NoteRecorder::Clear)
+      .field("parse", &NoteRecorder::parse);
 }
 
 } // namespace kalimba

@@ -42,6 +42,10 @@ std::string textForm(const std::vector<TabInfo>& steps);
 // the steps played on the desktop keyboard, sounding each on the active instrument.
 class NoteRecorder : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerTabsTypes()
+  // calls it once.
+  static void registerType();
+
   // The song being written, edited in place.
   std::shared_ptr<Tabs> tabs;
   // Empty the song's steps when enabled.
@@ -66,9 +70,5 @@ private:
   std::vector<std::int32_t> tabsInt;
   bool isHold = false;
 };
-
-// Registers the "NoteRecorder" component (and the song and instrument types it uses) with the
-// editor data. Safe to call more than once.
-void registerNoteRecorderType();
 
 } // namespace kalimba

@@ -5,6 +5,7 @@
 
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/data/component_types.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/world.h"
 #include "tabs/tabs_controller.h"
@@ -172,6 +173,14 @@ void TabView::unlink() {
   prev_ = next_ = nullptr;
   --list.count;
   listed_ = false;
+}
+
+void TabView::registerType() {
+  ComponentTypes::add<TabView>("TabView")
+      .field("renderer", &TabView::renderer)
+      .field("offset", &TabView::offset)
+      .field("transition", &TabView::transition)
+      .field("repeats", &TabView::repeats);
 }
 
 } // namespace kalimba

@@ -22,6 +22,10 @@ class TabsController;
 // of its own: the player advances every active marker once per frame through OnUpdate.
 class TabView : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerTabsTypes()
+  // calls it once.
+  static void registerType();
+
   static constexpr int kExecutionOrder = 30;
 
   // Called with the finishing marker each time the marker's object is deactivated.

@@ -48,13 +48,10 @@ public:
   float timeStep() const { return tempo * 0.5f; }
   std::int32_t tactMaxHits() const { return tactHits * 2; }
 
-private:
-  friend void registerTabsTypes();
+  // Declares the asset type and its "TabInfo" step record to the asset and record tables;
+  // registerTabsTypes() calls it once. Loading refuses a song whose totalNotes is no model's
+  // tine count, or with a tab number outside 1 to totalNotes.
+  static void registerType();
 };
-
-// Registers the "Tabs" asset type and its "TabInfo" step record with the editor data. Safe to
-// call more than once; call it before loading any song. Loading refuses a song whose totalNotes
-// is no model's tine count, or with a tab number outside 1 to totalNotes.
-void registerTabsTypes();
 
 } // namespace kalimba

@@ -21,4 +21,10 @@ void TabsChangeTrack::onEnter() {
   finish();
 }
 
+void TabsChangeTrack::registerType() {
+  StateActions::add<TabsChangeTrack>("TabsChangeTrack")
+      .field("target", &TabsChangeTrack::target)
+      .field("trackId", &TabsChangeTrack::trackId);
+}
+
 } // namespace kalimba

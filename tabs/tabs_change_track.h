@@ -10,6 +10,10 @@ class TabsController;
 // Screen-flow action: selects a song of the player by index.
 class TabsChangeTrack : public StateAction {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerTabsTypes()
+  // calls it once.
+  static void registerType();
+
   static constexpr const char* kTargetHint = "TabController target.";
   static constexpr const char* kTrackIdHint = "Track Id.";
 

@@ -5,9 +5,10 @@
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/data/app_folders.h"
+#include "platform/data/component_types.h"
+#include "platform/data/record_types.h"
 #include "platform/render/property_id.h"
 #include "platform/scene/world.h"
-#include "tabs/tabs_player_types.h"
 
 namespace kalimba {
 
@@ -79,7 +80,6 @@ TabView* TabsController::stuckHead(std::int32_t tine) const {
 // --- lifecycle
 
 void TabsController::onCreated() {
-  registerTabsPlayerTypes();
   if (activeTrackId >= 0 && static_cast<std::size_t>(activeTrackId) < tabs.size())
     activeTrack = tabs[static_cast<std::size_t>(activeTrackId)];
   ColorId = PropertyId("_Color");
@@ -363,6 +363,28 @@ void TabsController::OnViewComplete(TabView& view) {
   // can start a faster marker one frame after a slow chord note), so the head is always live.
   if (const auto it = _stuckView.find(view.IndexId); it != _stuckView.end())
     it->second.remove(Handle<TabView>(view));
+}
+
+void TabsController::registerType() {
+  RecordTypes::add<ControllerMap>("ControllerMap")
+      .field("ctrl", &ControllerMap::ctrl)
+      .field("num", &ControllerMap::num)
+      .field("lbl", &ControllerMap::lbl);
+  ComponentTypes::add<TabsController>("TabsController")
+      .field("tabs", &TabsController::tabs)
+      .field("activeTrackId", &TabsController::activeTrackId)
+      .field("root", &TabsController::root)
+      .field("templateView", &TabsController::templateView)
+      .field("noteScale", &TabsController::noteScale)
+      .field("offset", &TabsController::offset)
+      .field("minProgressView", &TabsController::minProgressView)
+      .field("loop", &TabsController::loop)
+      .field("waitUser", &TabsController::waitUser)
+      .field("preview", &TabsController::preview)
+      .field("hideTabViewOnPreview", &TabsController::hideTabViewOnPreview)
+      .field("playAll", &TabsController::playAll)
+      .field("colors", &TabsController::colors)
+      .field("controllers", &TabsController::controllers);
 }
 
 } // namespace kalimba

@@ -22,13 +22,16 @@ namespace kalimba {
 
 class NoteController;
 class World;
-void registerTabsPlayerTypes();
 
 // The tab-song player: keeps a song clock, starts one marker per tab number at each step of the
 // active song, lets played tines remove the markers heading to them, and shows the instrument model
 // (and its number or label overlay) that the song is written for.
 class TabsController : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerTabsTypes()
+  // calls it once.
+  static void registerType();
+
   static constexpr int kExecutionOrder = 20;
   static constexpr int kPoolSize = 32;
   static constexpr float kViewDuration = 3.0f;
@@ -111,7 +114,6 @@ protected:
   void onDestroyed() override;
 
 private:
-  friend void registerTabsPlayerTypes();
 
   struct Visit {
     Handle<TabView> view;

@@ -32,4 +32,11 @@ void TabsPlayMode::onEnter() {
   finish();
 }
 
+void TabsPlayMode::registerType() {
+  StateActions::add<TabsPlayMode>("TabsPlayMode")
+      .field("target", &TabsPlayMode::target)
+      .field("isPreview", &TabsPlayMode::isPreview)
+      .field("startPlay", &TabsPlayMode::startPlay);
+}
+
 } // namespace kalimba

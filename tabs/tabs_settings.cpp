@@ -23,4 +23,11 @@ void TabsSettings::onEnter() {
   finish();
 }
 
+void TabsSettings::registerType() {
+  StateActions::add<TabsSettings>("TabsSettings")
+      .field("target", &TabsSettings::target)
+      .field("isPreview", &TabsSettings::isPreview)
+      .field("waitUser", &TabsSettings::waitUser);
+}
+
 } // namespace kalimba

@@ -10,6 +10,10 @@ class TabsController;
 // Screen-flow action: sets the player's settings preview and wait-for-user mode.
 class TabsSettings : public StateAction {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerTabsTypes()
+  // calls it once.
+  static void registerType();
+
   static constexpr const char* kTargetHint = "TabController target.";
   static constexpr const char* kIsPreviewHint = "Is Preview.";
   static constexpr const char* kWaitUserHint = "Wait User.";

@@ -29,6 +29,7 @@
 #include "platform/scene/world.h"
 #include "tabs/note_recorder.h"
 #include "tabs/tabs.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba::host {
 
@@ -318,7 +319,7 @@ int runTabs(std::span<const std::string> args) {
   if (!parsed)
     return kExitOk;
   const Options& o = *parsed;
-  registerNoteRecorderType();
+  registerTabsTypes();
   if (o.verb == "make")
     return make(o);
   if (o.verb == "print")

@@ -21,7 +21,8 @@
 #include "platform/state_machine/state_machine_runner.h"
 #include "recording/data_path.h"
 #include "tabs/tabs_controller.h"
-#include "tabs/tabs_player_types.h"
+#include "recording/recording_types.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba::host {
 
@@ -40,7 +41,9 @@ SettingsStore makeSettings(const std::optional<std::filesystem::path>& file) {
 }
 
 std::unique_ptr<World> makeWorld(SessionDrivers& drivers) {
-  registerTabsPlayerTypes();
+  // Every library a shipped scene may name.
+  registerTabsTypes();
+  registerRecordingTypes();
   WorldOptions options;
   options.clock = std::move(drivers.clock);
   options.workerThreads = drivers.workerThreads;

@@ -8,25 +8,21 @@
 
 namespace kalimba {
 
-void registerAudioAssetTypes() {
-  static const bool registered = [] {
-    AssetTypes::add<ClipAsset>("Clip",
-                               [](ClipAsset& a) {
-                                 TineNote note{a.note, a.brightness, {}};
-                                 if (a.decay > 0)
-                                   note.decay = a.decay;
-                                 try {
-                                   a.clip = TineSynth::MakeClip(note);
-                                 } catch (const std::invalid_argument& e) {
-                                   throw DataError({"", "", "note"}, e.what());
-                                 }
-                               })
-        .field("note", &ClipAsset::note)
-        .field("brightness", &ClipAsset::brightness)
-        .field("decay", &ClipAsset::decay);
-    return true;
-  }();
-  (void)registered;
+void ClipAsset::registerType() {
+  AssetTypes::add<ClipAsset>("Clip",
+                             [](ClipAsset& a) {
+                               TineNote tine{a.note, a.brightness, {}};
+                               if (a.decay > 0)
+                                 tine.decay = a.decay;
+                               try {
+                                 a.clip = TineSynth::MakeClip(tine);
+                               } catch (const std::invalid_argument& e) {
+                                 throw DataError({"", "", "note"}, e.what());
+                               }
+                             })
+      .field("note", &ClipAsset::note)
+      .field("brightness", &ClipAsset::brightness)
+      .field("decay", &ClipAsset::decay);
 }
 
 } // namespace kalimba

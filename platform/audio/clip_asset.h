@@ -16,9 +16,9 @@ struct ClipAsset {
   float brightness = 0.5f;
   float decay = 0.0f;
   std::shared_ptr<const Clip> clip;
-};
 
-// Registers the "Clip" asset type with the editor data. Safe to call more than once.
-void registerAudioAssetTypes();
+  // Declares the type and its fields to the asset tables; registerPlatformTypes() calls it once.
+  static void registerType();
+};
 
 } // namespace kalimba

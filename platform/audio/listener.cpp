@@ -1,6 +1,7 @@
 #include "platform/audio/listener.h"
 
 #include "platform/audio/audio_system.h"
+#include "platform/data/component_types.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {
@@ -10,6 +11,10 @@ void Listener::onEnabled() {
 }
 void Listener::onDisabled() {
   AudioSystem::Of(world()).listenerDisabled(*this);
+}
+
+void Listener::registerType() {
+  ComponentTypes::add<Listener>("Listener");
 }
 
 } // namespace kalimba

@@ -22,6 +22,10 @@ enum class VelocityUpdateMode : int { Auto = 0, Fixed = 1, Dynamic = 2 };
 // Stop(). All members are main thread.
 class Voice : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
+  // calls it once.
+  static void registerType();
+
   Voice();
   ~Voice() override;
 

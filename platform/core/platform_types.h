@@ -2,8 +2,10 @@
 
 namespace kalimba {
 
-// Declares the engine's own components (Camera, BoxVolume, Voice, Listener) and assets (Clip) to
-// the scene-file and clone tables, so scenes can name them. Safe to call more than once.
+// Declares the engine's own components (Camera, BoxVolume, Listener, Voice, MeshRenderer,
+// StateMachineRunner, StateEventButton) and assets (Clip, StateGraph) to the scene-file and clone
+// tables, so scenes and graphs can name them. The one call for the platform library: a host or a
+// test calls it before loading; calling it again does nothing.
 void registerPlatformTypes();
 
 } // namespace kalimba

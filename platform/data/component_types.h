@@ -11,10 +11,14 @@
 
 namespace kalimba {
 
-// The component types a scene file may name. Each type declares its fields once, at start-up:
+// The component types a scene file may name. Each type declares its fields once, in a static
+// registerType() in its own .cpp:
 //   ComponentTypes::add<NoteController>("NoteController").field("m_Camera",
 //   &NoteController::m_Camera);
 // and that table drives loading, saving and cloning. Fields left out keep constructor defaults.
+// Each library has one call that runs its types' registerType() and its dependencies' call
+// (registerPlatformTypes, registerInstrumentTypes, registerTabsTypes, registerRecordingTypes);
+// hosts and tests make it before loading, never a component hook.
 class ComponentTypes {
 public:
   struct Type {

@@ -8,10 +8,11 @@
 
 namespace kalimba {
 
-void FieldTable::add(Field field) {
-  if (find(field.name))
-    throw std::logic_error("field '" + field.name + "' is declared twice");
-  fields_.push_back(std::move(field));
+void FieldTable::add(std::string_view name, ReadThunk reader, WriteThunk writer, CopyThunk copier,
+                     const Access& access) {
+  if (find(name))
+    throw std::logic_error("field '" + std::string(name) + "' is declared twice");
+  fields_.push_back({std::string(name), reader, writer, copier, access});
 }
 
 const FieldTable::Field* FieldTable::find(std::string_view name) const {
@@ -48,6 +49,15 @@ const RecordTypes::Type* RecordTypes::find(std::type_index type) {
   const auto& all = RecordTypes::all();
   const auto it = all.find(type);
   return it == all.end() ? nullptr : it->second.get();
+}
+
+const RecordTypes::Type& RecordTypes::require(std::type_index type, const DataNode* at) {
+  if (const Type* found = find(type))
+    return *found;
+  const std::string what = std::string("record type ") + type.name() + " is not registered";
+  if (at)
+    at->fail(what);
+  throw DataError({}, what);
 }
 
 RecordTypes::Type& RecordTypes::addType(std::type_index type, std::string name) {

@@ -30,15 +30,7 @@ namespace kalimba {
 template <class T> struct FieldTraits {
   static_assert(std::is_class_v<T>, "this field type cannot be stored");
   static const RecordTypes::Type& record(const DataNode* at) {
-    const auto* type = RecordTypes::find(typeid(T));
-    if (!type) {
-      const std::string what =
-          std::string("record type ") + typeid(T).name() + " is not registered";
-      if (at)
-        at->fail(what);
-      throw DataError({}, what);
-    }
-    return *type;
+    return RecordTypes::require(typeid(T), at);
   }
   static void read(const DataNode& node, T& value) {
     const auto& type = record(&node);
@@ -91,12 +83,7 @@ struct FieldTraits<T> : PlainFieldTraits<T> {
 };
 
 template <> struct FieldTraits<float> : PlainFieldTraits<float> {
-  static void read(const DataNode& node, float& value) {
-    const double d = node.asNumber();
-    if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
-      node.fail("the number " + std::to_string(d) + " is out of range for a float");
-    value = static_cast<float>(d);
-  }
+  static void read(const DataNode& node, float& value);
   static void write(DataOut& out, float value) { out.setFloat(value); }
 };
 
@@ -178,42 +165,25 @@ template <class T> struct FieldTraits<std::shared_ptr<T>> {
 
 // A curve is its keys, each [time, value, inTangent, outTangent].
 template <> struct FieldTraits<Curve> : PlainFieldTraits<Curve> {
-  static void read(const DataNode& node, Curve& value) {
-    std::vector<Keyframe> keys(node.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      float v[4];
-      node[i].numbers(v, 4);
-      keys[i] = Keyframe{v[0], v[1], v[2], v[3]};
-    }
-    value = Curve(keys);
-  }
-  static void write(DataOut& out, const Curve& value) {
-    out.setEmptyArray();
-    for (const Keyframe& k : value.keys()) {
-      const float v[4] = {k.time, k.value, k.inTangent, k.outTangent};
-      out.append().numbers(v, 4);
-    }
-  }
+  static void read(const DataNode& node, Curve& value);
+  static void write(DataOut& out, const Curve& value);
 };
 
 // A scene object: its path, or null. A destroyed target is absent and saves as null.
 template <> struct FieldTraits<Handle<SceneObject>> {
-  static void read(const DataNode& node, Handle<SceneObject>& value) {
-    if (node.isNull())
-      value = nullptr;
-    else
-      value = &node.context().resolveObject(node, node.asString());
-  }
-  static void write(DataOut& out, const Handle<SceneObject>& value) {
-    if (SceneObject* o = value.get())
-      out.setString(out.context().objectPath(out, *o));
-    else
-      out.setNull();
-  }
+  static void read(const DataNode& node, Handle<SceneObject>& value);
+  static void write(DataOut& out, const Handle<SceneObject>& value);
   static void copy(const Handle<SceneObject>& from, Handle<SceneObject>& to,
                    const CloneContext& context) {
     to = context.remap(from.get());
   }
+};
+
+// The untyped part of a component reference, shared by every component type.
+struct ComponentReference {
+  // The resolved target, or null; refuses a target `accepts` does not take.
+  static Component* read(const DataNode& node, bool (*accepts)(const Component&));
+  static void write(DataOut& out, const Component* target);
 };
 
 // A component: {"object": path, "component": type name, "index": n (only past the first of its
@@ -222,32 +192,12 @@ template <class T>
 requires std::is_base_of_v<Component, T>
 struct FieldTraits<Handle<T>> {
   static void read(const DataNode& node, Handle<T>& value) {
-    if (node.isNull()) {
-      value = nullptr;
-      return;
-    }
-    node.onlyMembers({"object", "component", "index"});
-    ComponentPath ref{node.member("object").asString(), node.member("component").asString(), 0};
-    if (node.has("index"))
-      ref.index = static_cast<int>(node.member("index").asInteger(0, 1 << 20));
-    Component& target = node.context().resolveComponent(node, ref);
-    T* typed = dynamic_cast<T*>(&target);
-    if (!typed)
-      node.fail("the " + ref.type + " on '" + ref.object + "' is not of the field's type");
-    value = typed;
+    Component* target = ComponentReference::read(
+        node, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+    value = static_cast<T*>(target);
   }
   static void write(DataOut& out, const Handle<T>& value) {
-    T* target = value.get();
-    if (!target) {
-      out.setNull();
-      return;
-    }
-    const ComponentPath ref = out.context().componentPath(out, *target);
-    out.setEmptyObject();
-    out.member("object").setString(ref.object);
-    out.member("component").setString(ref.type);
-    if (ref.index > 0)
-      out.member("index").setInteger(ref.index);
+    ComponentReference::write(out, value.get());
   }
   static void copy(const Handle<T>& from, Handle<T>& to, const CloneContext& context) {
     to = static_cast<T*>(context.remap(static_cast<Component*>(from.get())));

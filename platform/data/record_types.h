@@ -23,6 +23,8 @@ public:
     return FieldTableBuilder<T>(addType(typeid(T), std::move(name)).fields);
   }
   static const Type* find(std::type_index type);
+  // The registered type; refuses an unregistered one through `at` (or without a place).
+  static const Type& require(std::type_index type, const DataNode* at);
 
 private:
   static Type& addType(std::type_index type, std::string name);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/data/component_types.h"
 #include "platform/math/matrix3.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_object.h"
@@ -110,6 +111,13 @@ void BoxVolume::onEnabled() {
 
 void BoxVolume::onDisabled() {
   world().state<Physics>().remove(*this);
+}
+
+void BoxVolume::registerType() {
+  ComponentTypes::add<BoxVolume>("BoxVolume")
+      .field("center", &BoxVolume::center)
+      .field("size", &BoxVolume::size)
+      .field("isTrigger", &BoxVolume::isTrigger);
 }
 
 } // namespace kalimba

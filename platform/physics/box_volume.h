@@ -16,6 +16,10 @@ namespace kalimba {
 // It takes part in queries while it is enabled on an active object. Main thread only.
 class BoxVolume : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
+  // calls it once.
+  static void registerType();
+
   Vector3 center;
   Vector3 size = Vector3::one();
   bool isTrigger = false;

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "platform/data/component_types.h"
+#include "platform/input/screen.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
-#include "platform/input/screen.h"
 
 namespace kalimba {
 
@@ -50,6 +51,13 @@ Ray Camera::Projection::ScreenPointToRay(Vector3 screen) const {
   const float ndcY = height > 0 ? screen.y / height * 2.0f - 1.0f : 0.0f;
   const Vector3 local{ndcX * tanHalfHeight * aspect, ndcY * tanHalfHeight, 1.0f};
   return {position, (toWorld * local).normalized()};
+}
+
+void Camera::registerType() {
+  ComponentTypes::add<Camera>("Camera")
+      .field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClipPlane", &Camera::nearClipPlane)
+      .field("farClipPlane", &Camera::farClipPlane);
 }
 
 } // namespace kalimba

@@ -12,6 +12,10 @@ namespace kalimba {
 // the world's Screen: pixels with origin bottom left, y up. Main thread only.
 class Camera : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
+  // calls it once.
+  static void registerType();
+
   // The camera's pose, lens and screen taken once, for projecting many points while nothing
   // moves (the eight corners of every tine's box).
   struct Projection {

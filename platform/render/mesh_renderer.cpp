@@ -13,14 +13,10 @@ Color MeshRenderer::ColorOf(std::int32_t id) const {
   return applied_.GetColor(id).value_or(color);
 }
 
-void registerRenderTypes() {
-  static const bool registered = [] {
-    ComponentTypes::add<MeshRenderer>("MeshRenderer")
-        .field("mesh", &MeshRenderer::mesh)
-        .field("color", &MeshRenderer::color);
-    return true;
-  }();
-  (void)registered;
+void MeshRenderer::registerType() {
+  ComponentTypes::add<MeshRenderer>("MeshRenderer")
+      .field("mesh", &MeshRenderer::mesh)
+      .field("color", &MeshRenderer::color);
 }
 
 } // namespace kalimba

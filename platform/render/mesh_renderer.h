@@ -14,6 +14,10 @@ namespace kalimba {
 // so tests and tools can read what would be drawn. Main thread only.
 class MeshRenderer : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
+  // calls it once.
+  static void registerType();
+
   // Editor data: the mesh and the material's own colour.
   std::string mesh;
   Color color = Color::white();
@@ -30,8 +34,5 @@ private:
   MaterialOverride applied_;
   std::uint64_t applies_ = 0;
 };
-
-// Registers "MeshRenderer" with the editor data. Safe to call more than once.
-void registerRenderTypes();
 
 } // namespace kalimba

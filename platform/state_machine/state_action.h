@@ -75,7 +75,10 @@ public:
   struct VariableField {
     std::string name;
     VariableKind kind;
-    std::function<VariableRef&(StateAction&)> ref;
+    VariableRef& (*refThunk)(const FieldTable::Access&, StateAction&);
+    FieldTable::Access access;
+
+    VariableRef& ref(StateAction& action) const { return refThunk(access, action); }
   };
   struct Type {
     std::string name;
@@ -90,17 +93,21 @@ public:
   template <class T> class Builder {
   public:
     explicit Builder(Type& type) : type_(&type), fields_(type.fields) {}
-    template <class M, class Owner> Builder& field(std::string name, M Owner::*member) {
+    template <class M, class Owner> Builder& field(std::string_view name, M Owner::*member) {
       if constexpr (std::is_base_of_v<VariableRef, M>) {
-        type_->variables.push_back({name, M::kKind, [member](StateAction& a) -> VariableRef& {
-                                      return static_cast<T&>(a).*member;
-                                    }});
+        M T::*pointer = member;
+        type_->variables.push_back(
+            {std::string(name), M::kKind, &variable<M>, FieldTable::Access::of(pointer)});
       }
-      fields_.field(std::move(name), member);
+      fields_.field(name, member);
       return *this;
     }
 
   private:
+    template <class M> static VariableRef& variable(const FieldTable::Access& a, StateAction& s) {
+      return static_cast<T&>(s).*a.get<M T::*>();
+    }
+
     Type* type_;
     FieldTableBuilder<T> fields_;
   };

@@ -3,9 +3,8 @@
 #include <set>
 
 #include "platform/data/asset_types.h"
-#include "platform/data/component_types.h"
+#include "platform/data/field_traits.h"
 #include "platform/data/record_types.h"
-#include "platform/state_machine/state_machine_runner.h"
 
 namespace kalimba {
 
@@ -136,31 +135,18 @@ void StateGraph::check() {
   }
 }
 
-void registerStateMachineTypes() {
-  static const bool registered = [] {
-    RecordTypes::add<StateTransition>("StateTransition")
-        .field("event", &StateTransition::event)
-        .field("to", &StateTransition::to);
-    RecordTypes::add<StateNode>("StateNode")
-        .field("name", &StateNode::name)
-        .field("actions", &StateNode::actions)
-        .field("transitions", &StateNode::transitions);
-    AssetTypes::add<StateGraph>("StateGraph", [](StateGraph& g) { g.check(); })
-        .field("start", &StateGraph::start)
-        .field("variables", &StateGraph::variables)
-        .field("states", &StateGraph::states);
-    RecordTypes::add<ObjectBinding>("ObjectBinding")
-        .field("variable", &ObjectBinding::variable)
-        .field("object", &ObjectBinding::object);
-    ComponentTypes::add<StateMachineRunner>("StateMachineRunner")
-        .field("graph", &StateMachineRunner::graph)
-        .field("objects", &StateMachineRunner::objects);
-    ComponentTypes::add<StateEventButton>("StateEventButton")
-        .field("runner", &StateEventButton::runner)
-        .field("eventName", &StateEventButton::eventName);
-    return true;
-  }();
-  (void)registered;
+void StateGraph::registerType() {
+  RecordTypes::add<StateTransition>("StateTransition")
+      .field("event", &StateTransition::event)
+      .field("to", &StateTransition::to);
+  RecordTypes::add<StateNode>("StateNode")
+      .field("name", &StateNode::name)
+      .field("actions", &StateNode::actions)
+      .field("transitions", &StateNode::transitions);
+  AssetTypes::add<StateGraph>("StateGraph", [](StateGraph& g) { g.check(); })
+      .field("start", &StateGraph::start)
+      .field("variables", &StateGraph::variables)
+      .field("states", &StateGraph::states);
 }
 
 } // namespace kalimba

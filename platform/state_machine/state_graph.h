@@ -50,11 +50,10 @@ public:
   // Resolves every name; throws DataError naming the field of the first fault. Loading runs it;
   // call it again on a graph built or changed in code.
   void check();
-};
 
-// Registers the "StateGraph" asset type (with its records) and the "StateMachineRunner" and
-// "StateEventButton" components. Safe to call more than once; call before loading any graph or
-// any action type's file.
-void registerStateMachineTypes();
+  // Declares the asset type, its states and transitions to the asset and record tables;
+  // registerPlatformTypes() calls it once.
+  static void registerType();
+};
 
 } // namespace kalimba

@@ -1,6 +1,8 @@
 #include "platform/state_machine/state_machine_runner.h"
 
 #include "platform/core/log.h"
+#include "platform/data/component_types.h"
+#include "platform/data/record_types.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {
@@ -49,6 +51,21 @@ void StateMachineRunner::onFrame() {
 void StateEventButton::onClick() {
   if (StateMachineRunner* r = runner.get())
     r->SendEvent(eventName);
+}
+
+void StateMachineRunner::registerType() {
+  RecordTypes::add<ObjectBinding>("ObjectBinding")
+      .field("variable", &ObjectBinding::variable)
+      .field("object", &ObjectBinding::object);
+  ComponentTypes::add<StateMachineRunner>("StateMachineRunner")
+      .field("graph", &StateMachineRunner::graph)
+      .field("objects", &StateMachineRunner::objects);
+}
+
+void StateEventButton::registerType() {
+  ComponentTypes::add<StateEventButton>("StateEventButton")
+      .field("runner", &StateEventButton::runner)
+      .field("eventName", &StateEventButton::eventName);
 }
 
 } // namespace kalimba

@@ -22,6 +22,10 @@ struct ObjectBinding {
 // enabled. Events come from UI buttons (StateEventButton), from tests and from the host.
 class StateMachineRunner : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
+  // calls it once.
+  static void registerType();
+
   // Editor data.
   std::shared_ptr<StateGraph> graph;
   std::vector<ObjectBinding> objects;
@@ -45,6 +49,10 @@ private:
 // A UI button that sends an event to a runner when clicked.
 class StateEventButton : public Component {
 public:
+  // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
+  // calls it once.
+  static void registerType();
+
   Handle<StateMachineRunner> runner;
   std::string eventName;
 

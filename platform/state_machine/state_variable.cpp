@@ -16,6 +16,21 @@ const char* variableKindName(VariableKind kind) {
   return "unknown";
 }
 
+void FieldTraits<VariableRef>::read(const DataNode& node, VariableRef& value) {
+  value.bind(node.isNull() ? std::string() : node.asString(), node.where());
+}
+
+void FieldTraits<VariableRef>::write(DataOut& out, const VariableRef& value) {
+  if (value.name().empty())
+    out.setNull();
+  else
+    out.setString(value.name());
+}
+
+void FieldTraits<VariableRef>::copy(const VariableRef& from, VariableRef& to, const CloneContext&) {
+  to = from;
+}
+
 void FieldTraits<VariableKind>::read(const DataNode& node, VariableKind& value) {
   const std::string name = node.asString();
   for (VariableKind k : {VariableKind::Object, VariableKind::Integer, VariableKind::Boolean,

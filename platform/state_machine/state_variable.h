@@ -63,19 +63,14 @@ public:
 };
 
 // A variable reference is the variable's name, or null for none.
-template <class T>
-requires std::is_base_of_v<VariableRef, T>
-struct FieldTraits<T> : PlainFieldTraits<T> {
-  static void read(const DataNode& node, T& value) {
-    value.bind(node.isNull() ? std::string() : node.asString(), node.where());
-  }
-  static void write(DataOut& out, const T& value) {
-    if (value.name().empty())
-      out.setNull();
-    else
-      out.setString(value.name());
-  }
+template <> struct FieldTraits<VariableRef> {
+  static void read(const DataNode& node, VariableRef& value);
+  static void write(DataOut& out, const VariableRef& value);
+  static void copy(const VariableRef& from, VariableRef& to, const CloneContext&);
 };
+template <class T>
+requires(std::is_base_of_v<VariableRef, T> && !std::is_same_v<VariableRef, T>)
+struct FieldTraits<T> : FieldTraits<VariableRef> {};
 
 template <> struct FieldTraits<VariableKind> : PlainFieldTraits<VariableKind> {
   static void read(const DataNode& node, VariableKind& value);

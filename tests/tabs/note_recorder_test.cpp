@@ -7,6 +7,7 @@
 
 #include "platform/data/component_types.h"
 #include "tabs/note_recorder.h"
+#include "tabs/tabs_types.h"
 #include "tests/instrument/instrument_fixture.h"
 
 namespace kalimba {
@@ -77,7 +78,7 @@ TEST(TabTextForm, APieceThatIsNotANumberStopsAtItsStepKeepingTheStepsBefore) {
 // A 17-tine instrument and a recorder on its own object, writing into `song`.
 class NoteRecorderTest : public testing::InstrumentFixture {
 protected:
-  NoteRecorderTest() { registerNoteRecorderType(); }
+  NoteRecorderTest() { registerTabsTypes(); }
 
   void build(int tineCount, const std::string& parse = "", bool clear = false) {
     Options o;

@@ -19,7 +19,7 @@
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
-#include "tabs/tabs_player_types.h"
+#include "tabs/tabs_types.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba::testing {
@@ -49,7 +49,7 @@ protected:
   };
 
   PlayerFixture() {
-    registerTabsPlayerTypes();
+    registerTabsTypes();
     world().state<Screen>() = Screen{800, 600};
     TabsController::UseSettings(world(), settings);
   }

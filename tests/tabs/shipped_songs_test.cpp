@@ -13,6 +13,7 @@
 #include "platform/data/app_folders.h"
 #include "platform/data/assets.h"
 #include "tabs/tabs.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba {
 namespace {

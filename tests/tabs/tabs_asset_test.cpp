@@ -7,6 +7,7 @@
 #include "platform/data/assets.h"
 #include "platform/data/data_error.h"
 #include "tabs/tabs.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba {
 namespace {

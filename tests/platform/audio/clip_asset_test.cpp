@@ -5,6 +5,7 @@
 
 #include "platform/audio/clip_asset.h"
 #include "platform/audio/tine_synth.h"
+#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_error.h"
 
@@ -18,7 +19,7 @@ protected:
       ("kalimba-clip-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
 
   void SetUp() override {
-    registerAudioAssetTypes();
+    registerPlatformTypes();
     std::filesystem::create_directories(folder / "clips");
   }
   void TearDown() override { std::filesystem::remove_all(folder); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/clone.h"
 #include "platform/data/scene_file.h"
@@ -12,7 +13,7 @@ namespace {
 
 class RenderState : public testing::WorldFixture {
 protected:
-  RenderState() { registerRenderTypes(); }
+  RenderState() { registerPlatformTypes(); }
   const std::int32_t colorId = PropertyId("_Color");
 };
 

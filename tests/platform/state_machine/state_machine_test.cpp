@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_error.h"
 #include "platform/data/scene_file.h"
@@ -63,7 +64,7 @@ private:
 };
 
 const bool registered = [] {
-  registerStateMachineTypes();
+  registerPlatformTypes();
   StateActions::add<Probe>("Probe")
       .field("target", &Probe::target)
       .field("count", &Probe::count)

@@ -1,0 +1,29 @@
+#include "tabs/tabs_types.h"
+
+#include "instrument/instrument_types.h"
+#include "tabs/note_recorder.h"
+#include "tabs/tab_view.h"
+#include "tabs/tabs.h"
+#include "tabs/tabs_change_track.h"
+#include "tabs/tabs_controller.h"
+#include "tabs/tabs_play_mode.h"
+#include "tabs/tabs_settings.h"
+
+namespace kalimba {
+
+void registerTabsTypes() {
+  static const bool registered = [] {
+    registerInstrumentTypes();
+    Tabs::registerType();
+    TabView::registerType();
+    TabsController::registerType();
+    TabsChangeTrack::registerType();
+    TabsPlayMode::registerType();
+    TabsSettings::registerType();
+    NoteRecorder::registerType();
+    return true;
+  }();
+  (void)registered;
+}
+
+} // namespace kalimba
