@@ -145,8 +145,11 @@ std::filesystem::path numberedPath(const std::filesystem::path& path, int n) {
   if (n == 0)
     return path;
   std::filesystem::path numbered = path;
-  numbered.replace_filename(path.stem().string() + "_" + std::to_string(n) +
-                            path.extension().string());
+  std::string name = path.stem().string();
+  name += '_';
+  name += std::to_string(n);
+  name += path.extension().string();
+  numbered.replace_filename(name);
   return numbered;
 }
 
@@ -154,7 +157,12 @@ int writeFileAtomically(const std::filesystem::path& path, std::span<const std::
                         Existing existing, FileOps& ops, int firstNumber) {
   static std::atomic<unsigned> writes{0};
   std::filesystem::path temp = path;
-  temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".part";
+  std::string suffix = ".";
+  suffix += std::to_string(::getpid());
+  suffix += '-';
+  suffix += std::to_string(++writes);
+  suffix += ".part";
+  temp += suffix;
   // A name taken by every candidate is a folder someone fills on purpose; give up there.
   constexpr int kMaxNumber = 9999;
   int n = existing == Existing::Keep ? firstNumber : 0;

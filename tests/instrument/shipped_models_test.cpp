@@ -158,8 +158,12 @@ TEST_F(ShippedModels, TheSwingDiesAwayWithTheSound) {
     std::string slow;
     for (std::size_t a = 0; a < swing.size(); ++a)
       for (std::size_t b = a + 1; b < swing.size(); ++b)
-        if (swing[b] > swing[a] * std::pow(0.5, (level[a] - level[b]) / 20))
-          slow += " " + std::to_string(a) + "-" + std::to_string(b);
+        if (swing[b] > swing[a] * std::pow(0.5, (level[a] - level[b]) / 20)) {
+          slow += ' ';
+          slow += std::to_string(a);
+          slow += '-';
+          slow += std::to_string(b);
+        }
     EXPECT_EQ(slow, "") << "windows whose swing falls too slowly for their sound";
   }
 }
