@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/io/little_endian_writer.h"
 
 namespace kalimba {
 
 AudioCapture::AudioCapture(std::size_t capacity)
     : ring_(std::bit_ceil(capacity)), mask_(ring_.size() - 1) {}
 
-AudioCapture::Session AudioCapture::open(std::shared_ptr<LittleEndianWriter> writer,
-                                         std::string path, std::uint64_t sizeLimit) {
+AudioCapture::Session AudioCapture::open(std::string path, std::uint64_t sizeLimit) {
   auto slotTaken = [this](Session candidate) {
     return std::ranges::any_of(
         sinks_, [candidate](const Sink& s) { return s.session % kSlots == candidate % kSlots; });
@@ -29,7 +30,8 @@ AudioCapture::Session AudioCapture::open(std::shared_ptr<LittleEndianWriter> wri
   // against both, never against neither.
   if (!slotTaken(session))
     lost_[session % kSlots].store(0, std::memory_order_relaxed);
-  sinks_.push_back(Sink{session, std::move(writer), std::move(path), sizeLimit});
+  sinks_.push_back(
+      Sink{session, std::make_unique<MemoryWriteStream>(), std::move(path), sizeLimit});
   // The sink exists before the audio thread can tag a block with its session.
   session_.store(session, std::memory_order_seq_cst);
   return session;
@@ -89,16 +91,42 @@ AudioCapture::Sink* AudioCapture::find(Session session) {
   return nullptr;
 }
 
+const AudioCapture::Sink* AudioCapture::find(Session session) const {
+  for (const Sink& s : sinks_)
+    if (s.session == session)
+      return &s;
+  return nullptr;
+}
+
+bool AudioCapture::failed(Session session) const {
+  const Sink* sink = find(session);
+  return sink && !sink->stream;
+}
+
 void AudioCapture::deliver(Sink& sink, std::uint64_t from, std::uint64_t count) {
-  if (sink.full)
+  if (sink.full || !sink.stream)
     return;
   std::uint64_t room = (sink.limit - sink.written) / 2;
   std::uint64_t take = std::min(count, room);
   // At most two pieces: up to the end of the ring, then from its start.
   std::uint64_t start = from & mask_;
   std::uint64_t first = std::min<std::uint64_t>(take, ring_.size() - start);
-  sink.writer->writeInt16s(std::span<const std::int16_t>(ring_.data() + start, first));
-  sink.writer->writeInt16s(std::span<const std::int16_t>(ring_.data(), take - first));
+  try {
+    if (growHook_)
+      growHook_(sink.written + take * 2);
+    LittleEndianWriter writer(*sink.stream);
+    writer.writeInt16s(std::span<const std::int16_t>(ring_.data() + start, first));
+    writer.writeInt16s(std::span<const std::int16_t>(ring_.data(), take - first));
+  } catch (const std::exception& e) {
+    // A part of the block may be in; the take is lost either way. Freeing the stream first
+    // gives its memory back before anything else needs some, this line included.
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    sink.stream.reset();
+    Log::error("Recording stopped: " + (memory ? std::string("out of memory") : e.what()) +
+               " after " + std::to_string(sink.written) +
+               " bytes of sound; the file is not written: " + sink.path);
+    return;
+  }
   sink.written += take * 2;
   if (take < count) {
     sink.full = true;
@@ -127,13 +155,14 @@ void AudioCapture::drain() {
 
 AudioCapture::Finished AudioCapture::finish(Session session, int fallback) {
   drain();
-  Finished finished{fallback, lost_[session % kSlots].load(std::memory_order_relaxed)};
+  Finished finished{fallback, lost_[session % kSlots].load(std::memory_order_relaxed), nullptr};
   auto it = std::find_if(sinks_.begin(), sinks_.end(),
                          [session](const Sink& s) { return s.session == session; });
   if (it == sinks_.end())
     return finished;
   if (it->rate != 0)
     finished.rate = it->rate;
+  finished.samples = std::move(it->stream);
   sinks_.erase(it);
   return finished;
 }

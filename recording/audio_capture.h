@@ -3,22 +3,28 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/io/little_endian_writer.h"
+#include "platform/io/memory_write_stream.h"
 
 namespace kalimba {
 
 // Carries a recorder's samples from the audio thread to the main thread without a lock. The
 // audio thread converts each block to 16-bit values and appends it, tagged with the recording
 // (session) it belongs to, to a preallocated ring; the main thread drains the ring once per
-// frame into each session's writer. Closing a session only clears the session the audio thread
+// frame into each session's stream. Closing a session only clears the session the audio thread
 // reads; its last samples are all in the ring once the audio thread has passed a block boundary
 // after that (passed()), possibly a frame later. A new session may open at once: its blocks
-// follow the old session's in the ring and go to its own writer.
+// follow the old session's in the ring and go to its own stream.
+//
+// A session whose stream cannot grow (the memory is gone) fails: its stream is freed at once,
+// one error line names its file, and its later blocks are skipped; the other sessions and the
+// ring go on.
 class AudioCapture {
 public:
   using Session = std::uint32_t;
@@ -32,23 +38,33 @@ public:
 
   explicit AudioCapture(std::size_t capacity = kCapacity);
 
-  // Main thread. Makes `writer` receive the blocks from now on, up to `sizeLimit` bytes; a
-  // session that reaches it writes one error line naming `path` and keeps no more.
-  Session open(std::shared_ptr<LittleEndianWriter> writer, std::string path,
-               std::uint64_t sizeLimit);
+  // Main thread. Starts a session that keeps the blocks from now on as little-endian bytes, up
+  // to `sizeLimit` bytes; a session that reaches it writes one error line naming `path` and
+  // keeps no more.
+  Session open(std::string path, std::uint64_t sizeLimit);
   // Main thread. Blocks that begin after this go to no session.
   Ticket close();
   // Main thread. True once no block that may belong to the closed session is still running.
   bool passed(Ticket ticket) const;
-  // Main thread. Hands what the audio thread appended to the sessions' writers.
+  // Main thread. Hands what the audio thread appended to the sessions' streams. Never throws: a
+  // session whose stream cannot take its blocks fails alone.
   void drain();
+  // Main thread. True once the session has failed (see above).
+  bool failed(Session session) const;
   struct Finished {
     int rate = 0;           // the rate the samples were mixed at
     std::uint64_t lost = 0; // values of the session dropped for want of room: gaps in its sound
+    // The session's sample bytes; null if the session failed or is unknown.
+    std::unique_ptr<MemoryWriteStream> samples;
   };
   // Main thread, once the ticket has passed: drains and forgets the session. The rate is
   // `fallback` if no block arrived.
   Finished finish(Session session, int fallback);
+
+  // Main thread, for tests: called with a session's stream size before each growth of it, so a
+  // test can make the growth fail by throwing (std::bad_alloc), as a full memory would.
+  using GrowHook = std::function<void(std::uint64_t newSize)>;
+  void setGrowHook(GrowHook hook) { growHook_ = std::move(hook); }
 
   // Audio thread, for every block: maps NaN to 0, clamps each sample to -1..+1, scales it by
   // 32767 truncating toward zero and appends it. Never allocates, locks or waits; a block that
@@ -62,7 +78,7 @@ public:
 private:
   struct Sink {
     Session session;
-    std::shared_ptr<LittleEndianWriter> writer;
+    std::unique_ptr<MemoryWriteStream> stream; // null once failed
     std::string path;
     std::uint64_t limit;
     std::uint64_t written = 0;
@@ -79,6 +95,7 @@ private:
   std::uint32_t word(std::uint64_t at) const;
   void deliver(Sink& sink, std::uint64_t from, std::uint64_t count);
   Sink* find(Session session);
+  const Sink* find(Session session) const;
 
   std::vector<std::int16_t> ring_;
   std::uint64_t mask_;
@@ -92,6 +109,7 @@ private:
   // Main thread.
   std::vector<Sink> sinks_;
   Session next_ = 1;
+  GrowHook growHook_;
 };
 
 } // namespace kalimba

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -62,9 +63,7 @@ bool AudioRecorder::Begin(bool logRefusal) {
   }
   startError_.clear();
   whenTaken_ = generated ? Existing::Keep : Existing::Replace;
-  _outputStream = std::make_shared<MemoryWriteStream>();
-  _outputWriter = std::make_shared<LittleEndianWriter>(*_outputStream);
-  session_ = capture_->open(_outputWriter, _outPath, sizeLimit_);
+  session_ = capture_->open(_outPath, sizeLimit_);
   m_recording = true;
   return true;
 }
@@ -131,6 +130,9 @@ void AudioRecorder::onAudioFilter(std::span<float> samples, int, int sampleRate)
 
 void AudioRecorder::onFrame() {
   capture_->drain();
+  // Its samples are gone already; the hand-over only reports it.
+  if (m_recording && capture_->failed(session_))
+    EndRecording();
 }
 
 void AudioRecorder::EndRecording() {
@@ -145,26 +147,49 @@ Routine AudioRecorder::Release(std::string file) {
   AudioCapture::Ticket ticket = capture_->close();
   return ReleaseSteps(
       world(), Handle<AudioRecorder>(this), capture_, ticket, std::exchange(session_, 0),
-      std::move(_outputStream), std::move(_outputWriter),
       Handover{std::move(file), outBase_, outNumber_, whenTaken_, files_, finished_});
 }
 
 Routine AudioRecorder::ReleaseSteps(World& world, Handle<AudioRecorder> self,
                                     std::shared_ptr<AudioCapture> capture,
                                     AudioCapture::Ticket ticket, AudioCapture::Session session,
-                                    std::shared_ptr<MemoryWriteStream> stream,
-                                    std::shared_ptr<LittleEndianWriter> writer, Handover handover) {
+                                    Handover handover) {
   // A block that began before the stop may still be appending to this recording.
   while (!capture->passed(ticket))
     co_await nextFrame();
-  const AudioCapture::Finished captured = capture->finish(session, kOutputRate);
+  AudioCapture::Finished captured = capture->finish(session, kOutputRate);
+  if (!captured.samples) {
+    // The capture has said why in its error line.
+    if (handover.finished)
+      handover.finished(Result{handover.file, false, captured.lost});
+    co_return;
+  }
 
   JobWaveEncode job;
-  job.Data = NativeBuffer<std::int32_t>(2, Allocator::Persistent);
-  job.Stream = NativeBuffer<std::uint8_t>(stream->size(), Allocator::Persistent);
-  std::ranges::copy(stream->bytes(), job.Stream.data());
+  bool copied = false;
+  try {
+    job.Data = NativeBuffer<std::int32_t>(2, Allocator::Persistent);
+    job.Stream = NativeBuffer<std::uint8_t>(captured.samples->size(), Allocator::Persistent);
+    std::ranges::copy(captured.samples->bytes(), job.Stream.data());
+    job.Path = JobWaveEncode::EncodePath(handover.base, Allocator::Persistent);
+    copied = true;
+  } catch (const std::bad_alloc&) {
+  }
+  const std::size_t bytes = captured.samples->size();
+  captured.samples.reset();
+  if (!copied) {
+    for (auto* created : {&job.Stream, &job.Path})
+      if (created->isCreated())
+        created->free();
+    if (job.Data.isCreated())
+      job.Data.free();
+    Log::error("Recording not written: out of memory for its " + std::to_string(bytes) +
+               " bytes of sound: " + handover.file);
+    if (handover.finished)
+      handover.finished(Result{handover.file, false, captured.lost});
+    co_return;
+  }
   job.Data[1] = handover.number;
-  job.Path = JobWaveEncode::EncodePath(handover.base, Allocator::Persistent);
   job.SampleRate = captured.rate;
   job.WhenTaken = handover.whenTaken;
   job.Files = handover.files;
@@ -173,8 +198,6 @@ Routine AudioRecorder::ReleaseSteps(World& world, Handle<AudioRecorder> self,
 
   while (!running.done())
     co_await nextFrame();
-  writer.reset();
-  stream.reset();
   Result result{handover.file, job.Data[0] == 1, captured.lost};
   if (result.written)
     result.path = numberedPath(handover.base, job.Data[1]).string();

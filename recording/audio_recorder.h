@@ -7,8 +7,6 @@
 #include <span>
 #include <string>
 
-#include "platform/io/little_endian_writer.h"
-#include "platform/io/memory_write_stream.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/routine.h"
 #include "recording/abstract_recorder.h"
@@ -32,7 +30,8 @@ namespace kalimba {
 // recorder destroyed meanwhile still gets its file written, its buffers freed and its file
 // shared. A main thread that stalls for longer than the capture ring holds loses sound; the
 // recording is then still written, but reported as damaged: one error line, a note on the
-// share request and in the result.
+// share request and in the result. A recording whose samples no longer fit in memory ends at
+// once, its samples freed, and is reported as not written, with one error line.
 class AudioRecorder : public AbstractRecorder {
 public:
   // Declares the type and its fields to the scene-file and clone tables; registerRecordingTypes()
@@ -84,6 +83,8 @@ public:
   // For tests, before the first block is mixed: the capture ring's size in 16-bit values, and
   // the file operations the writing job uses.
   void setCaptureCapacity(std::size_t values);
+  // For tests: see AudioCapture::setGrowHook.
+  void setCaptureGrowHook(AudioCapture::GrowHook hook) { capture_->setGrowHook(std::move(hook)); }
   void setFileOps(FileOps& files) { files_ = &files; }
 
 protected:
@@ -108,13 +109,9 @@ private:
   Routine Release(std::string file);
   static Routine ReleaseSteps(World& world, Handle<AudioRecorder> self,
                               std::shared_ptr<AudioCapture> capture, AudioCapture::Ticket ticket,
-                              AudioCapture::Session session,
-                              std::shared_ptr<MemoryWriteStream> stream,
-                              std::shared_ptr<LittleEndianWriter> writer, Handover handover);
+                              AudioCapture::Session session, Handover handover);
   static Task<> ShareFile(World& world, std::string path, std::string note = {});
 
-  std::shared_ptr<MemoryWriteStream> _outputStream;
-  std::shared_ptr<LittleEndianWriter> _outputWriter;
   std::string _outPath;
 
   std::shared_ptr<AudioCapture> capture_ = std::make_shared<AudioCapture>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace kalimba {
 
@@ -15,6 +16,35 @@ namespace {
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path) {
   throw std::system_error(errno, std::generic_category(),
                           std::string(what) + " '" + path.string() + "'");
+}
+
+// A refusal that reads as one sentence, still caught as a failed file operation.
+class NotReplaceable final : public std::system_error {
+public:
+  NotReplaceable(std::errc code, std::string text)
+      : std::system_error(std::make_error_code(code)), text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+  std::string text_;
+};
+
+std::string describe(std::filesystem::file_type type) {
+  using std::filesystem::file_type;
+  switch (type) {
+  case file_type::directory:
+    return "a folder";
+  case file_type::character:
+    return "a character device";
+  case file_type::block:
+    return "a block device";
+  case file_type::fifo:
+    return "a FIFO";
+  case file_type::socket:
+    return "a socket";
+  default:
+    return "something";
+  }
 }
 
 class PosixFile final : public WritableFile {
@@ -120,12 +150,42 @@ FileOps& FileOps::discarding() {
     }
     void remove(const std::filesystem::path&) noexcept override {}
     void syncFolder(const std::filesystem::path&) override {}
+    std::filesystem::path replaceTarget(const std::filesystem::path& path) override { return path; }
   };
   static Discarding ops;
   return ops;
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileOps& ops) {
+std::filesystem::path FileOps::replaceTarget(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status own = fs::symlink_status(path, ec);
+  // Nothing there, or nothing that can be looked at: the write itself creates it or says why.
+  if (ec || own.type() == fs::file_type::not_found)
+    return path;
+  if (fs::is_regular_file(own))
+    return path;
+  const std::string refused = "will not replace '" + path.string() + "': it is ";
+  if (!fs::is_symlink(own))
+    throw NotReplaceable(fs::is_directory(own) ? std::errc::is_a_directory
+                                               : std::errc::invalid_argument,
+                         refused + describe(own.type()) + ", not a regular file");
+  // Replacing the link would lose it; the file it leads to is what the user means.
+  fs::path target = fs::canonical(path, ec);
+  if (ec)
+    throw NotReplaceable(std::errc::no_such_file_or_directory,
+                         refused + "a symbolic link that leads to no file (" + ec.message() + ")");
+  const fs::file_status status = fs::status(target, ec);
+  if (!ec && fs::is_regular_file(status))
+    return target;
+  throw NotReplaceable(fs::is_directory(status) ? std::errc::is_a_directory
+                                                : std::errc::invalid_argument,
+                       refused + "a symbolic link to " + describe(status.type()) + " (" +
+                           target.string() + "), not to a regular file");
+}
+
+void writeFileAtomically(const std::filesystem::path& given, std::string_view bytes, FileOps& ops) {
+  const std::filesystem::path path = ops.replaceTarget(given);
   std::filesystem::path temp = path;
   temp += ".tmp";
   try {
@@ -153,8 +213,12 @@ std::filesystem::path numberedPath(const std::filesystem::path& path, int n) {
   return numbered;
 }
 
-int writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
-                        Existing existing, FileOps& ops, int firstNumber) {
+int writeFileAtomically(const std::filesystem::path& given,
+                        std::span<const std::string_view> pieces, Existing existing, FileOps& ops,
+                        int firstNumber) {
+  // Keep never takes a name that is in use, whatever is there.
+  const std::filesystem::path path =
+      existing == Existing::Replace ? ops.replaceTarget(given) : given;
   static std::atomic<unsigned> writes{0};
   std::filesystem::path temp = path;
   std::string suffix = ".";

@@ -31,6 +31,11 @@ public:
   virtual void remove(const std::filesystem::path& path) noexcept = 0;
   // Makes a rename inside the folder durable.
   virtual void syncFolder(const std::filesystem::path& folder) = 0;
+  // The file a replace of `path` puts its bytes in: `path` itself when nothing or a regular file
+  // is there, the regular file a symbolic link there leads to (the link stays). Anything else
+  // (a folder, a device, a FIFO, a socket, a link to none of these) throws std::system_error
+  // naming the path and what is there: a rename would put a file in its place.
+  virtual std::filesystem::path replaceTarget(const std::filesystem::path& path);
 
   // The real file system.
   static FileOps& system();
@@ -40,7 +45,8 @@ public:
 
 // Replaces `path` with `bytes` so that a reader, or the next run after a crash, sees either the
 // old file whole or the new one whole: write a temporary file beside it, sync, rename over it.
-// On failure the temporary file is removed and the error rethrown; the old file is untouched.
+// Only a regular file is replaced, through a symbolic link too (FileOps::replaceTarget). On
+// failure the temporary file is removed and the error rethrown; the old file is untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileOps& ops = FileOps::system());
 
@@ -56,7 +62,8 @@ std::filesystem::path numberedPath(const std::filesystem::path& path, int n);
 // Writes `pieces` one after the other as the file at `path`, atomically as above, through a
 // temporary file of this process and write ("<name>.<pid>-<count>.part") in the same folder, so
 // that writers of one name never share a temporary file and a killed writer leaves no file under
-// the final name. Returns the n of the numberedPath written (always 0 with Replace); Keep tries
+// the final name. Replace replaces only a regular file, as above. Returns the n of the
+// numberedPath written (always 0 with Replace); Keep tries
 // the numbers from `firstNumber` on. On failure the temporary file is removed, nothing at `path`
 // changes and the error is rethrown.
 int writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,

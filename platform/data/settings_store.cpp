@@ -1,6 +1,7 @@
 #include "platform/data/settings_store.h"
 
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -19,9 +20,10 @@ bool validKey(std::string_view key) {
   return !key.empty() && key.find_first_of("=\r\n") == std::string_view::npos;
 }
 
-struct CorruptStore {
-  std::string what;
-};
+// A settings file is a few hundred bytes; anything far larger is not one.
+constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{1} << 20;
+// Flawed lines reported one by one; the rest are counted in one line.
+constexpr int kMaxReportedLines = 20;
 
 } // namespace
 
@@ -63,34 +65,119 @@ void SettingsStore::remove(std::string_view key) {
 
 void SettingsStore::load() {
   std::error_code ec;
-  if (!std::filesystem::exists(file_, ec) && !ec)
-    return;
-  try {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in)
-      throw CorruptStore{"cannot open the file"};
-    std::string line;
-    if (!std::getline(in, line) || line != kHeader)
-      throw CorruptStore{"line 1: not a settings file"};
-    for (int number = 2; std::getline(in, line); ++number) {
-      const auto eq = line.find('=');
-      const std::string_view key = std::string_view(line).substr(0, eq);
-      int value = 0;
-      const char* first = eq == std::string::npos ? nullptr : line.data() + eq + 1;
-      const char* last = line.data() + line.size();
-      const auto parsed = first ? std::from_chars(first, last, value) : std::from_chars_result{};
-      if (!validKey(key) || !first || parsed.ec != std::errc() || parsed.ptr != last ||
-          first == last)
-        throw CorruptStore{"line " + std::to_string(number) + ": expected key=integer"};
-      values_.insert_or_assign(std::string(key), value);
-    }
-    if (in.bad())
-      throw CorruptStore{"read error"};
-  } catch (const CorruptStore& e) {
-    values_.clear();
-    Log::error("settings store '" + file_.string() + "' is unreadable (" + e.what +
+  const auto status = std::filesystem::status(file_, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    Log::error("settings store '" + file_.string() + "' is unreadable (" + ec.message() +
                "); starting with no settings");
+    original_ = Original::Unreadable;
+    return;
   }
+  if (!std::filesystem::exists(status))
+    return;
+  // Something other than a file (a folder, a device) holds no settings to keep; the next
+  // change's write refuses to replace it.
+  if (!std::filesystem::is_regular_file(status)) {
+    Log::error("settings store '" + file_.string() +
+               "' is not a regular file; starting with no settings");
+    return;
+  }
+  std::string why;
+  std::string text;
+  const std::uintmax_t size = std::filesystem::file_size(file_, ec);
+  if (ec) {
+    why = ec.message();
+  } else if (size > kMaxFileSize) {
+    why = "larger than " + std::to_string(kMaxFileSize) + " bytes";
+  } else {
+    std::ifstream in(file_, std::ios::binary);
+    text.resize(static_cast<std::size_t>(size));
+    if (!in)
+      why = "cannot open the file";
+    else if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+      why = "read error";
+  }
+  if (!why.empty()) {
+    original_ = Original::Unreadable;
+    Log::error("settings store '" + file_.string() + "' is unreadable (" + why +
+               "); starting with no settings");
+    return;
+  }
+  parse(text);
+}
+
+void SettingsStore::parse(std::string_view text) {
+  const std::string name = "settings store '" + file_.string() + "'";
+  int flawed = 0;
+  int number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    ++number;
+    const std::size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+    if (line.ends_with('\r'))
+      line.remove_suffix(1);
+    if (number == 1) {
+      if (line == kHeader)
+        continue;
+      // Another format, or no settings file at all: its lines cannot be read as ours.
+      Log::error(name + " is not a settings file (line 1 is not \"" + std::string(kHeader) +
+                 "\"); starting with no settings");
+      original_ = Original::Flawed;
+      originalBytes_ = text;
+      return;
+    }
+    if (line.empty())
+      continue;
+    const auto eq = line.find('=');
+    const std::string_view key = line.substr(0, eq);
+    const std::string_view digits =
+        eq == std::string_view::npos ? std::string_view{} : line.substr(eq + 1);
+    int value = 0;
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    std::string_view why;
+    if (eq == std::string_view::npos || !validKey(key))
+      why = "expected key=integer";
+    else if (parsed.ec == std::errc::result_out_of_range)
+      why = "value out of range";
+    else if (digits.empty() || parsed.ec != std::errc() ||
+             parsed.ptr != digits.data() + digits.size())
+      why = "value is not an integer";
+    if (why.empty()) {
+      values_.insert_or_assign(std::string(key), value);
+      continue;
+    }
+    // A file of nothing but garbage lines gets a bounded report.
+    if (++flawed <= kMaxReportedLines)
+      Log::error(name + " line " + std::to_string(number) + ": " + std::string(why) +
+                 "; line skipped");
+  }
+  if (flawed > kMaxReportedLines)
+    Log::error(name + ": " + std::to_string(flawed - kMaxReportedLines) +
+               " more flawed lines skipped");
+  if (flawed > 0) {
+    original_ = Original::Flawed;
+    originalBytes_ = text;
+  }
+}
+
+std::filesystem::path SettingsStore::badFile() const {
+  std::filesystem::path bad = file_;
+  bad += ".bad";
+  return bad;
+}
+
+void SettingsStore::keepOriginal() {
+  if (original_ == Original::Fine)
+    return;
+  if (original_ == Original::Flawed)
+    writeFileAtomically(badFile(), originalBytes_, *ops_);
+  else
+    ops_->rename(file_, badFile());
+  Log::info("settings store '" + file_.string() + "': its original is kept as '" +
+            badFile().string() + "'");
+  original_ = Original::Fine;
+  originalBytes_.clear();
+  originalBytes_.shrink_to_fit();
 }
 
 void SettingsStore::save() {
@@ -101,6 +188,8 @@ void SettingsStore::save() {
   try {
     if (!file_.parent_path().empty())
       std::filesystem::create_directories(file_.parent_path());
+    // The flawed original goes aside first: a failure there leaves it where it is.
+    keepOriginal();
     writeFileAtomically(file_, out.str(), *ops_);
   } catch (const std::exception& e) {
     Log::error("settings store '" + file_.string() + "' not saved: " + e.what());

@@ -17,8 +17,11 @@ public:
   // The store's file inside a data folder.
   static std::filesystem::path fileIn(const std::filesystem::path& dataFolder);
 
-  // Reads the file. A missing file is an empty store; an unreadable or corrupt one writes one
-  // error line to the log and starts empty (the next change replaces it).
+  // Reads the file. A missing file is an empty store. Lines end in LF or CRLF; the last may lack
+  // its line break. A flawed line (not key=integer, or a value out of range) writes one error
+  // line naming the file and line number and is skipped; every good line is kept. A file that
+  // cannot be read, or is not a settings file, writes one error line and starts empty. Either
+  // way the flawed original is kept as badFile() before the first change rewrites the file.
   explicit SettingsStore(std::filesystem::path file, FileOps& ops = FileOps::system());
 
   bool has(std::string_view key) const;
@@ -29,14 +32,26 @@ public:
   void remove(std::string_view key);
 
   const std::filesystem::path& file() const { return file_; }
+  // Where a flawed file is kept: its name + ".bad", beside it.
+  std::filesystem::path badFile() const;
 
 private:
+  // What must happen to the file as read before it is first rewritten.
+  enum class Original {
+    Fine,      // nothing: rewriting it loses nothing
+    Flawed,    // its bytes (originalBytes_) are written to badFile()
+    Unreadable // it is moved to badFile()
+  };
   void load();
+  void parse(std::string_view text);
   void save();
+  void keepOriginal();
 
   std::filesystem::path file_;
   FileOps* ops_;
   std::map<std::string, int, std::less<>> values_;
+  Original original_ = Original::Fine;
+  std::string originalBytes_;
 };
 
 } // namespace kalimba

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -382,16 +383,16 @@ TEST_F(AudioRecording, PathsOutsideAsciiAreWrittenAsGiven) {
 // NaN passes any clamp; converted to an integer it is undefined, so it becomes silence.
 TEST(AudioCaptureConversion, SamplesAreClampedTruncatedAndNaNIsSilence) {
   AudioCapture capture(1024);
-  auto stream = std::make_shared<MemoryWriteStream>();
-  auto writer = std::make_shared<LittleEndianWriter>(*stream);
-  AudioCapture::Session session = capture.open(writer, "x.wav", 1000);
+  AudioCapture::Session session = capture.open("x.wav", 1000);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float in[] = {nan, -nan, 2.0f, -2.0f, 0.5f, -0.5f, 1e-6f, 1.0f};
   capture.append(in, 48000);
   (void)capture.close();
-  EXPECT_EQ(capture.finish(session, 44100).rate, 48000);
+  AudioCapture::Finished finished = capture.finish(session, 44100);
+  EXPECT_EQ(finished.rate, 48000);
+  ASSERT_TRUE(finished.samples);
   std::vector<std::uint8_t> bytes(44, 0);
-  bytes.insert(bytes.end(), stream->bytes().begin(), stream->bytes().end());
+  bytes.insert(bytes.end(), finished.samples->bytes().begin(), finished.samples->bytes().end());
   EXPECT_EQ(samplesOf(bytes),
             (std::vector<std::int16_t>{0, 0, 32767, -32767, 16383, -16383, 0, 32767}));
 }
@@ -412,6 +413,52 @@ TEST_F(AudioRecording, ARecordingStopsGrowingAtTheSizeLimitWithOneErrorLine) {
   EXPECT_NE(errors[0].find("largest size"), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find(recorder_->outPath()), std::string::npos) << errors[0];
   EXPECT_EQ(JobWaveEncode::kMaxDataSize, 4294967256u);
+}
+
+// Memory that runs out while recording ends that recording at once: not written, one line, its
+// samples freed; the ring goes on, so the next take holds exactly its own sound.
+TEST_F(AudioRecording, ARecordingWhoseSamplesNoLongerFitInMemoryEndsUnwrittenWithOneLine) {
+  std::vector<AudioRecorder::Result> results;
+  recorder_->setFinishedCallback(
+      [&](const AudioRecorder::Result& result) { results.push_back(result); });
+  recorder_->setCaptureGrowHook([](std::uint64_t newSize) {
+    if (newSize > 6000) // two frames of sound
+      throw std::bad_alloc();
+  });
+  std::int64_t buffersBefore = NativeBuffers::live();
+  recorder_->setFileName("take.wav");
+  ASSERT_TRUE(recorder_->BeginRecording());
+  const std::string path = recorder_->outPath();
+  step(5);
+  EXPECT_FALSE(recorder_->isRecording()) << "ended in the frame that failed";
+  step(50);
+  recorder_->EndRecording(); // the host's stop comes later and finds nothing to stop
+  step(2);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].written);
+  EXPECT_EQ(results[0].path, path);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(outputFolder())) << "no temporary file is left";
+  EXPECT_TRUE(sharing().requests().empty());
+  auto errors = log().errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Recording stopped: out of memory after 6000 bytes of sound; the file "
+                       "is not written: " +
+                           path);
+  EXPECT_EQ(NativeBuffers::live(), buffersBefore);
+
+  recorder_->setCaptureGrowHook(nullptr);
+  step();
+  std::uint64_t from = source_->frame;
+  ASSERT_TRUE(recorder_->BeginRecording());
+  step(3);
+  std::uint64_t to = source_->frame;
+  recorder_->EndRecording();
+  stepUntilShared(1);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[1].written);
+  EXPECT_EQ(samplesOf(readFile(results[1].path)), signal(from, to));
+  EXPECT_EQ(log().errors().size(), 1u);
 }
 
 TEST_F(AudioRecording, StartingAsksForTheStoragePermissionOnceWithoutWaitingForTheAnswer) {

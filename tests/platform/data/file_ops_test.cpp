@@ -3,6 +3,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,79 @@ TEST(AtomicWrite, NamesOutsideAsciiAreWrittenAsGiven) {
   EXPECT_EQ(writeFileAtomically(path, pieces, Existing::Keep), 0);
   EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{utf8Folder});
   EXPECT_EQ(namesIn(folder.path() / utf8Folder), std::set<std::string>{utf8Name});
+}
+
+// A replace puts a regular file where the old thing was, so it replaces only a regular file:
+// anything else stays as it is, with an error naming it. A link is written through.
+TEST(AtomicWrite, AReplaceRefusesAnythingButARegularFileAndWritesThroughALink) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& at); // makes the thing at "target" beside `at`, or `at` itself
+    const char* says;                 // in the refusal; null: written through
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+       "it is a FIFO, not a regular file"},
+      {"folder", [](const fs::path& at) { fs::create_directory(at); },
+       "it is a folder, not a regular file"},
+      {"link to a FIFO",
+       [](const fs::path& at) {
+         ASSERT_EQ(::mkfifo((at.parent_path() / "target").c_str(), 0644), 0);
+         fs::create_symlink("target", at);
+       },
+       "it is a symbolic link to a FIFO"},
+      {"link to nothing", [](const fs::path& at) { fs::create_symlink("target", at); },
+       "a symbolic link that leads to no file"},
+      {"link to a file",
+       [](const fs::path& at) {
+         std::ofstream(at.parent_path() / "target") << "old";
+         fs::create_symlink("target", at);
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    for (bool pieces : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pieces ? ", in pieces" : ", whole"));
+      test::TempFolder folder;
+      const fs::path path = folder / "out";
+      c.make(path);
+      const auto before = namesIn(folder.path());
+      const auto type = fs::symlink_status(path).type();
+      const std::string_view parts[] = {"ne", "w"};
+      auto write = [&] {
+        if (pieces)
+          writeFileAtomically(path, parts, Existing::Replace);
+        else
+          writeFileAtomically(path, "new");
+      };
+      if (c.says) {
+        try {
+          write();
+          ADD_FAILURE() << "not refused";
+        } catch (const std::system_error& e) {
+          EXPECT_EQ(std::string(e.what()).find("will not replace '" + path.string() + "': "), 0u)
+              << e.what();
+          EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+      } else {
+        write();
+        EXPECT_EQ(readFile(folder / "target"), "new");
+      }
+      EXPECT_EQ(fs::symlink_status(path).type(), type) << "what was there stays";
+      EXPECT_EQ(namesIn(folder.path()), before) << "no temporary file is left";
+    }
+  }
+}
+
+// Keep never takes a name in use, so whatever is there is left alone without an error.
+TEST(AtomicWrite, KeepPassesOverAFifoAtTheName) {
+  test::TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "take.wav").c_str(), 0644), 0);
+  const std::string_view pieces[] = {"x"};
+  EXPECT_EQ(writeFileAtomically(folder / "take.wav", pieces, Existing::Keep), 1);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "take.wav"));
+  EXPECT_EQ(readFile(folder / "take_1.wav"), "x");
 }
 
 } // namespace

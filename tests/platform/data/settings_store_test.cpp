@@ -1,11 +1,14 @@
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/data/settings_store.h"
 #include "platform/core/log.h"
+#include "platform/data/settings_store.h"
 #include "tests/platform/data/failing_file_ops.h"
 #include "tests/platform/data/temp_folder.h"
 
@@ -98,31 +101,118 @@ TEST(SettingsStore, PartialFileOfACrashedWriteIsIgnoredAndReplaced) {
   EXPECT_EQ(SettingsStore(file).get("17NumVis"), 1);
 }
 
-TEST(SettingsStore, CorruptFileLogsOneLineAndStartsEmpty) {
-  const char* contents[] = {
-      "\x01\x02garbage",
-      "kalimba-settings 2\nNotesHints=1\n",
-      "kalimba-settings 1\nNotesHints=1\nNumberOfNotes\n",
-      "kalimba-settings 1\nNotesHints=one\n",
-      "kalimba-settings 1\nNotesHints=99999999999\n",
-      "kalimba-settings 1\nNotesHints=\n",
-      "kalimba-settings 1\n=3\n",
+// A flaw costs its own line, never the good ones: each flawed line is logged with its number,
+// and the original is kept as "<name>.bad" before the first change rewrites the file.
+TEST(SettingsStore, FlawedFilesKeepEveryGoodLineAndTheOriginalBesideThem) {
+  using Values = std::map<std::string, int>;
+  struct Case {
+    const char* name;
+    std::string content;
+    Values values;
+    std::vector<int> flawedLines; // {1}: the whole file is not a settings file
   };
-  for (const char* content : contents) {
-    SCOPED_TRACE(content);
+  const std::string h = "kalimba-settings 1\n";
+  const Case cases[] = {
+      {"CRLF line endings", "kalimba-settings 1\r\nA=1\r\nB=-2\r\n", {{"A", 1}, {"B", -2}}, {}},
+      {"no break after the last line", h + "A=1\nB=2", {{"A", 1}, {"B", 2}}, {}},
+      {"blank lines", h + "\nA=1\n\r\n\n", {{"A", 1}}, {}},
+      {"empty file", "", {}, {}},
+      {"last line cut off", h + "A=1\nNumberOf", {{"A", 1}}, {3}},
+      {"value out of range", h + "A=1\nB=99999999999\nC=3\n", {{"A", 1}, {"C", 3}}, {3}},
+      {"flaws of every kind",
+       h + "A=one\n=3\nB=\nC\nD=4\nE=5x\nF=-\nG\r=1\nD=7\n",
+       {{"D", 7}},
+       {2, 3, 4, 5, 7, 8, 9}},
+      {"another format", "kalimba-settings 2\nA=1\n", {}, {1}},
+      {"not a settings file", "\x01\x02garbage", {}, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     test::TempFolder folder;
     const auto file = SettingsStore::fileIn(folder.path());
-    writeFile(file, content);
+    writeFile(file, c.content);
 
     LogCapture log;
     SettingsStore store(file);
-    ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_NE(log.errors()[0].find(file.string()), std::string::npos) << log.errors()[0];
+    Values loaded;
+    for (const auto& [key, value] : c.values)
+      if (store.has(key))
+        loaded[key] = store.get(key);
+    EXPECT_EQ(loaded, c.values);
     EXPECT_FALSE(store.has("NotesHints"));
+    const auto errors = log.errors();
+    ASSERT_EQ(errors.size(), c.flawedLines.size());
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+      EXPECT_NE(errors[i].find("'" + file.string() + "'"), std::string::npos) << errors[i];
+      if (c.flawedLines != std::vector<int>{1}) {
+        EXPECT_NE(errors[i].find(" line " + std::to_string(c.flawedLines[i]) + ": "),
+                  std::string::npos)
+            << errors[i];
+      }
+    }
 
     store.set("NotesHints", 2);
-    EXPECT_EQ(SettingsStore(file).get("NotesHints"), 2) << "the next change replaces it";
+    EXPECT_EQ(log.errors().size(), c.flawedLines.size()) << "the rewrite itself succeeds";
+    const auto bad = store.badFile();
+    EXPECT_EQ(bad, file.string() + ".bad");
+    if (c.flawedLines.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(bad));
+    } else {
+      EXPECT_EQ(readFile(bad), c.content);
+    }
+
+    LogCapture reread;
+    SettingsStore again(file);
+    EXPECT_TRUE(reread.errors().empty()) << "the rewritten file is clean";
+    Values expected = c.values;
+    expected["NotesHints"] = 2;
+    Values kept;
+    for (const auto& [key, value] : expected)
+      if (again.has(key))
+        kept[key] = again.get(key);
+    EXPECT_EQ(kept, expected);
   }
+}
+
+// Past the first twenty, flawed lines are counted rather than logged one by one.
+TEST(SettingsStore, AFileOfGarbageLinesGetsABoundedReport) {
+  test::TempFolder folder;
+  const auto file = SettingsStore::fileIn(folder.path());
+  std::string content = "kalimba-settings 1\nA=1\n";
+  for (int i = 0; i < 1000; ++i)
+    content += "garbage\n";
+  writeFile(file, content);
+  LogCapture log;
+  SettingsStore store(file);
+  EXPECT_EQ(store.get("A"), 1);
+  const auto errors = log.errors();
+  ASSERT_EQ(errors.size(), 21u);
+  EXPECT_NE(errors[19].find(" line 22: "), std::string::npos) << errors[19];
+  EXPECT_NE(errors[20].find("980 more flawed lines"), std::string::npos) << errors[20];
+}
+
+// A file that cannot be read at all is moved aside whole; a failure to keep it leaves it there.
+TEST(SettingsStore, AnUnreadableFileIsMovedAsideBeforeTheFirstRewrite) {
+  test::TempFolder folder;
+  const auto file = SettingsStore::fileIn(folder.path());
+  const std::string huge(std::size_t{2} << 20, 'x');
+  writeFile(file, huge);
+  {
+    FailingFileOps failing(FailingFileOps::Step::Rename, 0);
+    LogCapture log;
+    SettingsStore store(file, failing);
+    store.set("A", 1);
+    ASSERT_EQ(log.errors().size(), 2u);
+    EXPECT_NE(log.errors()[0].find("unreadable"), std::string::npos) << log.errors()[0];
+    EXPECT_NE(log.errors()[1].find("not saved"), std::string::npos) << log.errors()[1];
+    EXPECT_EQ(std::filesystem::file_size(file), huge.size());
+  }
+  LogCapture log;
+  SettingsStore store(file);
+  store.set("A", 1);
+  EXPECT_EQ(log.errors().size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(store.badFile()), huge.size());
+  EXPECT_EQ(SettingsStore(file).get("A"), 1);
 }
 
 TEST(SettingsStore, KeysThatCannotBeStoredAreRefused) {
