@@ -89,10 +89,10 @@ TEST_F(TabsCommand, RecordsAKeyScriptThroughTheRecorderAndSavesTheSong) {
 
 TEST_F(TabsCommand, SongsWithNoStepOrTabsTheModelCannotPlayAreRefusedOnOneLine) {
   // A song for 11 tines with a 12 in it, kept on purpose.
-  ASSERT_EQ(tabs("make --notes 11 --text '1,12' --allow-unplayable --out '" + path("odd.json") +
-                 "'")
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      tabs("make --notes 11 --text '1,12' --allow-unplayable --out '" + path("odd.json") + "'")
+          .exitCode,
+      0);
   struct Case {
     std::string args;
     int exitCode;
@@ -120,8 +120,8 @@ TEST_F(TabsCommand, SongsWithNoStepOrTabsTheModelCannotPlayAreRefusedOnOneLine) 
     const std::string before = read("odd.json");
     auto r = runCommand("{ '" + kExe + "' tabs " + args + " 2>&1 >/dev/null; }");
     EXPECT_EQ(r.exitCode, c.exitCode) << args << "\n" << r.output;
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), c.says.empty() ? 0 : 1)
-        << args << "\n" << r.output;
+    const auto lines = std::count(r.output.begin(), r.output.end(), '\n');
+    EXPECT_EQ(lines, c.says.empty() ? 0 : 1) << args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << args << "\n" << r.output;
     if (ownOut)
       EXPECT_EQ(std::filesystem::exists(path("song.json")), c.written) << args;

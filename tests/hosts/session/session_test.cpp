@@ -21,8 +21,8 @@
 #include "platform/data/file_ops.h"
 #include "platform/scene/component.h"
 #include "platform/scene/scene_object.h"
-#include "recording/audio_recorder.h"
 #include "platform/scene/world.h"
+#include "recording/audio_recorder.h"
 
 namespace kalimba {
 namespace {
@@ -76,7 +76,7 @@ public:
 };
 
 TEST(HeadlessSession, EndingARecordingRingsOutThenFadesAndWaitsForTheFileAndItsShare) {
-  constexpr float kQuiet = 0.001f; // -60 dBFS
+  constexpr float kQuiet = 0.001f;            // -60 dBFS
   constexpr std::size_t kQuietStretch = 4800; // 100 ms
   constexpr std::size_t kFrame = 750;
   struct Case {
