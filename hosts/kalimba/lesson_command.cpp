@@ -124,8 +124,9 @@ int runLessonCommand(std::span<const std::string> args) {
     a.lesson.beforeEnd = [&](HeadlessSession& session) { wav = session.endRecording(); };
   }
   const LessonResult r = runLesson(a.lesson);
+  // A failed or damaged file has had its one line from the recorder.
   if (!a.wav.empty() && !wav.written)
-    throw std::runtime_error("could not write '" + a.wav + "'");
+    return kExitFailed;
   if (a.json) {
     printJson(a, r);
   } else {

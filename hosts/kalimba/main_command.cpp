@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -53,7 +55,6 @@ int runMainJob(std::span<const std::string> args) {
     throw std::runtime_error(error);
 
   RecordedMix take;
-  std::int64_t firstFrame = 0, frames = 0;
   o.lesson.onLoaded = [&](HeadlessSession& session) {
     // Frames are stepped headless, but the file is named after the user's wall-clock time.
     session.clock().setLocalTime(SystemClock().localNow());
@@ -66,24 +67,21 @@ int runMainJob(std::span<const std::string> args) {
       folder.m_leaf = "recordings";
     }
     session.recordMixInto(folder);
-    firstFrame = session.framesMixed();
   };
-  o.lesson.beforeEnd = [&](HeadlessSession& session) {
-    frames = session.framesMixed() - firstFrame;
-    take = session.endRecording();
-  };
+  o.lesson.beforeEnd = [&](HeadlessSession& session) { take = session.endRecording(); };
   ProgressBar bar("kalimba");
   o.lesson.progress = [&bar](double done) { bar.update(done); };
 
   const LessonResult result = runLesson(o.lesson);
   bar.finish();
+  // The recorder has said what failed, where and why; a damaged take is not a result either.
   if (!take.written)
-    throw std::runtime_error("the recording could not be written" +
-                             (take.path.empty() ? std::string() : ": " + take.path));
+    return kExitFailed;
   fmt::print("song {} ({}), {} tines, {}{}\n", result.song, result.title, result.tines,
              o.lesson.preview ? "preview" : "no preview", o.lesson.waitUser ? ", wait-for-user" : "");
   for (const LessonNote& n : result.notes)
     fmt::print("note {:.6f} s  tine {}  {}\n", n.gameTime, n.tine + 1, n.note);
+  const auto frames = static_cast<std::int64_t>(std::llround(take.seconds * 48000.0));
   fmt::print("recorded {} frames ({:.3f} s at 48000 Hz) into {}\n", frames,
              static_cast<double>(frames) / 48000.0, take.path);
   return kExitOk;

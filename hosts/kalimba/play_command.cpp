@@ -90,7 +90,8 @@ const char* gestureName(GestureType g) {
   return "?";
 }
 
-std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
+// Null when the recording was not written whole.
+std::optional<std::vector<Played>> perform(const Options& o, const std::vector<Tap>& taps) {
   HeadlessSession session;
   NoteController& controller = session.loadModel(o.model, [&](NoteController& model) {
     model.m_GestureType = o.gesture;
@@ -127,8 +128,9 @@ std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
   });
   session.runUntil(lastTime);
   session.ringOut(kTailSeconds);
+  // A failed or damaged file has had its one line from the recorder.
   if (!o.wav.empty() && !session.endRecording().written)
-    throw std::runtime_error("could not write '" + o.wav + "'");
+    return std::nullopt;
   return played;
 }
 
@@ -172,11 +174,13 @@ int runPlay(std::span<const std::string> args) {
   std::stable_sort(taps.begin(), taps.end(),
                    [](const Tap& a, const Tap& b) { return a.time < b.time; });
 
-  const std::vector<Played> played = perform(o, taps);
+  const std::optional<std::vector<Played>> played = perform(o, taps);
+  if (!played)
+    return kExitFailed;
   if (o.json)
-    printJson(o, played);
+    printJson(o, *played);
   else
-    printText(played);
+    printText(*played);
   return kExitOk;
 }
 

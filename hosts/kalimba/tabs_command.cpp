@@ -37,8 +37,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba tabs make --text TEXT --out FILE [--notes 11|15|17] [--name NAME]\n"
+    "                         [--allow-unplayable]\n"
     "       kalimba tabs print FILE\n"
-    "       kalimba tabs record --keys SCRIPT --out FILE [--notes 11|15|17] [--clear]\n\n"
+    "       kalimba tabs record --keys SCRIPT --out FILE [--notes 11|15|17] [--clear]\n"
+    "                           [--allow-unplayable]\n\n"
     "Writes and reads tab song assets. The text form lists the steps separated by ',', the tab\n"
     "numbers of one step separated by '-'; an empty step is a rest: \"1,3-5,,10\".\n\n"
     "  make     writes a new song from the text form (--notes: tines of the model, default 11)\n"
@@ -46,6 +48,9 @@ constexpr const char* kUsage =
     "  record   plays a key script into the tab recorder on an instrument of --notes tines\n"
     "           (default: the song's own count, else 17) and saves the song. An existing FILE\n"
     "           is edited in place: recording appends to it unless --clear is given.\n\n"
+    "A song needs at least one step, and every tab number from 1 to its count of tines; a song\n"
+    "with numbers its model cannot play is refused, or only warned about with\n"
+    "--allow-unplayable.\n\n"
     "A key script is a list of FRAME:KEY events separated by spaces, frames counted from 1 at\n"
     "1/64 s each. KEY is alt, shift, space or a digit 0-9: alone it is pressed for one frame,\n"
     "KEY+ holds it down from that frame, KEY- lets it go. For example\n"
@@ -67,6 +72,7 @@ struct Options {
   std::optional<std::string> text, out, keys, name;
   std::optional<int> notes;
   bool clear = false;
+  bool allowUnplayable = false;
 };
 
 // Null when --help was asked for (and printed).
@@ -80,6 +86,7 @@ std::optional<Options> parseOptions(std::span<const std::string> args) {
       .text("--name", o.name)
       .choice<std::optional<int>>("--notes", o.notes, {{"11", 11}, {"15", 15}, {"17", 17}})
       .flag("--clear", o.clear)
+      .flag("--allow-unplayable", o.allowUnplayable)
       .operands(operands);
   if (!parser.parse(args))
     return std::nullopt;
@@ -118,6 +125,35 @@ std::shared_ptr<Tabs> readSong(const std::string& path) {
   }
 }
 
+// Refuses a song with no step; a tab number the song's model has no tine for is refused too, or
+// with --allow-unplayable only warned about. `what` names where the steps came from. Returns
+// the exit code of a refusal, or nothing.
+std::optional<int> checkPlayable(const Tabs& song, const std::string& what, const Options& o) {
+  if (song.tabs.empty())
+    return failed(what + ": the song has no step; nothing to save");
+  std::size_t bad = 0;
+  std::string first;
+  for (std::size_t i = 0; i < song.tabs.size(); ++i) {
+    for (const std::int32_t n : song.tabs[i].TabNumsInts) {
+      if (n >= 1 && n <= song.totalNotes)
+        continue;
+      if (bad++ == 0)
+        first = fmt::format("{}: step {} plays tab {}, which the {}-tine model does not have "
+                            "(tabs 1 to {})",
+                            what, i + 1, n, song.totalNotes, song.totalNotes);
+      break;
+    }
+  }
+  if (bad == 0)
+    return std::nullopt;
+  if (bad > 1)
+    first += fmt::format("; {} steps in all cannot be played", bad);
+  if (!o.allowUnplayable)
+    return failed(first + " (--allow-unplayable keeps them)");
+  std::fprintf(stderr, "kalimba tabs: warning: %s\n", first.c_str());
+  return std::nullopt;
+}
+
 int make(const Options& o) {
   if (!o.text || !o.out || !o.files.empty() || o.keys || o.clear)
     usage("make takes --text TEXT --out FILE [--notes N] [--name NAME]");
@@ -125,7 +161,7 @@ int make(const Options& o) {
   song.totalNotes = o.notes.value_or(11);
   if (o.name)
     song.Name = *o.name;
-  // As in the recorder, an empty text makes no steps.
+  // As in the recorder, an empty text makes no steps (refused below).
   if (!o.text->empty()) {
     try {
       appendTextForm(*o.text, song.tabs);
@@ -133,6 +169,8 @@ int make(const Options& o) {
       return failed("--text: " + std::string(e.what()));
     }
   }
+  if (const std::optional<int> refused = checkPlayable(song, "--text", o))
+    return *refused;
   try {
     writeSong(*o.out, song);
   } catch (const std::exception& e) {
@@ -144,7 +182,8 @@ int make(const Options& o) {
 }
 
 int print(const Options& o) {
-  if (o.files.size() != 1 || o.text || o.out || o.keys || o.notes || o.name || o.clear)
+  if (o.files.size() != 1 || o.text || o.out || o.keys || o.notes || o.name || o.clear ||
+      o.allowUnplayable)
     usage("print takes one FILE");
   std::shared_ptr<Tabs> song;
   try {
@@ -259,7 +298,8 @@ int record(const Options& o) {
   }
 
   std::shared_ptr<Tabs> song;
-  if (std::filesystem::exists(*o.out)) {
+  const bool editing = std::filesystem::exists(*o.out);
+  if (editing) {
     try {
       song = readSong(*o.out);
     } catch (const std::exception& e) {
@@ -305,6 +345,10 @@ int record(const Options& o) {
     world.step();
 
   std::printf("recorded %zu steps: %s\n", song->tabs.size(), textForm(song->tabs).c_str());
+  // The keys play only tines of the instrument; a number out of the model came with the file.
+  if (const std::optional<int> refused =
+          checkPlayable(*song, editing && !o.clear ? *o.out : std::string("--keys"), o))
+    return *refused;
   try {
     writeSong(*o.out, *song);
   } catch (const std::exception& e) {

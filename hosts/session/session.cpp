@@ -1,6 +1,7 @@
 #include "hosts/session/session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/world.h"
 #include "platform/state_machine/state_machine_runner.h"
+#include "recording/audio_recorder.h"
 #include "recording/data_path.h"
 #include "tabs/tabs_controller.h"
 #include "recording/recording_types.h"
@@ -31,8 +33,15 @@ namespace {
 constexpr const char* kLessonScene = "scenes/lesson.json";
 constexpr int kTapFrames = 3;   // a tap lifts this many frames after it lands
 constexpr int kSwipeFrames = 4; // a stroke well inside the swipe time
-// The writer runs on a worker; frames are stepped while it works. Far more than any file needs.
-constexpr int kWriterFrames = 1000000;
+// The end of a recording: the mix counts as rung out once it has stayed below -60 dBFS for
+// 100 ms, and rings for 5 s after the last note at most; then the last 5 ms fade to silence.
+constexpr float kQuietLevel = 0.001f;
+constexpr std::int64_t kQuietFrames = 4800;
+constexpr double kRingOutCap = 5.0;
+constexpr int kFadeFrames = 240;
+// Frames the hand-over of a stopped recording takes besides the writer's own work: the audio
+// thread's block boundary, the completion's drain, the share. Far more than it needs.
+constexpr int kHandoverFrames = 1000;
 
 SettingsStore makeSettings(const std::optional<std::filesystem::path>& file) {
   if (file)
@@ -86,6 +95,46 @@ private:
   int shared_ = 0;
 };
 
+// On the listener's object ahead of the recorder, so the recorder receives what it did: tells
+// how long the mix has been quiet, and fades it to silence once asked to.
+class Session::MixTail final : public Component {
+public:
+  bool hasAudioFilter() const override { return true; }
+
+  // Called on the audio thread.
+  void onAudioFilter(std::span<float> samples, int channels, int) override {
+    const std::size_t width = static_cast<std::size_t>(std::max(channels, 1));
+    const bool fading = fading_.load(std::memory_order_acquire);
+    std::int64_t quiet = quiet_.load(std::memory_order_relaxed);
+    for (std::size_t at = 0; at + width <= samples.size(); at += width) {
+      if (fading) {
+        const float gain = static_cast<float>(fadeLeft_) / kFadeFrames;
+        fadeLeft_ = std::max(fadeLeft_ - 1, 0);
+        for (std::size_t c = 0; c < width; ++c)
+          samples[at + c] *= gain;
+      }
+      float peak = 0;
+      for (std::size_t c = 0; c < width; ++c)
+        peak = std::max(peak, std::abs(samples[at + c]));
+      quiet = peak < kQuietLevel ? quiet + 1 : 0;
+    }
+    quiet_.store(quiet, std::memory_order_relaxed);
+    if (fading && fadeLeft_ == 0)
+      faded_.store(true, std::memory_order_release);
+  }
+
+  // Main thread.
+  bool rungOut() const { return quiet_.load(std::memory_order_relaxed) >= kQuietFrames; }
+  void fadeOut() { fading_.store(true, std::memory_order_release); }
+  bool faded() const { return faded_.load(std::memory_order_acquire); }
+
+private:
+  std::atomic<std::int64_t> quiet_{0};
+  std::atomic<bool> fading_{false};
+  std::atomic<bool> faded_{false};
+  int fadeLeft_ = kFadeFrames; // audio thread, once fading
+};
+
 Session::Session(SessionDrivers drivers)
     : world_(makeWorld(drivers)), settings_(makeSettings(drivers.settingsFile)) {
   auto sharing = std::make_unique<CountingSharing>(*world_);
@@ -97,6 +146,13 @@ Session::Session(SessionDrivers drivers)
 Session::~Session() {
   // The recorder's hand-over is a routine of the world: it goes with it.
   mix_.reset();
+  // Destroying the world joins its workers; a writer stuck for good (a file system that does
+  // not answer) would hold the process forever, so its world is left to the exit.
+  if (writerStuck_ &&
+      !world_->jobs().waitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
+    (void)world_.release();
+    return;
+  }
   world_.reset();
 }
 
@@ -182,33 +238,94 @@ void Session::ringOut(double seconds, const FrameHooks& hooks) {
 }
 
 void Session::recordMix(const std::filesystem::path& file) {
-  if (mix_)
-    throw std::logic_error("a recording is already running");
-  mix_.emplace(*world_, file);
+  recordMixInto(std::nullopt, &file);
 }
 
 void Session::recordMixInto(const DataPath& folder) {
+  recordMixInto(folder, nullptr);
+}
+
+void Session::recordMixInto(const std::optional<DataPath>& folder,
+                            const std::filesystem::path* file) {
   if (mix_)
     throw std::logic_error("a recording is already running");
-  mix_.emplace(*world_, folder);
+  Listener* listener = AudioSystem::Of(*world_).listener();
+  // The tail goes first, so the recorder after it receives the fade.
+  MixTail* tail = listener ? &listener->object().addComponent<MixTail>() : nullptr;
+  try {
+    if (file)
+      mix_.emplace(*world_, *file);
+    else
+      mix_.emplace(*world_, *folder);
+  } catch (...) {
+    if (tail)
+      world_->destroy(*tail);
+    throw;
+  }
+  tail_ = tail;
+  recordStart_ = lastNote_ = world_->time().time;
+  if (OnNotePlay* played = NoteController::OnNotePlayed(*world_))
+    noteListener_ = played->add([this](int) { lastNote_ = world_->time().time; });
+}
+
+AudioRecorder* Session::recorder() const {
+  return mix_ ? &mix_->recorder() : nullptr;
+}
+
+void Session::ringOutMix() {
+  const double cap = lastNote_ + kRingOutCap;
+  while (!tail_->rungOut() && world_->time().time < cap - 1e-9)
+    world_->step();
+  tail_->fadeOut();
+  // The offline device mixes the fade within the next frame; a sound card within a few.
+  for (int frames = 0; !tail_->faded() && frames < kHandoverFrames; ++frames)
+    world_->step();
+}
+
+void Session::waitForWriter() {
+  const int sharedBefore = sharedFiles();
+  const auto deadline = std::chrono::steady_clock::now() + writerTimeout_;
+  const auto settled = [&] {
+    const bool kept = mix_->written() || mix_->damaged();
+    return mix_->finished() && (!kept || sharedFiles() > sharedBefore);
+  };
+  const auto stuck = [&] {
+    writerStuck_ = true;
+    return std::runtime_error(
+        "the recording " + mix_->path() + " was not written within " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(writerTimeout_).count()) +
+        " s: the writer did not finish");
+  };
+  // The hand-over waits for the audio thread's block boundary, then a worker writes the file;
+  // its completion and the share request follow in later main-thread drains. While the worker
+  // writes, the main thread blocks on it instead of stepping.
+  int frames = 0;
+  while (!settled()) {
+    if (world_->jobs().busy()) {
+      if (!world_->jobs().waitIdle(deadline))
+        throw stuck();
+    } else if (++frames > kHandoverFrames || std::chrono::steady_clock::now() > deadline) {
+      throw stuck();
+    }
+    world_->step();
+  }
 }
 
 RecordedMix Session::endRecording() {
   if (!mix_)
     throw std::logic_error("no recording is running");
+  if (noteListener_)
+    if (OnNotePlay* played = NoteController::OnNotePlayed(*world_))
+      played->remove(std::exchange(noteListener_, ListenerId{}));
+  if (tail_)
+    ringOutMix();
+  const double seconds = world_->time().time - recordStart_;
   mix_->stop();
-  const int sharedBefore = sharedFiles();
-  // The hand-over waits for the audio thread's block boundary, then a worker writes the file;
-  // the share request follows in a later main-thread drain.
-  for (int frames = 0; !(mix_->finished() && (!mix_->written() || sharedFiles() > sharedBefore));
-       ++frames) {
-    if (frames == kWriterFrames)
-      throw std::runtime_error("the recording " + mix_->path() + " was not written within " +
-                               std::to_string(kWriterFrames) + " frames");
-    world_->step();
-  }
-  RecordedMix result{mix_->path(), mix_->written()};
+  waitForWriter();
+  RecordedMix result{mix_->path(), mix_->written(), mix_->damaged(), seconds};
   mix_.reset();
+  if (tail_)
+    world_->destroy(*std::exchange(tail_, nullptr));
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,14 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/event.h"
 #include "platform/data/assets.h"
 #include "platform/data/settings_store.h"
 #include "platform/input/screen.h"
 #include "platform/math/vector.h"
+#include "recording/data_path.h"
 #include "recording/mix_recorder.h"
 
 namespace kalimba {
 class AudioDevice;
+class AudioRecorder;
 class Clock;
 class DataPath;
 class FixedStepClock;
@@ -54,7 +58,10 @@ struct LessonScene {
 // What a stopped recording came to.
 struct RecordedMix {
   std::string path;
-  bool written = false;
+  bool written = false; // whole and without gaps
+  bool damaged = false; // written, but sound was lost (its error line is in the log)
+  // Game time from the start to the stop, the ring-out included: the file's length.
+  double seconds = 0;
 };
 
 // One world with its drivers, content and settings, as every host assembles it: the types of
@@ -112,19 +119,38 @@ public:
   void recordMix(const std::filesystem::path& file);
   void recordMixInto(const DataPath& folder);
   bool recording() const { return mix_.has_value(); }
-  // Stops the recording, then steps the world until a worker has written the file and, when it
-  // was written, until the file has been shared. Throws std::runtime_error when that takes
-  // implausibly long.
+  // The running recording's recorder; null when none runs.
+  AudioRecorder* recorder() const;
+  // Ends the recording: lets the instrument ring out until the mix has stayed below -60 dBFS
+  // for 100 ms, or until 5 s after the last note played, fades the last few milliseconds to
+  // silence and stops. Then waits for the worker that writes the file, stepping the world only
+  // to hand its completion on, and, when the file was written, until it has been shared. Throws
+  // std::runtime_error with one line when the writer takes longer than the writer timeout; its
+  // failure to write is not thrown (the recorder logged its line) but told in the result.
   RecordedMix endRecording();
+  // How long endRecording waits for the writer, in wall-clock time.
+  void setWriterTimeout(std::chrono::milliseconds timeout) { writerTimeout_ = timeout; }
 
 private:
   class CountingSharing;
+  class MixTail;
+
+  void recordMixInto(const std::optional<DataPath>& folder, const std::filesystem::path* file);
+  void ringOutMix();
+  void waitForWriter();
 
   std::unique_ptr<World> world_;
   std::optional<Assets> assets_;
   SettingsStore settings_;
   CountingSharing* sharing_ = nullptr;
   std::optional<MixRecorder> mix_;
+  MixTail* tail_ = nullptr;
+  double recordStart_ = 0;
+  double lastNote_ = 0;
+  ListenerId noteListener_;
+  std::chrono::milliseconds writerTimeout_{30000};
+  // A writer that never finished: the world is left to the process's exit, not joined.
+  bool writerStuck_ = false;
 };
 
 // A session for runs without a window or a person: a fixed-step clock, scripted input, the

@@ -55,6 +55,16 @@ void JobSystem::enqueue(std::shared_ptr<detail::JobStateBase> job) {
   wake_.notify_one();
 }
 
+bool JobSystem::busy() {
+  std::lock_guard lock(mutex_);
+  return running_ > 0 || !jobs_.empty();
+}
+
+bool JobSystem::waitIdle(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_until(lock, deadline, [this] { return running_ == 0 && jobs_.empty(); });
+}
+
 void JobSystem::workerLoop() {
   for (;;) {
     std::shared_ptr<detail::JobStateBase> job;
@@ -65,8 +75,15 @@ void JobSystem::workerLoop() {
         return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      ++running_;
     }
     job->run();
+    job.reset();
+    {
+      std::lock_guard lock(mutex_);
+      if (--running_ == 0 && jobs_.empty())
+        idle_.notify_all();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -151,6 +152,13 @@ public:
   // Called from any thread.
   int threadCount() const { return static_cast<int>(workers_.size()); }
 
+  // Called from any thread: true while a scheduled job has not finished running on a worker.
+  bool busy();
+  // Called from any thread that no job waits on. Blocks until no scheduled job is left to run
+  // on a worker, or until `deadline`; false when the deadline came first. The completions are
+  // still posted to the main thread's queue as usual.
+  bool waitIdle(std::chrono::steady_clock::time_point deadline);
+
   // Called from any thread, the main thread or a job.
   template <class Fn> auto schedule(Fn fn) -> Job<std::invoke_result_t<Fn&>> {
     using T = std::invoke_result_t<Fn&>;
@@ -170,7 +178,9 @@ private:
   std::atomic<bool> inline_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
   std::deque<std::shared_ptr<detail::JobStateBase>> jobs_;
+  int running_ = 0; // jobs taken by a worker and not finished
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -159,7 +159,8 @@ TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
   ReadContext context("<output>");
   const double endTime =
       DataDocument::parse(json, "<output>").root(context).member("endTime").asNumber();
-  EXPECT_NEAR(soxi("-D"), endTime, 1.0 / 64) << "the file holds the whole lesson";
+  EXPECT_GE(soxi("-D"), endTime - 1.0 / 64) << "the file holds the whole lesson";
+  EXPECT_LT(soxi("-D"), endTime + 5.0) << "and its ring-out";
   std::filesystem::remove(wav);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +122,35 @@ TEST(MainJob, ExitCodesForUsageAndFailure) {
   for (const auto& c : cases) {
     auto r = runCommand("'" + kExe + "' " + c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+// A recording that fails, in every command that records, is one line on stderr naming the file
+// and the reason, and exit 1: the recorder's own line, with nothing after it. A start that cannot
+// succeed is refused before the render; a write that fails (a folder of a file system that
+// takes no files; refused at the start where the folder is not writable) after it.
+TEST_F(MainJobFolder, AFailedRecordingIsOneLineOnStderrInEveryCommand) {
+  const std::string file = (out / "plain.txt").string();
+  std::ofstream(file) << "not a folder\n";
+  const std::string folder = out.string();
+  struct Case {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"--seconds 1 --out /proc", "/proc/recording_"},
+      {"play --taps 0:1 --wav /proc/take.wav", "/proc/take.wav"},
+      {"lesson frere_jacques --seconds 1 --wav /proc/take.wav", "/proc/take.wav"},
+      {"play --taps 0:1 --wav '" + folder + "'", folder + " is a folder"},
+      {"lesson frere_jacques --seconds 1 --wav '" + file + "/take.wav'", file},
+      {"--seconds 1 --out '" + file + "/takes'", file},
+      {"--seconds 1 --data-dir '" + file + "'", file},
+  };
+  for (const auto& c : cases) {
+    // stderr alone; stdout goes nowhere.
+    auto r = runCommand("{ '" + kExe + "' " + c.args + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(r.exitCode, 1) << c.args << "\n" << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
   }
 }

@@ -159,7 +159,9 @@ TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
   };
   EXPECT_EQ(soxi("-r"), 48000);
   EXPECT_EQ(soxi("-c"), 2);
-  EXPECT_EQ(soxi("-s"), 48000) << "0.5 s of taps and 0.5 s of ring-out at 48000 Hz";
+  // 0.5 s of taps, 0.5 s after them, then the ring-out: less than 5 s after the last note.
+  EXPECT_GT(soxi("-s"), 48000);
+  EXPECT_LT(soxi("-s"), 5.5 * 48000);
   std::filesystem::remove(wav);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,6 +85,49 @@ TEST_F(TabsCommand, RecordsAKeyScriptThroughTheRecorderAndSavesTheSong) {
   EXPECT_EQ(tabs("print '" + path("rec.json") + "'").output, "1,15,1-3,,8,,9\n");
   ASSERT_EQ(tabs("record --clear --keys '2:0' --out '" + path("rec.json") + "'").exitCode, 0);
   EXPECT_EQ(tabs("print '" + path("rec.json") + "'").output, "10\n");
+}
+
+TEST_F(TabsCommand, SongsWithNoStepOrTabsTheModelCannotPlayAreRefusedOnOneLine) {
+  // A song for 11 tines with a 12 in it, kept on purpose.
+  ASSERT_EQ(
+      tabs("make --notes 11 --text '1,12' --allow-unplayable --out '" + path("odd.json") + "'")
+          .exitCode,
+      0);
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string says; // on the one line of stderr
+    bool written;
+  } cases[] = {
+      {"make --text ''", 1, "--text: the song has no step", false},
+      {"make --text '20,0,1' --notes 11", 1,
+       "--text: step 1 plays tab 20, which the 11-tine model does not have (tabs 1 to 11); 2 "
+       "steps in all cannot be played (--allow-unplayable keeps them)",
+       false},
+      {"make --text '1,2-16' --notes 15", 1, "--text: step 2 plays tab 16", false},
+      {"make --text '20,0,1' --notes 11 --allow-unplayable", 0,
+       "warning: --text: step 1 plays tab 20", true},
+      {"make --text '1-17' --notes 17", 0, "", true},
+      {"record --keys '1:alt'", 1, "--keys: the song has no step", false},
+      {"record --keys '2:1' --notes 11 --out '" + path("odd.json") + "'", 1,
+       path("odd.json") + ": step 2 plays tab 12, which the 11-tine model does not have", false},
+      {"record --keys '2:1' --clear --out '" + path("odd.json") + "'", 0, "", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(path("song.json"));
+    const bool ownOut = c.args.find("--out") == std::string::npos;
+    const std::string args = c.args + (ownOut ? " --out '" + path("song.json") + "'" : "");
+    const std::string before = read("odd.json");
+    auto r = runCommand("{ '" + kExe + "' tabs " + args + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(r.exitCode, c.exitCode) << args << "\n" << r.output;
+    const auto lines = std::count(r.output.begin(), r.output.end(), '\n');
+    EXPECT_EQ(lines, c.says.empty() ? 0 : 1) << args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << args << "\n" << r.output;
+    if (ownOut)
+      EXPECT_EQ(std::filesystem::exists(path("song.json")), c.written) << args;
+    else
+      EXPECT_EQ(read("odd.json") != before, c.written) << args;
+  }
 }
 
 TEST_F(TabsCommand, ExitCodesForUsageAndFailure) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -82,6 +83,33 @@ TEST(JobSystemThreads, DestructionRunsEveryScheduledJob) {
       });
   }
   EXPECT_EQ(ran.load(), 2 * kJobs);
+}
+
+// Waiting for the workers blocks until the last job, including one a job scheduled, has run, or
+// gives up at its deadline while one is still running; the completions then reach the main
+// thread's queue as usual.
+TEST(JobSystemThreads, WaitIdleBlocksUntilTheJobsHaveRunOrTheDeadline) {
+  using Clock = std::chrono::steady_clock;
+  MainThreadQueue queue;
+  JobSystem jobs(queue, 2);
+  EXPECT_FALSE(jobs.busy());
+  EXPECT_TRUE(jobs.waitIdle(Clock::now())) << "nothing scheduled";
+
+  std::atomic<bool> release{false};
+  std::atomic<int> ran{0};
+  Job<void> held = jobs.schedule([&] {
+    while (!release.load())
+      std::this_thread::yield();
+    (void)jobs.schedule([&] { ran.fetch_add(1); });
+    ran.fetch_add(1);
+  });
+  EXPECT_TRUE(jobs.busy());
+  EXPECT_FALSE(jobs.waitIdle(Clock::now())) << "the deadline comes first";
+  release.store(true);
+  ASSERT_TRUE(jobs.waitIdle(Clock::now() + std::chrono::minutes(1)));
+  EXPECT_EQ(ran.load(), 2) << "idle only once the job it scheduled has run too";
+  EXPECT_FALSE(jobs.busy());
+  EXPECT_TRUE(held.done());
 }
 
 } // namespace
