@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <new>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/data/component_types.h"
+#include "platform/data/file_ops.h"
 #include "platform/os/sharing.h"
 #include "platform/scene/world.h"
 #include "recording/recording_file_names.h"
@@ -91,14 +91,14 @@ std::optional<std::string> AudioRecorder::PrepareOutPath(std::string name, bool 
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
     return refused + folder + " is not a folder";
-  if (::access(folder.c_str(), W_OK) != 0)
-    return refused + "cannot write into " + folder + ": " + std::strerror(errno);
+  if (std::optional<std::string> why = folderWriteError(folder))
+    return refused + "cannot write into " + folder + ": " + *why;
   // Room for the temporary name the file is written under first.
   constexpr std::size_t kTemporarySuffix = 32;
-  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (nameMax > 0 && name.size() + kTemporarySuffix > static_cast<std::size_t>(nameMax))
+  const std::size_t nameMax = maxFileNameLength(folder);
+  if (nameMax > kTemporarySuffix && name.size() + kTemporarySuffix > nameMax)
     return refused + "the file name is longer than " + folder + " allows (" +
-           std::to_string(nameMax - static_cast<long>(kTemporarySuffix)) + " bytes): " + name;
+           std::to_string(nameMax - kTemporarySuffix) + " bytes): " + name;
   if (!generated && std::filesystem::is_directory(path, ec))
     return refused + path + " is a folder, not a file";
   int n = 0;

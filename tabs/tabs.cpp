@@ -11,8 +11,9 @@ namespace kalimba {
 
 namespace {
 
-// The checks reading the fields cannot make: totalNotes picks the instrument model, and it bounds
-// the tab numbers. Throws DataError naming the field; the asset store adds the file.
+// The checks reading the fields cannot make: totalNotes picks the instrument model. Tab numbers are
+// not bounded here: they wrap around the model's tines and the player's offset may lower them.
+// Throws DataError naming the field; the asset store adds the file.
 void checkSong(const Tabs& song) {
   const auto& models = Tabs::kModelTines;
   if (std::find(models.begin(), models.end(), song.totalNotes) == models.end()) {
@@ -21,15 +22,6 @@ void checkSong(const Tabs& song) {
       counts += (i == 0 ? "" : i + 1 == models.size() ? " or " : ", ") + std::to_string(models[i]);
     throw DataError({"", "", "Tabs.totalNotes"}, "expected the tine count of a model (" + counts +
                                                      "), got " + std::to_string(song.totalNotes));
-  }
-  for (std::size_t s = 0; s < song.tabs.size(); ++s) {
-    const auto& numbers = song.tabs[s].TabNumsInts;
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-      if (numbers[i] < 1 || numbers[i] > song.totalNotes)
-        throw DataError(
-            {"", "", "Tabs.tabs[" + std::to_string(s) + "].TabNumsInts[" + std::to_string(i) + "]"},
-            "the tab number " + std::to_string(numbers[i]) + " is outside 1 to " +
-                std::to_string(song.totalNotes) + ", the tines of the song's model");
   }
 }
 

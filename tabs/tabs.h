@@ -50,7 +50,7 @@ public:
 
   // Declares the asset type and its "TabInfo" step record to the asset and record tables;
   // registerTabsTypes() calls it once. Loading refuses a song whose totalNotes is no model's
-  // tine count, or with a tab number outside 1 to totalNotes.
+  // tine count.
   static void registerType();
 };
 

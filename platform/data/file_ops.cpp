@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <system_error>
@@ -199,6 +200,17 @@ void writeFileAtomically(const std::filesystem::path& given, std::string_view by
     throw;
   }
   ops.syncFolder(path.parent_path());
+}
+
+std::optional<std::string> folderWriteError(const std::filesystem::path& folder) {
+  if (::access(folder.c_str(), W_OK) != 0)
+    return std::string(std::strerror(errno));
+  return std::nullopt;
+}
+
+std::size_t maxFileNameLength(const std::filesystem::path& folder) {
+  const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::filesystem::path numberedPath(const std::filesystem::path& path, int n) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -55,6 +57,11 @@ enum class Existing {
   Replace, // the new file takes its place
   Keep,    // the new file takes the first free numberedPath(path, 1), (path, 2), ...
 };
+
+// Why this process cannot create files in `folder` (the system's reason), or nothing if it can.
+std::optional<std::string> folderWriteError(const std::filesystem::path& folder);
+// The longest file name `folder`'s file system takes, in bytes, or 0 when it does not say.
+std::size_t maxFileNameLength(const std::filesystem::path& folder);
 
 // "<stem>_<n><extension>" beside `path`; `path` itself for n = 0.
 std::filesystem::path numberedPath(const std::filesystem::path& path, int n);

@@ -174,7 +174,7 @@ TEST_F(TabsAsset, MalformedSongIsRefusedNamingFileAndField) {
 }
 
 // totalNotes picks the model and bounds the tab numbers (1-based: the last one is the top tine).
-TEST_F(TabsAsset, TineCountAndTabNumbersMustFitAModel) {
+TEST_F(TabsAsset, TineCountMustBeAModels) {
   struct Case {
     const char* fields;
     const char* field; // null: loads
@@ -190,12 +190,8 @@ TEST_F(TabsAsset, TineCountAndTabNumbersMustFitAModel) {
       {R"({"totalNotes": 16})", "Tabs.totalNotes"},
       {R"({"totalNotes": 0})", "Tabs.totalNotes"},
       {R"({"totalNotes": -17})", "Tabs.totalNotes"},
-      {R"({"totalNotes": 17, "tabs": [{"TabNumsInts": [1]}, {"TabNumsInts": [3, 18]}]})",
-       "Tabs.tabs[1].TabNumsInts[1]",
-       "the tab number 18 is outside 1 to 17, the tines of the song's model"},
-      {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [12]}]})", "Tabs.tabs[0].TabNumsInts[0]"},
-      {R"({"totalNotes": 15, "tabs": [{"TabNumsInts": [0]}]})", "Tabs.tabs[0].TabNumsInts[0]"},
-      {R"({"tabs": [{}, {"TabNumsInts": [2, -1]}]})", "Tabs.tabs[1].TabNumsInts[1]"},
+      // Tab numbers wrap around the tines, and the player's offset may make 0 or less a tine.
+      {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [12, 0]}, {"TabNumsInts": [-1]}]})", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
