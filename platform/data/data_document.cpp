@@ -214,7 +214,7 @@ void DataNode::onlyMembers(std::initializer_list<std::string_view> known) const 
 }
 
 DataLocation DataNode::where() const {
-  return location(context_->file, context_->object, field_);
+  return location(context_->file, context_->objectPath(), field_);
 }
 
 void DataNode::fail(const std::string& what) const {

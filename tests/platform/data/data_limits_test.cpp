@@ -6,7 +6,6 @@
 
 #include "platform/data/assets.h"
 #include "platform/data/component_types.h"
-#include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "platform/data/object_path.h"
 #include "platform/data/scene_file.h"
@@ -43,6 +42,15 @@ std::string repeat(std::string_view s, int n) {
   for (int i = 0; i < n; ++i)
     out += s;
   return out;
+}
+
+// A chain of objects `depth` deep, each named "a"; the deepest carries `deepest` as extra keys.
+std::string chainScene(int depth, const std::string& deepest = "") {
+  std::string text = R"({"objects": [)";
+  for (int i = 1; i < depth; ++i)
+    text += R"({"name": "a", "children": [)";
+  text += R"({"name": "a")" + deepest + "}";
+  return text + repeat("]}", depth - 1) + "]}";
 }
 
 DataError readScene(const std::string& text) {
@@ -90,6 +98,35 @@ TEST(DataLimits, NestingBeyondTheLimitIsRefusedBeforeAnyDescent) {
       EXPECT_EQ(e.where().file, "song.json");
     }
   }
+}
+
+TEST(DataLimits, ObjectTreesDeeperThanTheLimitAreRefusedNamingTheObject) {
+  ASSERT_TRUE(registered);
+  {
+    World world;
+    Assets assets;
+    const auto roots = SceneFile::readText(world, assets, chainScene(kMaxObjectDepth), "ok.json");
+    ASSERT_EQ(roots.size(), 1u);
+    int depth = 1;
+    for (const SceneObject* o = roots[0]; o->childCount() > 0; o = o->child(0))
+      ++depth;
+    EXPECT_EQ(depth, kMaxObjectDepth);
+  }
+  std::string path = "a";
+  for (int i = 1; i < kMaxObjectDepth; ++i)
+    path += "/a";
+  // One level too many: named at the deepest object allowed and its children.
+  const DataError deep = readScene(chainScene(kMaxObjectDepth + 1));
+  EXPECT_EQ(deep.where().file, "scenes/hostile.json");
+  EXPECT_EQ(deep.where().object, path);
+  EXPECT_EQ(deep.where().field, "children");
+  EXPECT_NE(deep.reason().find("deeper than 200"), std::string::npos) << deep.what();
+  // An error deep in an allowed tree still names the whole path.
+  const DataError field = readScene(chainScene(kMaxObjectDepth, R"(, "layer": 99)"));
+  EXPECT_EQ(field.where().object, path);
+  EXPECT_EQ(field.where().field, "layer");
+  // Far too deep for the JSON limit: refused while parsing.
+  EXPECT_NE(readScene(chainScene(100'000)).reason().find("nested deeper"), std::string::npos);
 }
 
 TEST(DataLimits, NumbersTooLargeForTheirTypeNameTheirPlace) {
