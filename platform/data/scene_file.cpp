@@ -160,7 +160,7 @@ private:
 
     if (node.has("components")) {
       const DataNode list = node.member("components");
-      std::vector<Component*> taken;
+      ComponentTypes::Taken taken;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const DataNode entry = list[i];
         entry.onlyMembers({"type", "enabled", "fields"});

@@ -129,6 +129,38 @@ TEST(DataLimits, ObjectTreesDeeperThanTheLimitAreRefusedNamingTheObject) {
   EXPECT_NE(readScene(chainScene(100'000)).reason().find("nested deeper"), std::string::npos);
 }
 
+TEST(DataLimits, LongListsLoadWithSharedNamesAndRequiredComponents) {
+  // Siblings sharing names are indexed among themselves; references find them by index.
+  constexpr int kSiblings = 3000;
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < kSiblings; ++i)
+    text += std::string(i ? "," : "") + R"({"name": ")" + (i % 2 ? "odd" : "n" + std::to_string(i)) +
+            R"(", "components": [{"type": "LimitSink", "fields": {"value": )" +
+            std::to_string(i) + "}}]}";
+  // Each LimitUser takes the LimitSink it required, or the next one given its own entry.
+  constexpr int kPairs = 2000;
+  text += R"(, {"name": "many", "components": [)";
+  for (int i = 0; i < kPairs; ++i)
+    text += std::string(i ? "," : "") + R"({"type": "LimitUser"}, {"type": "LimitSink",
+        "fields": {"value": )" + std::to_string(i) + "}}";
+  text += "]}]}";
+  World world;
+  Assets assets;
+  const auto roots = SceneFile::readText(world, assets, text, "long.json");
+  ASSERT_EQ(roots.size(), static_cast<std::size_t>(kSiblings + 1));
+  std::string why;
+  SceneObject* odd = ObjectPath::resolve("odd[700]", roots, why);
+  ASSERT_NE(odd, nullptr) << why;
+  EXPECT_EQ(odd->getComponent<LimitSink>()->value, 1401);
+  const SceneObject& many = *roots.back();
+  ASSERT_EQ(many.componentCount(), static_cast<std::size_t>(2 * kPairs));
+  std::vector<LimitSink*> sinks;
+  many.getComponents(sinks);
+  ASSERT_EQ(sinks.size(), static_cast<std::size_t>(kPairs));
+  for (int i = 0; i < kPairs; ++i)
+    EXPECT_EQ(sinks[static_cast<std::size_t>(i)]->value, i);
+}
+
 TEST(DataLimits, NumbersTooLargeForTheirTypeNameTheirPlace) {
   struct Case {
     const char* name;
