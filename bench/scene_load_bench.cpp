@@ -60,5 +60,16 @@ void BM_LoadComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadComponents)->Arg(500)->Arg(2'000)->Arg(8'000)->Unit(benchmark::kMillisecond);
 
+void BM_SaveSiblings(benchmark::State& state) {
+  Assets assets;
+  World world;
+  const auto roots = SceneFile::readText(
+      world, assets, siblingScene(static_cast<int>(state.range(0))), "bench.json");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SceneFile::write(roots, assets, "bench.json").size());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SaveSiblings)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace kalimba

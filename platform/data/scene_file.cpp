@@ -250,10 +250,16 @@ public:
 private:
   void writeSiblings(DataOut& list, const std::vector<SceneObject*>& siblings,
                      const std::string& parentPath) {
+    // Per name: how many siblings share it, then how many have been written.
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> counts;
+    for (SceneObject* o : siblings)
+      ++counts[o->name()].first;
     for (SceneObject* o : siblings) {
+      auto& [total, seen] = counts[o->name()];
+      const auto index = total > 1 ? std::optional<std::size_t>(seen) : std::nullopt;
+      ++seen;
       const std::string path =
-          (parentPath.empty() ? "" : parentPath + "/") +
-          ObjectPath::segment(o->name(), ObjectPath::duplicateIndex(*o, siblings));
+          (parentPath.empty() ? "" : parentPath + "/") + ObjectPath::segment(o->name(), index);
       DataOut out = list.append().at("");
       writeObject(out, *o, path);
     }

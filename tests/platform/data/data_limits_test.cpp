@@ -159,6 +159,12 @@ TEST(DataLimits, LongListsLoadWithSharedNamesAndRequiredComponents) {
   ASSERT_EQ(sinks.size(), static_cast<std::size_t>(kPairs));
   for (int i = 0; i < kPairs; ++i)
     EXPECT_EQ(sinks[static_cast<std::size_t>(i)]->value, i);
+  // Saving indexes shared names the same way.
+  const std::string saved = SceneFile::write(roots, assets, "long.json");
+  World again;
+  const auto back = SceneFile::readText(again, assets, saved, "long.json");
+  EXPECT_EQ(ObjectPath::resolve("odd[700]", back, why)->getComponent<LimitSink>()->value, 1401);
+  EXPECT_EQ(SceneFile::write(back, assets, "long.json"), saved);
 }
 
 TEST(DataLimits, NumbersTooLargeForTheirTypeNameTheirPlace) {
