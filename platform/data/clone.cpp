@@ -50,7 +50,7 @@ SceneObject& copyStructure(const SceneObject& from, SceneObject* parent, Subtree
   to.setLayer(from.layer());
   to.setActive(from.activeSelf());
   copyTransform(from.transform(), to.transform());
-  std::vector<Component*> taken;
+  ComponentTypes::Taken taken;
   for (std::size_t i = 0; i < from.componentCount(); ++i) {
     const Component& c = from.component(i);
     if (c.isDestroyed())

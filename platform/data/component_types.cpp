@@ -1,6 +1,5 @@
 #include "platform/data/component_types.h"
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -30,18 +29,25 @@ const ComponentTypes::Type* ComponentTypes::find(std::type_index type) {
   return nullptr;
 }
 
-Component& ComponentTypes::addFor(SceneObject& object, const Type& type,
-                                  std::vector<Component*>& taken) {
-  for (std::size_t i = 0; i < object.componentCount(); ++i) {
-    Component& c = object.component(i);
-    if (!c.isDestroyed() && std::type_index(typeid(c)) == type.type &&
-        std::find(taken.begin(), taken.end(), &c) == taken.end()) {
-      taken.push_back(&c);
-      return c;
+Component& ComponentTypes::addFor(SceneObject& object, const Type& type, Taken& taken) {
+  // Each component is looked at once, so a long list loads in linear time.
+  const auto scan = [&](const Component* given) {
+    for (; taken.scanned_ < object.componentCount(); ++taken.scanned_) {
+      Component& c = object.component(taken.scanned_);
+      if (&c != given && !c.isDestroyed())
+        taken.spare_[std::type_index(typeid(c))].push_back(&c);
     }
+  };
+  scan(nullptr);
+  auto& spare = taken.spare_[type.type];
+  while (!spare.empty()) {
+    Component* c = spare.front();
+    spare.pop_front();
+    if (!c->isDestroyed())
+      return *c;
   }
   Component& made = type.create(object);
-  taken.push_back(&made);
+  scan(&made);
   return made;
 }
 

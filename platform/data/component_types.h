@@ -1,8 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/field_table.h"
@@ -46,10 +48,18 @@ public:
   // The registered type of a component, or null.
   static const Type* of(const Component& component) { return find(typeid(component)); }
 
+  // What addFor has given out on one object: the components looked at so far, and those of them
+  // not yet given to an entry, by type, in the object's order.
+  class Taken {
+    friend class ComponentTypes;
+    std::size_t scanned_ = 0;
+    std::unordered_map<std::type_index, std::deque<Component*>> spare_;
+  };
+
   // Gives `object` a component of `type` for the next entry of a list being built: one added
   // earlier because another required it, and not yet given to an entry, is taken rather than
-  // made twice. `taken` holds the components already given out on this object.
-  static Component& addFor(SceneObject& object, const Type& type, std::vector<Component*>& taken);
+  // made twice. `taken` is kept for one object across its list.
+  static Component& addFor(SceneObject& object, const Type& type, Taken& taken);
 
 private:
   static Type& addType(Type type);

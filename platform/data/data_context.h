@@ -30,6 +30,8 @@ public:
   std::string file;
   // The path of the object being read, for messages.
   std::string object;
+  // The same, for a reader that builds it only when a message needs it.
+  virtual std::string objectPath() const { return object; }
 
   // Each throws DataError through `at` when the target does not exist.
   virtual SceneObject& resolveObject(const DataNode& at, std::string_view path);

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -35,6 +36,51 @@ std::string join(const std::string& field, std::string_view member) {
 DataLocation location(const std::string& file, const std::string& object,
                       const std::string& field) {
   return {file, object, field};
+}
+
+// Throws a syntax error at a byte offset, counting lines and columns from 1.
+[[noreturn]] void failAt(std::string_view text, std::size_t offset, const std::string& file,
+                         const std::string& what) {
+  int line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  throw DataError(file, line, static_cast<int>(offset - lineStart) + 1, what);
+}
+
+// Walks the text outside strings before the library sees it: everything that reads a document
+// descends it recursively, so a file nested deeper than anything real is refused here, at its
+// first bracket too many. With `numbers`, also finds a number too large for a double, which the
+// library reports without a place.
+void scan(std::string_view text, const std::string& file, bool numbers) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\')
+          ++i;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth)
+        failAt(text, i, file,
+               "nested deeper than " + std::to_string(kMaxJsonDepth) + " arrays and objects");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (numbers && (c == '-' || (c >= '0' && c <= '9'))) {
+      std::size_t end = i;
+      while (end < text.size() && std::string_view("+-.eE0123456789").find(text[end]) !=
+                                      std::string_view::npos)
+        ++end;
+      const std::string token(text.substr(i, end - i));
+      if (std::isinf(std::strtod(token.c_str(), nullptr)))
+        failAt(text, i, file, "the number " + token + " is out of range");
+      i = end - 1;
+    }
+  }
 }
 
 } // namespace
@@ -168,7 +214,7 @@ void DataNode::onlyMembers(std::initializer_list<std::string_view> known) const 
 }
 
 DataLocation DataNode::where() const {
-  return location(context_->file, context_->object, field_);
+  return location(context_->file, context_->objectPath(), field_);
 }
 
 void DataNode::fail(const std::string& what) const {
@@ -252,26 +298,22 @@ DataDocument::DataDocument(DataDocument&&) noexcept = default;
 DataDocument& DataDocument::operator=(DataDocument&&) noexcept = default;
 
 DataDocument DataDocument::parse(std::string_view text, const std::string& file) {
+  scan(text, file, false);
   DataDocument doc;
   try {
     doc.json_->value = kalimba::Json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     // The library counts bytes from 1 up to and including the offending one.
     const std::size_t offset = e.byte == 0 ? 0 : std::min<std::size_t>(e.byte - 1, text.size());
-    int line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
     std::string what = e.what();
     // Keep the library's own description, without its prefix and position.
     if (const auto pos = what.find(": "); pos != std::string::npos)
       what = what.substr(pos + 2);
-    throw DataError(file, line, static_cast<int>(offset - lineStart) + 1,
-                    "malformed JSON: " + what);
+    failAt(text, offset, file, "malformed JSON: " + what);
+  } catch (const nlohmann::json::out_of_range&) {
+    // A number overflowed; find it for its place.
+    scan(text, file, true);
+    throw DataError({file, "", ""}, "a number is out of range");
   }
   return doc;
 }

@@ -95,6 +95,10 @@ private:
   std::string field_;
 };
 
+// Arrays and objects nested deeper than this are refused when parsing: reading descends them
+// recursively, and no real file comes close.
+inline constexpr int kMaxJsonDepth = 512;
+
 // One JSON document of editor data. Keys keep the order they were read or written in, so a file
 // saved twice is the same bytes.
 class DataDocument {
@@ -104,7 +108,8 @@ public:
   DataDocument(DataDocument&&) noexcept;
   DataDocument& operator=(DataDocument&&) noexcept;
 
-  // Parses text; malformed JSON throws DataError naming the file, line and column.
+  // Parses text; malformed JSON, nesting deeper than kMaxJsonDepth and a number too large for a
+  // double throw DataError naming the file, line and column.
   static DataDocument parse(std::string_view text, const std::string& file);
   // Reads and parses a file; `name` is how errors call it.
   static DataDocument read(const std::string& path, const std::string& name);

@@ -1,6 +1,7 @@
 #include "platform/data/scene_file.h"
 
 #include <map>
+#include <unordered_map>
 
 #include "platform/data/assets.h"
 #include "platform/data/component_types.h"
@@ -21,28 +22,27 @@ std::vector<SceneObject*> rootsOf(const Scene& scene) {
   return roots;
 }
 
-// Paths of the objects in one JSON array of siblings, with indices where names repeat.
-std::vector<std::string> siblingPaths(const DataNode& list, const std::string& parentPath,
-                                      std::vector<std::string>& names) {
+// The path segments of the objects in one JSON array of siblings, with indices where names
+// repeat.
+std::vector<std::string> siblingSegments(const DataNode& list, std::vector<std::string>& names) {
   const std::size_t n = list.size();
   names.clear();
+  // Per name: how many siblings share it, then how many of them have been given a segment.
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> counts;
+  names.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
     names.push_back(list[i].member("name").asString());
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t before = 0, total = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (names[j] != names[i])
-        continue;
-      if (j < i)
-        ++before;
-      ++total;
-    }
-    const auto index = total > 1 ? std::optional<std::size_t>(before) : std::nullopt;
-    paths.push_back((parentPath.empty() ? "" : parentPath + "/") +
-                    ObjectPath::segment(names[i], index));
+  for (const auto& name : names)
+    ++counts[name].first;
+  std::vector<std::string> segments;
+  segments.reserve(n);
+  for (const auto& name : names) {
+    auto& [total, seen] = counts[name];
+    const auto index = total > 1 ? std::optional<std::size_t>(seen) : std::nullopt;
+    ++seen;
+    segments.push_back(ObjectPath::segment(name, index));
   }
-  return paths;
+  return segments;
 }
 
 class SceneReader final : public ReadContext {
@@ -54,12 +54,27 @@ public:
     root.onlyMembers({"objects"});
     const DataNode objects = root.member("objects").at("objects");
     std::vector<std::string> names;
-    const auto paths = siblingPaths(objects, "", names);
-    for (std::size_t i = 0; i < paths.size(); ++i)
-      build(objects[i].at(""), names[i], paths[i], parent, true);
-    for (const auto& b : built_)
-      readFields(b);
+    const auto segments = siblingSegments(objects, names);
+    for (std::size_t i = 0; i < segments.size(); ++i)
+      build(objects[i].at(""), names[i], segments[i], parent, kNone, 1);
+    for (std::size_t i = 0; i < built_.size(); ++i)
+      readFields(i);
     return roots_;
+  }
+
+  // Joined only for a message: storing every object's whole path grows with the square of the
+  // depth.
+  std::string objectPath() const override {
+    std::vector<const std::string*> segments;
+    for (std::size_t i = current_; i != kNone; i = built_[i].parent)
+      segments.push_back(&built_[i].segment);
+    std::string path;
+    for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+      if (!path.empty())
+        path += '/';
+      path += **it;
+    }
+    return path;
   }
 
   const std::vector<SceneObject*>& roots() const { return roots_; }
@@ -100,21 +115,28 @@ public:
   }
 
 private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   struct Built {
     SceneObject* object;
-    std::string path;
+    std::size_t parent; // index in built_, or kNone for a root
+    std::string segment;
     std::vector<std::pair<Component*, const ComponentTypes::Type*>> components;
     std::vector<std::optional<DataNode>> fields;
   };
 
-  // Objects are named by their path, so their keys are fields of their own.
-  SceneObject& build(const DataNode& node, const std::string& name, const std::string& path,
-                     SceneObject* parent, bool root) {
-    object = path;
+  // Objects are named by their path, so their keys are fields of their own. `depth` counts from 1
+  // for a root of the file.
+  SceneObject& build(const DataNode& node, const std::string& name, const std::string& segment,
+                     SceneObject* parent, std::size_t parentIndex, int depth) {
+    const std::size_t index = built_.size();
+    built_.push_back(Built{nullptr, parentIndex, segment, {}, {}});
+    current_ = index;
     node.onlyMembers(
         {"name", "tag", "layer", "active", "position", "euler", "scale", "components", "children"});
     SceneObject& o = world_.createObject(name, parent);
-    if (root)
+    built_[index].object = &o;
+    if (parentIndex == kNone)
       roots_.push_back(&o);
     if (node.has("tag"))
       o.setTag(node.member("tag").asString());
@@ -136,10 +158,9 @@ private:
       o.transform().setLocalScale(v);
     }
 
-    Built b{&o, path, {}, {}};
     if (node.has("components")) {
       const DataNode list = node.member("components");
-      std::vector<Component*> taken;
+      ComponentTypes::Taken taken;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const DataNode entry = list[i];
         entry.onlyMembers({"type", "enabled", "fields"});
@@ -151,25 +172,29 @@ private:
         Component& c = ComponentTypes::addFor(o, *type, taken);
         if (entry.has("enabled"))
           c.setEnabled(entry.member("enabled").asBool());
+        Built& b = built_[index];
         b.components.emplace_back(&c, type);
         b.fields.push_back(entry.has("fields") ? std::optional(entry.member("fields").at(typeName))
                                                : std::nullopt);
       }
     }
-    built_.push_back(std::move(b));
 
     if (node.has("children")) {
       const DataNode children = node.member("children");
       std::vector<std::string> names;
-      const auto paths = siblingPaths(children, path, names);
-      for (std::size_t i = 0; i < paths.size(); ++i)
-        build(children[i].at(""), names[i], paths[i], &o, false);
+      const auto segments = siblingSegments(children, names);
+      if (!segments.empty() && depth >= kMaxObjectDepth)
+        children.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+                      " levels");
+      for (std::size_t i = 0; i < segments.size(); ++i)
+        build(children[i].at(""), names[i], segments[i], &o, index, depth + 1);
     }
     return o;
   }
 
-  void readFields(const Built& b) {
-    object = b.path;
+  void readFields(std::size_t index) {
+    current_ = index;
+    const Built& b = built_[index];
     for (std::size_t i = 0; i < b.components.size(); ++i) {
       const auto [component, type] = b.components[i];
       if (b.fields[i])
@@ -181,6 +206,7 @@ private:
   Assets& assets_;
   std::vector<SceneObject*> roots_;
   std::vector<Built> built_;
+  std::size_t current_ = kNone; // the object being read
 };
 
 class SceneWriter final : public WriteContext {
@@ -224,10 +250,16 @@ public:
 private:
   void writeSiblings(DataOut& list, const std::vector<SceneObject*>& siblings,
                      const std::string& parentPath) {
+    // Per name: how many siblings share it, then how many have been written.
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> counts;
+    for (SceneObject* o : siblings)
+      ++counts[o->name()].first;
     for (SceneObject* o : siblings) {
+      auto& [total, seen] = counts[o->name()];
+      const auto index = total > 1 ? std::optional<std::size_t>(seen) : std::nullopt;
+      ++seen;
       const std::string path =
-          (parentPath.empty() ? "" : parentPath + "/") +
-          ObjectPath::segment(o->name(), ObjectPath::duplicateIndex(*o, siblings));
+          (parentPath.empty() ? "" : parentPath + "/") + ObjectPath::segment(o->name(), index);
       DataOut out = list.append().at("");
       writeObject(out, *o, path);
     }

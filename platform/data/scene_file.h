@@ -12,6 +12,10 @@ namespace kalimba {
 
 class Assets;
 
+// Objects nested deeper than this in a file are refused: loading, activation and destruction
+// descend the tree recursively, and no real scene comes close.
+inline constexpr int kMaxObjectDepth = 200;
+
 // Scene files: {"objects": [...]}, each object with its name, tag, layer, active flag, local
 // position, Euler angles and scale, its components (type, enabled flag, declared fields) and its
 // children. References are object paths (ObjectPath) from the file's roots; assets are paths
