@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "platform/scene/world.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -35,9 +35,8 @@ TEST(HeadlessSession, TapsLandOnTheirTineInTheFrameThatReachesTheirTime) {
 }
 
 TEST(HeadlessSession, EndingARecordingWaitsForTheWrittenFileAndItsShare) {
-  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) /
-                                     ("kalimba_session_take_" + std::to_string(::getpid()) + ".wav");
-  std::filesystem::remove(file);
+  testing::TempFolder scratch("kalimba-session-take");
+  const std::filesystem::path file = scratch / "take.wav";
   std::ostringstream shared;
   {
     HeadlessSession session;
@@ -59,7 +58,6 @@ TEST(HeadlessSession, EndingARecordingWaitsForTheWrittenFileAndItsShare) {
     EXPECT_EQ(frames, 24000);
     EXPECT_FALSE(session.recording());
   }
-  std::filesystem::remove(file);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/data/file_ops.h"
 #include "tests/platform/data/failing_file_ops.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -54,7 +54,7 @@ TEST(AtomicWrite, AFailureLeavesTheOldFileAndASuccessNeverShowsAPartialOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto path = folder / "take.wav";
     std::ofstream(path, std::ios::binary) << "old";
     FailingFileOps ops(c.step, c.bytes);
@@ -79,7 +79,7 @@ TEST(AtomicWrite, AFailureLeavesTheOldFileAndASuccessNeverShowsAPartialOne) {
 }
 
 TEST(AtomicWrite, KeepTakesTheFirstFreeNumberAndNeverReplacesAFile) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   for (const char* name : {"take.wav", "take_1.wav", "take_3.wav"})
     std::ofstream(folder / name, std::ios::binary) << name;
   const std::string_view pieces[] = {"new"};
@@ -101,7 +101,7 @@ TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
   // Forked without a re-run of the test, so the writer writes into this test's folder.
   GTEST_FLAG_SET(death_test_style, "fast");
   for (Existing existing : {Existing::Keep, Existing::Replace}) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto path = folder / "take.wav";
     if (existing == Existing::Replace)
       std::ofstream(path, std::ios::binary) << "old";
@@ -130,7 +130,7 @@ TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
 
 // Paths are bytes on this platform: UTF-8 names reach the file system as given.
 TEST(AtomicWrite, NamesOutsideAsciiAreWrittenAsGiven) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const std::string utf8Folder = "Jos\xc3\xa9";
   const std::string utf8Name = "caf\xc3\xa9 \xe2\x82\xac.wav";
   std::filesystem::create_directory(folder.path() / utf8Folder);

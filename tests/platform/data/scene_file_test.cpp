@@ -11,7 +11,7 @@
 #include "platform/data/record_types.h"
 #include "platform/data/scene_file.h"
 #include "platform/scene/world.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -170,7 +170,7 @@ TEST(SceneFile, SavingALoadedSceneTwiceGivesTheSameBytes) {
   EXPECT_NE(saved.find("\"Kalimba/Tines/tine[1]/proxy1\""), std::string::npos);
   EXPECT_NE(saved.find("\"noteList\": \"notes/c_major.json\""), std::string::npos);
 
-  test::TempFolder folder;
+  testing::TempFolder folder;
   SceneFile::save(loaded, assets, folder / "copy.json");
   EXPECT_EQ(readFile(folder / "copy.json"), saved);
 }
@@ -315,7 +315,7 @@ namespace kalimba {
 namespace {
 
 TEST(Assets, SavedAssetReadsBackAndWrongTypesAreRefused) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   std::filesystem::create_directories(folder / "notes");
   std::filesystem::copy_file(kFixtures / "notes/c_major.json", folder / "notes/c_major.json");
   {

@@ -7,7 +7,7 @@
 #include "platform/data/settings_store.h"
 #include "platform/core/log.h"
 #include "tests/platform/data/failing_file_ops.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -26,7 +26,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 using test::FailingFileOps;
 
 TEST(SettingsStore, ValuesPersistAcrossStores) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const auto file = SettingsStore::fileIn(folder.path() / "data");
   {
     SettingsStore store(file);
@@ -59,7 +59,7 @@ TEST(SettingsStore, FailedWriteLeavesOldFileWhole) {
                         {"rename", FailingFileOps::Step::Rename, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto file = SettingsStore::fileIn(folder.path());
     {
       SettingsStore store(file);
@@ -85,7 +85,7 @@ TEST(SettingsStore, FailedWriteLeavesOldFileWhole) {
 }
 
 TEST(SettingsStore, PartialFileOfACrashedWriteIsIgnoredAndReplaced) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const auto file = SettingsStore::fileIn(folder.path());
   SettingsStore(file).set("17LVis", 1);
   writeFile(file.string() + ".tmp", "kalimba-settings 1\n17LV");
@@ -110,7 +110,7 @@ TEST(SettingsStore, CorruptFileLogsOneLineAndStartsEmpty) {
   };
   for (const char* content : contents) {
     SCOPED_TRACE(content);
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto file = SettingsStore::fileIn(folder.path());
     writeFile(file, content);
 
@@ -126,7 +126,7 @@ TEST(SettingsStore, CorruptFileLogsOneLineAndStartsEmpty) {
 }
 
 TEST(SettingsStore, KeysThatCannotBeStoredAreRefused) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   SettingsStore store(SettingsStore::fileIn(folder.path()));
   for (const char* key : {"", "a=b", "line\nbreak"})
     EXPECT_THROW(store.set(key, 1), std::invalid_argument) << key;
