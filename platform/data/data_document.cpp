@@ -272,6 +272,12 @@ DataDocument DataDocument::parse(std::string_view text, const std::string& file)
       what = what.substr(pos + 2);
     throw DataError(file, line, static_cast<int>(offset - lineStart) + 1,
                     "malformed JSON: " + what);
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number beyond a double's range ("1e999"); the library gives no position for it.
+    std::string what = e.what();
+    if (const auto pos = what.find("] "); pos != std::string::npos)
+      what = what.substr(pos + 2);
+    throw DataError({file, "", ""}, "malformed JSON: " + what);
   }
   return doc;
 }

@@ -289,7 +289,7 @@ TEST(SceneFile, ContentErrorsNameFileObjectAndField) {
   }
 }
 
-TEST(SceneFile, MalformedJsonNamesFileLineAndColumn) {
+TEST(SceneFile, MalformedJsonNamesTheFileAndWhereKnownItsLineAndColumn) {
   World world;
   Assets assets(kFixtures);
   const std::string text = "{\"objects\": [\n  {\"name\": \"Root\",}\n]}";
@@ -299,6 +299,17 @@ TEST(SceneFile, MalformedJsonNamesFileLineAndColumn) {
   } catch (const DataError& e) {
     const std::string message = e.what();
     EXPECT_EQ(message.rfind("scenes/broken.json:2:19: malformed JSON: ", 0), 0u) << message;
+  }
+  // Found by fuzzing: a number beyond a double's range escaped as the JSON library's own error.
+  for (const std::string number : {"1e999", "-71E77770", "9999999e9999999999"}) {
+    try {
+      SceneFile::readText(world, assets, "{\"objects\": [{\"name\": " + number + "}]}",
+                          "scenes/huge.json");
+      FAIL() << "expected a DataError for " << number;
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "scenes/huge.json: malformed JSON: number overflow parsing '" + number + "'");
+    }
   }
   try {
     SceneFile::read(world, assets, "scenes/none.json");
