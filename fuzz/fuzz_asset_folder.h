@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "platform/data/app_folders.h"
@@ -25,9 +26,9 @@ public:
   const std::filesystem::path& path() const { return path_; }
 
   // Writes an input as the file `name` in the folder and returns its asset path.
-  std::string write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  std::string write(const std::string& name, std::span<const std::uint8_t> data) {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!out.flush())
       std::abort();
     return name;

@@ -4,6 +4,7 @@
 #   midi_load    the MIDI loader tests' fixtures and the files of the mido comparison
 #   tab_text     the shipped songs in their text form
 #   song_load    content/songs     state_graph_load  content/graphs     scene_load  content/scenes
+# and the inputs that once failed (tests/fuzz/regressions/TARGET).
 # The runs below take about 60 s for midi_load and 55 s for the others together, one core each.
 # Usage: fuzz/run_fuzz.sh [TARGET...]   (default: all; KALIMBA_FUZZ_SCALE=N multiplies the runs,
 # KALIMBA_JOBS sets the build's parallel jobs)
@@ -46,6 +47,8 @@ seeds_of() {
     state_graph_load) cp content/graphs/*.json "$seeds" ;;
     scene_load) cp content/scenes/*.json "$seeds" ;;
   esac
+  # And every input that once failed, which tests/fuzz replays in the test suite.
+  if [ -d "tests/fuzz/regressions/$2" ]; then cp "tests/fuzz/regressions/$2"/* "$seeds"; fi
 }
 
 for t in "${targets[@]}"; do
