@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build/fuzz and runs each deterministically from its seed
-# corpus: fixed seed and run count, so a run's result depends only on the code. Seeds:
+# corpus: fixed seed and run count, no reloading of the corpus folder on a timer, and no address
+# randomisation where the system allows it (compared addresses steer the mutations), so a run
+# repeats. Seeds:
 #   midi_load    the MIDI loader tests' fixtures and the files of the mido comparison
 #   tab_text     the shipped songs in their text form
 #   song_load    content/songs     state_graph_load  content/graphs     scene_load  content/scenes
@@ -51,6 +53,9 @@ seeds_of() {
   if [ -d "tests/fuzz/regressions/$2" ]; then cp "tests/fuzz/regressions/$2"/* "$seeds"; fi
 }
 
+fixed=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then fixed=(setarch "$(uname -m)" -R); fi
+
 for t in "${targets[@]}"; do
   echo "== fuzz $t: ${runs[$t]} x $scale runs" >&2
   seeds=$build/$t-seeds
@@ -61,7 +66,7 @@ for t in "${targets[@]}"; do
   seeds_of "$seeds" "$t"
   # New inputs go to an emptied folder, never into the seeds, so every run starts the same way.
   # -malloc_limit_mb makes any single allocation beyond it a failure.
-  "$build/bin/${t}_fuzzer" "$work" "$seeds" -seed=1 -runs=$((runs[$t] * scale)) \
+  "${fixed[@]}" "$build/bin/${t}_fuzzer" "$work" "$seeds" -seed=1 -runs=$((runs[$t] * scale)) -reload=0 \
     -max_len="${max_len[$t]}" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$artifacts/" -print_final_stats=1
 done
