@@ -53,6 +53,9 @@ seeds_of() {
   if [ -d "tests/fuzz/regressions/$2" ]; then cp "tests/fuzz/regressions/$2"/* "$seeds"; fi
 }
 
+# The file loaders' scratch folders go here, so a crashed run leaves nothing outside the build.
+export TMPDIR=$PWD/$build/tmp
+mkdir -p "$TMPDIR"
 fixed=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then fixed=(setarch "$(uname -m)" -R); fi
 
