@@ -1,8 +1,8 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# The tests' scratch folder, one per build tree: tests name their temporary files, and builds
-# whose tests run at the same time (the presets, other checkouts) must not share them.
+# The tests' temporary folder ($TMPDIR), one per build tree: each test makes its own folder in it
+# (tests/support/temp_folder.h), and whatever a crashed test leaves stays inside its build tree.
 set(KALIMBA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
 file(MAKE_DIRECTORY ${KALIMBA_TEST_TMPDIR})
 

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "tests/midi/midi_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -27,14 +27,6 @@ std::string slurp(const std::filesystem::path& path) {
 
 class MidiCommand : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalimba_midi_command_" + std::to_string(::getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string write(const std::string& name, const midi_fixtures::Bytes& bytes) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary)
@@ -52,7 +44,8 @@ protected:
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
   }
 
-  std::filesystem::path dir_;
+  testing::TempFolder scratch_{"kalimba-midi-command"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(MidiCommand, PrintsHeaderAndEvents) {

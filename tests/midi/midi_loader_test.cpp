@@ -16,6 +16,7 @@
 #include "midi/sys_ex_midi_event.h"
 #include "platform/io/memory_byte_stream.h"
 #include "tests/midi/midi_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -88,14 +89,6 @@ TEST(MidiLoader, EndOfDataIsItsOwnErrorType) {
 
 class MidiFileOnDisk : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kalimba_midi_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary)
@@ -104,7 +97,8 @@ protected:
     return path;
   }
 
-  std::filesystem::path dir_;
+  testing::TempFolder scratch_{"kalimba-midi-file"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(MidiFileOnDisk, LoadsThroughTheFileEntry) {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/async/job_system.h"
@@ -17,6 +16,7 @@
 #include "platform/data/app_folders.h"
 #include "platform/os/sharing.h"
 #include "recording/audio_recorder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba::testing {
@@ -93,8 +93,6 @@ protected:
     WorldFixture::TearDown();
     // A world's end lets its workers finish writing; only then can the files go.
     resetWorld();
-    std::error_code ec;
-    std::filesystem::remove_all(root_.parent_path(), ec);
   }
 
   std::filesystem::path dataFolder() const { return root_ / "data"; }
@@ -105,7 +103,9 @@ protected:
   // frames as the workers need, so the bound is generous.
   void stepUntilShared(std::size_t count, int frames = 1000000);
 
-  std::filesystem::path root_;
+  // Goes after TearDown has ended the world whose workers write in it.
+  TempFolder scratch_{"kalimba-recording"};
+  std::filesystem::path root_ = scratch_.path();
   TestSharing* sharing_ = nullptr;
   SceneObject* ears_ = nullptr;
   SignalSource* source_ = nullptr;
@@ -118,13 +118,6 @@ inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 }
 
 inline RecordingFixture::RecordingFixture() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // The process id keeps test runs of several build trees on one machine apart.
-  root_ = std::filesystem::path(::testing::TempDir()) /
-          ("kalimba_recording." + std::to_string(::getpid())) /
-          (std::string(info->test_suite_name()) + "." + info->name());
-  std::filesystem::remove_all(root_);
-  std::filesystem::create_directories(root_);
   AppFolderFlags flags;
   flags.data = (root_ / "data").string();
   flags.cache = (root_ / "cache").string();

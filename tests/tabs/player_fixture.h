@@ -20,6 +20,7 @@
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
 #include "tabs/tabs_types.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba::testing {
@@ -110,9 +111,8 @@ protected:
 
   std::int32_t colorId() const { return PropertyId("_Color"); }
 
-  SettingsStore settings{std::filesystem::path(::testing::TempDir()) / "kalimba_no_such_folder" /
-                             "settings.txt",
-                         FileOps::discarding()};
+  testing::TempFolder scratch{"kalimba-player"};
+  SettingsStore settings{scratch / "no_such_folder" / "settings.txt", FileOps::discarding()};
   std::map<int, Model> models;
   TabsController* player = nullptr;
   std::vector<int> played;

@@ -8,6 +8,7 @@
 #include "platform/state_machine/state_machine_runner.h"
 #include "tabs/tabs_change_track.h"
 #include "tests/tabs/player_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -39,14 +40,8 @@ const char* const kFlow = R"({"type": "StateGraph", "fields": {"start": "idle",
 class TabsActions : public testing::PlayerFixture {
 protected:
   TabsActions() {
-    folder_ = std::filesystem::path(::testing::TempDir()) / "kalimba_tabs_actions" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder_ / "graphs");
     std::ofstream(folder_ / "graphs" / "flow.json", std::ios::binary) << kFlow;
-  }
-  ~TabsActions() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   // Builds the lesson with three songs and a flow bound to the player; the flow starts in the
@@ -78,7 +73,8 @@ protected:
     ASSERT_EQ(m.currentState(), "idle");
   }
 
-  std::filesystem::path folder_;
+  testing::TempFolder scratch_{"kalimba-tabs-actions"};
+  const std::filesystem::path& folder_ = scratch_.path();
   std::shared_ptr<Tabs> a, b, c;
   StateMachineRunner* flow = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "platform/data/data_error.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_types.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -17,14 +18,7 @@ class TabsAsset : public ::testing::Test {
 protected:
   TabsAsset() {
     registerTabsTypes();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::path(::testing::TempDir()) / "kalimba_tabs_tests" / info->name();
-    std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "songs");
-  }
-  ~TabsAsset() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   void write(const std::string& name, const std::string& text) {
@@ -35,7 +29,8 @@ protected:
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  std::filesystem::path folder_;
+  testing::TempFolder scratch_{"kalimba-tabs-asset"};
+  const std::filesystem::path& folder_ = scratch_.path();
 };
 
 TEST_F(TabsAsset, NewSongHasOnePassElevenTinesNoStepsAndTheDefaultTempo) {

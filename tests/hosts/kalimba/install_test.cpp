@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/hosts/kalimba/run_command.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -31,7 +31,7 @@ std::string commandLine(std::initializer_list<std::string> words) {
 // it has to find the installed content by itself, and that content has to be real files, not a
 // link back into the source tree that would break once the tree is gone.
 TEST(Install, InstalledProgramRunsTheMainJobFromAnotherFolder) {
-  test::TempFolder root;
+  testing::TempFolder root;
   const fs::path prefix = root / "prefix";
   const auto install = runCommand(
       commandLine({KALIMBA_CMAKE, "--install", KALIMBA_BUILD_DIR, "--prefix", prefix.string()}));

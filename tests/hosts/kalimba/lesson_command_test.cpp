@@ -9,6 +9,7 @@
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -115,8 +116,8 @@ TEST(LessonCommand, ScriptedTapsRemoveMarkersAndSecondsSetTheLength) {
 }
 
 TEST(LessonCommand, JsonKeepsControlCharactersInASongsTitleEscaped) {
-  const std::filesystem::path content = testing::tempPath("kalimba-lesson-content");
-  std::filesystem::remove_all(content);
+  testing::TempFolder scratch("kalimba-lesson-content");
+  const std::filesystem::path content = scratch / "content";
   std::filesystem::copy(KALIMBA_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
   const std::filesystem::path song = content / "songs" / "london_bridge.json";
   std::string text;
@@ -131,7 +132,6 @@ TEST(LessonCommand, JsonKeepsControlCharactersInASongsTitleEscaped) {
 
   auto r = runCommand(lesson("london_bridge --json --seconds 0.5 --content-dir '" +
                              content.string() + "'"));
-  std::filesystem::remove_all(content);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find(R"("title": "London\u0001Bridge\t\"x\"")"), std::string::npos)
       << r.output;
@@ -141,8 +141,8 @@ TEST(LessonCommand, JsonKeepsControlCharactersInASongsTitleEscaped) {
 }
 
 TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
-  const std::string wav = testing::tempPath("kalimba-lesson-test.wav").string();
-  std::filesystem::remove(wav);
+  testing::TempFolder scratch("kalimba-lesson-wav");
+  const std::string wav = (scratch / "lesson.wav").string();
   auto r = runCommand(lesson("london_bridge --preview on --json --wav '" + wav + "'"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find(wav), std::string::npos) << "the written file is shared\n" << r.output;
@@ -161,7 +161,6 @@ TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
       DataDocument::parse(json, "<output>").root(context).member("endTime").asNumber();
   EXPECT_GE(soxi("-D"), endTime - 1.0 / 64) << "the file holds the whole lesson";
   EXPECT_LT(soxi("-D"), endTime + 5.0) << "and its ring-out";
-  std::filesystem::remove(wav);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "tests/hosts/kalimba/run_command.h"
 #include "tests/support/signal_analysis.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -37,12 +38,8 @@ double NoteFrequency(const std::string& name) {
 
 class MainJobFolder : public ::testing::Test {
 protected:
-  std::filesystem::path out = testing::tempPath("kalimba-main-job-test");
-  void SetUp() override {
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-  }
-  void TearDown() override { std::filesystem::remove_all(out); }
+  testing::TempFolder scratch{"kalimba-main-job"};
+  const std::filesystem::path& out = scratch.path();
 };
 
 TEST_F(MainJobFolder, RendersALessonToAWavWhoseNotesSoundAtTheirTimesAndPitches) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -40,8 +40,6 @@ std::vector<Heard> heard(const std::string& output) {
 class PlayCommand : public ::testing::Test {
 protected:
   void SetUp() override {
-    script = std::filesystem::temp_directory_path() /
-             ("kalimba_play_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(script) << "# a rising arpeggio, then the top tine\n"
                              "0 1\n"
                              "0.5:3\n"
@@ -49,8 +47,8 @@ protected:
                              "1.0 5   # G4\n"
                              "1.5 17\n";
   }
-  void TearDown() override { std::filesystem::remove(script); }
-  std::filesystem::path script;
+  testing::TempFolder scratch{"kalimba-play"};
+  std::filesystem::path script = scratch / "taps.txt";
 };
 
 TEST_F(PlayCommand, PlaysAScriptInEveryGestureAndRoutingMode) {
@@ -139,15 +137,14 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << "\n" << r.output;
   }
-  std::filesystem::remove(bad);
   auto help = runCommand("'" + kExe + "' play --help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("usage: kalimba play"), std::string::npos);
 }
 
 TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
-  const std::string wav = testing::tempPath("kalimba-play-test.wav").string();
-  std::filesystem::remove(wav);
+  testing::TempFolder scratch("kalimba-play-wav");
+  const std::string wav = (scratch / "play.wav").string();
   auto r = runCommand("'" + kExe + "' play --taps 0:1,0.5:8 --wav '" + wav + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find(wav), std::string::npos) << "the written file is shared\n" << r.output;
@@ -162,7 +159,6 @@ TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
   // 0.5 s of taps, 0.5 s after them, then the ring-out: less than 5 s after the last note.
   EXPECT_GT(soxi("-s"), 48000);
   EXPECT_LT(soxi("-s"), 5.5 * 48000);
-  std::filesystem::remove(wav);
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace kalimba::testing {
 
@@ -27,11 +25,6 @@ inline CommandResult runCommand(const std::string& commandLine) {
   int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
-}
-
-// A path in the temporary folder that no other test process uses at the same time.
-inline std::filesystem::path tempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name);
 }
 
 } // namespace kalimba::testing

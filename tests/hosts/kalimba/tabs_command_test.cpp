@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/hosts/kalimba/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -16,16 +17,6 @@ const std::string kExe = KALIMBA_EXE;
 
 class TabsCommand : public ::testing::Test {
 protected:
-  TabsCommand() {
-    folder_ = testing::tempPath("kalimba_tabs_command");
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  ~TabsCommand() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
   std::string read(const std::string& name) const {
     std::ifstream in(folder_ / name, std::ios::binary);
@@ -35,7 +26,8 @@ protected:
     return runCommand("'" + kExe + "' tabs " + args);
   }
 
-  std::filesystem::path folder_;
+  testing::TempFolder scratch_{"kalimba-tabs-command"};
+  const std::filesystem::path& folder_ = scratch_.path();
 };
 
 TEST_F(TabsCommand, TextFormToAssetAndBackIsUnchanged) {

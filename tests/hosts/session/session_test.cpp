@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "recording/audio_recorder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -196,7 +196,6 @@ TEST(HeadlessSession, AWriterThatDoesNotFinishIsAOneLineErrorNotAnEndlessWait) {
     }
     held.release();
   }
-  std::filesystem::remove(file);
 }
 
 } // namespace

@@ -8,21 +8,20 @@
 #include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
 
 class ClipAssets : public ::testing::Test {
 protected:
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("kalimba-clip-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  testing::TempFolder scratch{"kalimba-clip-assets"};
+  const std::filesystem::path& folder = scratch.path();
 
   void SetUp() override {
     registerPlatformTypes();
     std::filesystem::create_directories(folder / "clips");
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
   void write(const std::string& path, const std::string& text) {
     std::ofstream(folder / path) << text;
   }

@@ -7,6 +7,7 @@
 #include "platform/data/data_error.h"
 #include "platform/data/scene_file.h"
 #include "platform/core/platform_types.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba {
@@ -15,7 +16,8 @@ namespace {
 class PlatformTypesInScenes : public testing::WorldFixture {
 protected:
   void SetUp() override { registerPlatformTypes(); }
-  Assets assets{std::filesystem::temp_directory_path()};
+  testing::TempFolder content{"kalimba-voice-scene"}; // an empty content folder
+  Assets assets{content.path()};
 };
 
 constexpr const char* kScene = R"({"objects": [{"name": "tine", "components": [

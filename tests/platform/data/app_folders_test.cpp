@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/app_folders.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -29,7 +29,7 @@ struct CurrentFolderGuard {
 };
 
 TEST(AppFolders, ContentIsFoundFromTheExecutableInBuildAndInstallTrees) {
-  test::TempFolder root;
+  testing::TempFolder root;
   const fs::path source = root / "src";
   const fs::path build = root / "out";
   const fs::path prefix = root / "usr";
@@ -113,7 +113,7 @@ TEST(AppFolders, FlagsBeatEnvironmentWhichBeatsDefaults) {
 }
 
 TEST(AppFolders, CreatesTheWritableFolders) {
-  test::TempFolder root;
+  testing::TempFolder root;
   const auto folders =
       AppFolders::resolve("/nowhere/bin/kalimba", {},
                           fakeEnvironment({{"XDG_DATA_HOME", (root / "a" / "b").string()},

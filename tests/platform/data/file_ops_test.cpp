@@ -10,7 +10,7 @@
 
 #include "platform/data/file_ops.h"
 #include "tests/platform/data/failing_file_ops.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -55,7 +55,7 @@ TEST(AtomicWrite, AFailureLeavesTheOldFileAndASuccessNeverShowsAPartialOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto path = folder / "take.wav";
     std::ofstream(path, std::ios::binary) << "old";
     FailingFileOps ops(c.step, c.bytes);
@@ -80,7 +80,7 @@ TEST(AtomicWrite, AFailureLeavesTheOldFileAndASuccessNeverShowsAPartialOne) {
 }
 
 TEST(AtomicWrite, KeepTakesTheFirstFreeNumberAndNeverReplacesAFile) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   for (const char* name : {"take.wav", "take_1.wav", "take_3.wav"})
     std::ofstream(folder / name, std::ios::binary) << name;
   const std::string_view pieces[] = {"new"};
@@ -102,7 +102,7 @@ TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
   // Forked without a re-run of the test, so the writer writes into this test's folder.
   GTEST_FLAG_SET(death_test_style, "fast");
   for (Existing existing : {Existing::Keep, Existing::Replace}) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto path = folder / "take.wav";
     if (existing == Existing::Replace)
       std::ofstream(path, std::ios::binary) << "old";
@@ -131,7 +131,7 @@ TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
 
 // Paths are bytes on this platform: UTF-8 names reach the file system as given.
 TEST(AtomicWrite, NamesOutsideAsciiAreWrittenAsGiven) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const std::string utf8Folder = "Jos\xc3\xa9";
   const std::string utf8Name = "caf\xc3\xa9 \xe2\x82\xac.wav";
   std::filesystem::create_directory(folder.path() / utf8Folder);
@@ -174,7 +174,7 @@ TEST(AtomicWrite, AReplaceRefusesAnythingButARegularFileAndWritesThroughALink) {
   for (const auto& c : cases) {
     for (bool pieces : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (pieces ? ", in pieces" : ", whole"));
-      test::TempFolder folder;
+      testing::TempFolder folder;
       const fs::path path = folder / "out";
       c.make(path);
       const auto before = namesIn(folder.path());
@@ -207,7 +207,7 @@ TEST(AtomicWrite, AReplaceRefusesAnythingButARegularFileAndWritesThroughALink) {
 
 // Keep never takes a name in use, so whatever is there is left alone without an error.
 TEST(AtomicWrite, KeepPassesOverAFifoAtTheName) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   ASSERT_EQ(::mkfifo((folder / "take.wav").c_str(), 0644), 0);
   const std::string_view pieces[] = {"x"};
   EXPECT_EQ(writeFileAtomically(folder / "take.wav", pieces, Existing::Keep), 1);

@@ -11,7 +11,7 @@
 #include "platform/data/record_types.h"
 #include "platform/data/scene_file.h"
 #include "platform/scene/world.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -170,7 +170,7 @@ TEST(SceneFile, SavingALoadedSceneTwiceGivesTheSameBytes) {
   EXPECT_NE(saved.find("\"Kalimba/Tines/tine[1]/proxy1\""), std::string::npos);
   EXPECT_NE(saved.find("\"noteList\": \"notes/c_major.json\""), std::string::npos);
 
-  test::TempFolder folder;
+  testing::TempFolder folder;
   SceneFile::save(loaded, assets, folder / "copy.json");
   EXPECT_EQ(readFile(folder / "copy.json"), saved);
 }
@@ -289,7 +289,7 @@ TEST(SceneFile, ContentErrorsNameFileObjectAndField) {
   }
 }
 
-TEST(SceneFile, MalformedJsonNamesFileLineAndColumn) {
+TEST(SceneFile, MalformedJsonNamesTheFileAndWhereKnownItsLineAndColumn) {
   World world;
   Assets assets(kFixtures);
   const std::string text = "{\"objects\": [\n  {\"name\": \"Root\",}\n]}";
@@ -299,6 +299,17 @@ TEST(SceneFile, MalformedJsonNamesFileLineAndColumn) {
   } catch (const DataError& e) {
     const std::string message = e.what();
     EXPECT_EQ(message.rfind("scenes/broken.json:2:19: malformed JSON: ", 0), 0u) << message;
+  }
+  // Found by fuzzing: a number beyond a double's range escaped as the JSON library's own error.
+  for (const std::string number : {"1e999", "-71E77770", "9999999e9999999999"}) {
+    try {
+      SceneFile::readText(world, assets, "{\"objects\": [{\"name\": " + number + "}]}",
+                          "scenes/huge.json");
+      FAIL() << "expected a DataError for " << number;
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "scenes/huge.json:1:23: the number " + number + " is out of range");
+    }
   }
   try {
     SceneFile::read(world, assets, "scenes/none.json");
@@ -315,7 +326,7 @@ namespace kalimba {
 namespace {
 
 TEST(Assets, SavedAssetReadsBackAndWrongTypesAreRefused) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   std::filesystem::create_directories(folder / "notes");
   std::filesystem::copy_file(kFixtures / "notes/c_major.json", folder / "notes/c_major.json");
   {

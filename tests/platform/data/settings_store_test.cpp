@@ -10,7 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/data/settings_store.h"
 #include "tests/platform/data/failing_file_ops.h"
-#include "tests/platform/data/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -29,7 +29,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 using test::FailingFileOps;
 
 TEST(SettingsStore, ValuesPersistAcrossStores) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const auto file = SettingsStore::fileIn(folder.path() / "data");
   {
     SettingsStore store(file);
@@ -62,7 +62,7 @@ TEST(SettingsStore, FailedWriteLeavesOldFileWhole) {
                         {"rename", FailingFileOps::Step::Rename, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto file = SettingsStore::fileIn(folder.path());
     {
       SettingsStore store(file);
@@ -88,7 +88,7 @@ TEST(SettingsStore, FailedWriteLeavesOldFileWhole) {
 }
 
 TEST(SettingsStore, PartialFileOfACrashedWriteIsIgnoredAndReplaced) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const auto file = SettingsStore::fileIn(folder.path());
   SettingsStore(file).set("17LVis", 1);
   writeFile(file.string() + ".tmp", "kalimba-settings 1\n17LV");
@@ -128,7 +128,7 @@ TEST(SettingsStore, FlawedFilesKeepEveryGoodLineAndTheOriginalBesideThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto file = SettingsStore::fileIn(folder.path());
     writeFile(file, c.content);
 
@@ -176,7 +176,7 @@ TEST(SettingsStore, FlawedFilesKeepEveryGoodLineAndTheOriginalBesideThem) {
 
 // Past the first twenty, flawed lines are counted rather than logged one by one.
 TEST(SettingsStore, AFileOfGarbageLinesGetsABoundedReport) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const auto file = SettingsStore::fileIn(folder.path());
   std::string content = "kalimba-settings 1\nA=1\n";
   for (int i = 0; i < 1000; ++i)
@@ -193,7 +193,7 @@ TEST(SettingsStore, AFileOfGarbageLinesGetsABoundedReport) {
 
 // A file that cannot be read at all is moved aside whole; a failure to keep it leaves it there.
 TEST(SettingsStore, AnUnreadableFileIsMovedAsideBeforeTheFirstRewrite) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   const auto file = SettingsStore::fileIn(folder.path());
   const std::string huge(std::size_t{2} << 20, 'x');
   writeFile(file, huge);
@@ -216,7 +216,7 @@ TEST(SettingsStore, AnUnreadableFileIsMovedAsideBeforeTheFirstRewrite) {
 }
 
 TEST(SettingsStore, KeysThatCannotBeStoredAreRefused) {
-  test::TempFolder folder;
+  testing::TempFolder folder;
   SettingsStore store(SettingsStore::fileIn(folder.path()));
   for (const char* key : {"", "a=b", "line\nbreak"})
     EXPECT_THROW(store.set(key, 1), std::invalid_argument) << key;

@@ -9,6 +9,7 @@
 
 #include "platform/io/file_byte_stream.h"
 #include "platform/io/memory_byte_stream.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -51,7 +52,6 @@ TEST(ByteStream, SeekPastTheEndReadsNothing) {
 class FileByteStreamTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() / "kalimba_byte_stream_test.bin";
     bytes_.resize(200'000);
     for (std::size_t i = 0; i < bytes_.size(); ++i)
       bytes_[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
@@ -59,9 +59,8 @@ protected:
         .write(reinterpret_cast<const char*>(bytes_.data()),
                static_cast<std::streamsize>(bytes_.size()));
   }
-  void TearDown() override { std::filesystem::remove(path_); }
-
-  std::filesystem::path path_;
+  testing::TempFolder scratch_{"kalimba-byte-stream"};
+  std::filesystem::path path_ = scratch_ / "stream.bin";
   Bytes bytes_;
 };
 
@@ -91,7 +90,7 @@ TEST_F(FileByteStreamTest, OpenFailuresNameThePath) {
     EXPECT_NE(std::string(e.what()).find(missing), std::string::npos);
     EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
   }
-  EXPECT_THROW(FileByteStream{std::filesystem::temp_directory_path()}, std::system_error);
+  EXPECT_THROW(FileByteStream{scratch_.path()}, std::system_error);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/data/scene_file.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/property_id.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba {
@@ -58,7 +59,8 @@ TEST_F(RenderState, EnableFlagIsTheRenderersOwn) {
 }
 
 TEST_F(RenderState, SceneFileAndCloneKeepColourAndEnableFlagButNotTheAppliedOverride) {
-  Assets assets(std::filesystem::temp_directory_path());
+  testing::TempFolder content("kalimba-render-state"); // an empty content folder
+  Assets assets(content.path());
   const auto roots = SceneFile::readText(world(), assets, R"({"objects": [{"name": "template",
       "components": [{"type": "MeshRenderer", "enabled": false,
                       "fields": {"mesh": "marker", "color": [1, 0, 0, 1]}}]}]})",

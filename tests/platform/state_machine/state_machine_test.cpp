@@ -10,6 +10,7 @@
 #include "platform/data/data_error.h"
 #include "platform/data/scene_file.h"
 #include "platform/state_machine/state_machine_runner.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba {
@@ -93,14 +94,7 @@ class StateMachines : public testing::WorldFixture {
 protected:
   StateMachines() {
     trace.clear();
-    folder_ = std::filesystem::path(::testing::TempDir()) / "kalimba_state_machine_tests" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "graphs");
-  }
-  ~StateMachines() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   void write(const std::string& name, const std::string& text) {
@@ -123,9 +117,9 @@ protected:
     return r;
   }
 
-  std::filesystem::path folder_;
-  Assets assets_{std::filesystem::path(::testing::TempDir()) / "kalimba_state_machine_tests" /
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  testing::TempFolder scratch_{"kalimba-state-machines"};
+  const std::filesystem::path& folder_ = scratch_.path();
+  Assets assets_{folder_};
 };
 
 const std::string kTwoStates = R"({"name": "idle", "actions": [)" + probe("a") + ", " + probe("b") +

@@ -1,0 +1,7 @@
+// The tab songs' text form; see fuzz_inputs.h.
+#include "fuzz/fuzz_inputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kalimba::fuzz::tabText({data, size});
+  return 0;
+}
