@@ -25,9 +25,16 @@ std::string siblingScene(int n) {
   for (int i = 0; i < n; ++i) {
     if (i)
       text += ',';
-    const std::string name = i % 10 == 0 ? "shared" : "o" + std::to_string(i);
-    text += R"({"name": ")" + name + R"(", "components": [{"type": "BenchTag", "fields": {"value": )" +
-            std::to_string(i) + "}}]}";
+    text += R"({"name": ")";
+    if (i % 10 == 0) {
+      text += "shared";
+    } else {
+      text += 'o';
+      text += std::to_string(i);
+    }
+    text += R"(", "components": [{"type": "BenchTag", "fields": {"value": )";
+    text += std::to_string(i);
+    text += "}}]}";
   }
   return text + "]}";
 }
@@ -36,7 +43,11 @@ std::string siblingScene(int n) {
 std::string componentScene(int n) {
   std::string text = R"({"objects": [{"name": "o", "components": [)";
   for (int i = 0; i < n; ++i)
-    text += std::string(i ? "," : "") + R"({"type": "BenchTag"})";
+  {
+    if (i)
+      text += ',';
+    text += R"({"type": "BenchTag"})";
+  }
   return text + "]}]}";
 }
 

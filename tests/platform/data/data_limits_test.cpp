@@ -134,9 +134,20 @@ TEST(DataLimits, LongListsLoadWithSharedNamesAndRequiredComponents) {
   constexpr int kSiblings = 3000;
   std::string text = R"({"objects": [)";
   for (int i = 0; i < kSiblings; ++i)
-    text += std::string(i ? "," : "") + R"({"name": ")" + (i % 2 ? "odd" : "n" + std::to_string(i)) +
-            R"(", "components": [{"type": "LimitSink", "fields": {"value": )" +
-            std::to_string(i) + "}}]}";
+  {
+    if (i)
+      text += ',';
+    text += R"({"name": ")";
+    if (i % 2) {
+      text += "odd";
+    } else {
+      text += 'n';
+      text += std::to_string(i);
+    }
+    text += R"(", "components": [{"type": "LimitSink", "fields": {"value": )";
+    text += std::to_string(i);
+    text += "}}]}";
+  }
   // Each LimitUser takes the LimitSink it required, or the next one given its own entry.
   constexpr int kPairs = 2000;
   text += R"(, {"name": "many", "components": [)";

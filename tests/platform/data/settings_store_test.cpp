@@ -143,10 +143,13 @@ TEST(SettingsStore, FlawedFilesKeepEveryGoodLineAndTheOriginalBesideThem) {
     const auto errors = log.errors();
     ASSERT_EQ(errors.size(), c.flawedLines.size());
     for (std::size_t i = 0; i < errors.size(); ++i) {
-      EXPECT_NE(errors[i].find("'" + file.string() + "'"), std::string::npos) << errors[i];
+      const std::string quoted = '\'' + file.string() + '\'';
+      EXPECT_NE(errors[i].find(quoted), std::string::npos) << errors[i];
       if (c.flawedLines != std::vector<int>{1}) {
-        EXPECT_NE(errors[i].find(" line " + std::to_string(c.flawedLines[i]) + ": "),
-                  std::string::npos)
+        std::string where = " line ";
+        where += std::to_string(c.flawedLines[i]);
+        where += ": ";
+        EXPECT_NE(errors[i].find(where), std::string::npos)
             << errors[i];
       }
     }
