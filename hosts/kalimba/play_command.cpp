@@ -71,8 +71,8 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
       .flag("--raycast", o.raycast)
       .flag("--json", o.json)
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
-      .text("--script", o.script)
-      .text("--wav", o.wav);
+      .text("--script", o.script, "a file")
+      .text("--wav", o.wav, "a file");
   if (!parser.parse(args))
     return std::nullopt;
   return o;

@@ -1,13 +1,13 @@
 #include "hosts/kalimba/taps.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "hosts/session/option_parser.h"
+#include "platform/io/input_file.h"
 
 namespace kalimba::host {
 
@@ -45,11 +45,16 @@ std::string parseTapList(const std::string& list, std::vector<Tap>& taps) {
 }
 
 bool readTapScript(const std::string& path, std::vector<Tap>& taps, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script '" + path + "'";
+  std::string text;
+  try {
+    text = readInputFile(path);
+  } catch (const NotAnInputFile& e) {
+    throw UsageError("--script '" + path + "' " + e.what());
+  } catch (const InputFileError& e) {
+    error = "cannot read script '" + path + "': " + e.what();
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (const auto hash = line.find('#'); hash != std::string::npos)

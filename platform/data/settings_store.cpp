@@ -1,12 +1,12 @@
 #include "platform/data/settings_store.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/io/input_file.h"
 
 namespace kalimba {
 
@@ -28,6 +28,8 @@ struct CorruptStore {
 std::filesystem::path SettingsStore::fileIn(const std::filesystem::path& dataFolder) {
   return dataFolder / "settings.txt";
 }
+
+SettingsStore::SettingsStore() : ops_(&FileOps::discarding()) {}
 
 SettingsStore::SettingsStore(std::filesystem::path file, FileOps& ops)
     : file_(std::move(file)), ops_(&ops) {
@@ -66,9 +68,12 @@ void SettingsStore::load() {
   if (!std::filesystem::exists(file_, ec) && !ec)
     return;
   try {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in)
-      throw CorruptStore{"cannot open the file"};
+    std::istringstream in;
+    try {
+      in.str(readInputFile(file_));
+    } catch (const InputFileError& e) {
+      throw CorruptStore{e.what()};
+    }
     std::string line;
     if (!std::getline(in, line) || line != kHeader)
       throw CorruptStore{"line 1: not a settings file"};
@@ -84,8 +89,6 @@ void SettingsStore::load() {
         throw CorruptStore{"line " + std::to_string(number) + ": expected key=integer"};
       values_.insert_or_assign(std::string(key), value);
     }
-    if (in.bad())
-      throw CorruptStore{"read error"};
   } catch (const CorruptStore& e) {
     values_.clear();
     Log::error("settings store '" + file_.string() + "' is unreadable (" + e.what +
@@ -94,6 +97,8 @@ void SettingsStore::load() {
 }
 
 void SettingsStore::save() {
+  if (file_.empty())
+    return;
   std::ostringstream out;
   out << kHeader << '\n';
   for (const auto& [key, value] : values_)

@@ -17,6 +17,8 @@ public:
   // The store's file inside a data folder.
   static std::filesystem::path fileIn(const std::filesystem::path& dataFolder);
 
+  // A store in memory only: no file is read or written.
+  SettingsStore();
   // Reads the file. A missing file is an empty store; an unreadable or corrupt one writes one
   // error line to the log and starts empty (the next change replaces it).
   explicit SettingsStore(std::filesystem::path file, FileOps& ops = FileOps::system());
@@ -28,6 +30,7 @@ public:
   void set(std::string_view key, int value);
   void remove(std::string_view key);
 
+  // Empty for a store in memory only.
   const std::filesystem::path& file() const { return file_; }
 
 private:

@@ -131,7 +131,8 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
       {"--loud --taps 0:1", 2, "unknown option '--loud'"},
       {"--script /nonexistent/taps.txt", 1, "cannot read script '/nonexistent/taps.txt'"},
       {"--script '" + bad + "'", 1, bad + ":2: tap time 'soon'"},
-      {"--content-dir /nonexistent/content --taps 0:1", 1, "scenes/kalimba17.json"},
+      {"--content-dir /nonexistent/content --taps 0:1", 1,
+       "the content folder '/nonexistent/content' does not exist"},
   };
   for (const auto& c : cases) {
     auto r = runCommand("'" + kExe + "' play " + c.args);
