@@ -24,6 +24,12 @@ void checkSong(const Tabs& song) {
   }
   for (std::size_t s = 0; s < song.tabs.size(); ++s) {
     const auto& numbers = song.tabs[s].TabNumsInts;
+    // A step's markers start one after another: a chord larger than the model keeps the song
+    // busy for a time that grows with its square.
+    if (numbers.size() > static_cast<std::size_t>(song.totalNotes))
+      throw DataError({"", "", "Tabs.tabs[" + std::to_string(s) + "].TabNumsInts"},
+                      "a chord of " + std::to_string(numbers.size()) + " numbers is larger than " +
+                          std::to_string(song.totalNotes) + ", the tines of the song's model");
     for (std::size_t i = 0; i < numbers.size(); ++i)
       if (numbers[i] < 1 || numbers[i] > song.totalNotes)
         throw DataError(

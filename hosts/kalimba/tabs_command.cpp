@@ -140,7 +140,7 @@ int make(const Options& o) {
   // As in the recorder, an empty text makes no steps.
   if (!o.text->empty()) {
     try {
-      appendTextForm(*o.text, song.tabs);
+      appendTextForm(*o.text, song.tabs, song.totalNotes);
     } catch (const TabFormatError& e) {
       return failed("--text: " + std::string(e.what()));
     }

@@ -196,6 +196,11 @@ TEST_F(TabsAsset, TineCountAndTabNumbersMustFitAModel) {
       {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [12]}]})", "Tabs.tabs[0].TabNumsInts[0]"},
       {R"({"totalNotes": 15, "tabs": [{"TabNumsInts": [0]}]})", "Tabs.tabs[0].TabNumsInts[0]"},
       {R"({"tabs": [{}, {"TabNumsInts": [2, -1]}]})", "Tabs.tabs[1].TabNumsInts[1]"},
+      {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]}]})",
+       nullptr},
+      {R"({"totalNotes": 11, "tabs": [{}, {"TabNumsInts": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]}]})",
+       "Tabs.tabs[1].TabNumsInts",
+       "a chord of 12 numbers is larger than 11, the tines of the song's model"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
