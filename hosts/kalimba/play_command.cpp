@@ -108,10 +108,13 @@ std::vector<Played> perform(const Options& o, const std::vector<Tap>& taps) {
   double lastTime = 0;
   for (const Tap& tap : taps) {
     const std::uint64_t frame = session.frameAt(tap.time);
-    if (o.gesture == GestureType::SWIPE)
-      session.swipe(frame, controller, tap.tine - 1);
-    else
-      session.tap(frame, controller, tap.tine - 1);
+    // The scene's own tines, which a damaged model file may have fewer of than its name says.
+    const bool onModel = o.gesture == GestureType::SWIPE
+                             ? session.swipe(frame, controller, tap.tine - 1)
+                             : session.tap(frame, controller, tap.tine - 1);
+    if (!onModel)
+      throw UsageError(fmt::format("tine {} is not on the model loaded for --model {} ({} tines)",
+                                   tap.tine, o.model, controller.Behaviours().size()));
     lastTime = std::max(lastTime, tap.time);
   }
 

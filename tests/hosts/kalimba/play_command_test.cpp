@@ -146,6 +146,39 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
   EXPECT_NE(help.output.find("usage: kalimba play"), std::string::npos);
 }
 
+// The 11-tine model with its tine objects A4 to F5 cut out: a content file that says 11 tines
+// and has 5.
+std::string cutModel() {
+  std::ifstream in(std::string(KALIMBA_CONTENT_DIR) + "/scenes/kalimba11.json");
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t first = text.rfind('{', text.find("\"name\": \"A4\""));
+  std::size_t end = text.rfind('{', text.find("\"name\": \"F5\""));
+  for (int depth = 0; end < text.size(); ++end) {
+    depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+    if (depth == 0)
+      break;
+  }
+  return text.substr(0, text.rfind(',', first)) + text.substr(end + 1);
+}
+
+TEST(PlayCommandModel, TapsAreCheckedAgainstTheTinesTheLoadedModelHas) {
+  const std::filesystem::path content = testing::tempPath("cut-content");
+  std::filesystem::copy(KALIMBA_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  std::ofstream(content / "scenes" / "kalimba11.json") << cutModel();
+  const std::string play = "'" + kExe + "' play --content-dir '" + content.string() + "' --model 11 ";
+
+  auto kept = runCommand(play + "--taps 0:5");
+  EXPECT_EQ(kept.exitCode, 0) << kept.output;
+  EXPECT_EQ(heard(kept.output).size(), 1u) << kept.output;
+  for (const std::string gesture : {"press", "swipe"}) {
+    auto r = runCommand(play + "--gesture " + gesture + " --taps 0:1,0.5:9");
+    EXPECT_EQ(r.exitCode, 2) << gesture << "\n" << r.output;
+    EXPECT_EQ(r.output, "kalimba play: tine 9 is not on the model loaded for --model 11 (5 tines)\n")
+        << gesture;
+  }
+  std::filesystem::remove_all(content);
+}
+
 TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
   const std::string wav = testing::tempPath("kalimba-play-test.wav").string();
   std::filesystem::remove(wav);
