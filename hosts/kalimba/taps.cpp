@@ -11,6 +11,14 @@
 
 namespace kalimba::host {
 
+namespace {
+
+std::string tooMany() {
+  return fmt::format("more than {} taps", kMaxTaps);
+}
+
+} // namespace
+
 std::string parseTap(const std::string& text, Tap& tap) {
   std::string spaced = text;
   std::replace(spaced.begin(), spaced.end(), ':', ' ');
@@ -39,6 +47,8 @@ std::string parseTapList(const std::string& list, std::vector<Tap>& taps) {
     Tap tap;
     if (std::string why = parseTap(item, tap); !why.empty())
       return why;
+    if (taps.size() == kMaxTaps)
+      return tooMany();
     taps.push_back(tap);
   }
   return {};
@@ -62,7 +72,10 @@ bool readTapScript(const std::string& path, std::vector<Tap>& taps, std::string&
     if (line.find_first_not_of(" \t\r") == std::string::npos)
       continue;
     Tap tap;
-    if (std::string why = parseTap(line, tap); !why.empty()) {
+    std::string why = parseTap(line, tap);
+    if (why.empty() && taps.size() == kMaxTaps)
+      why = tooMany();
+    if (!why.empty()) {
       error = path + ":" + std::to_string(number) + ": " + why;
       return false;
     }

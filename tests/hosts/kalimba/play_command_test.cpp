@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "hosts/kalimba/taps.h"
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
@@ -116,6 +119,14 @@ TEST_F(PlayCommand, TapsFromTheCommandLineJoinTheScriptAndJsonGivesTheSame) {
 TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
   const std::string bad = script.string() + ".bad";
   std::ofstream(bad) << "0 1\nsoon 2\n";
+  // As many taps as a command plays: one more from anywhere is too many.
+  const std::string full = script.string() + ".full";
+  std::string lines, list = "0:1";
+  for (std::size_t i = 0; i < host::kMaxTaps; ++i) {
+    lines += "0 1\n";
+    list += ",0:1";
+  }
+  std::ofstream(full) << lines;
   struct Case {
     std::string args;
     int exitCode;
@@ -131,6 +142,9 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
       {"--loud --taps 0:1", 2, "unknown option '--loud'"},
       {"--script /nonexistent/taps.txt", 1, "cannot read script '/nonexistent/taps.txt'"},
       {"--script '" + bad + "'", 1, bad + ":2: tap time 'soon'"},
+      {"--taps 0:1 --script '" + full + "'", 1,
+       fmt::format("{}:{}: more than {} taps", full, host::kMaxTaps, host::kMaxTaps)},
+      {"--taps " + list, 2, fmt::format("--taps: more than {} taps", host::kMaxTaps)},
       {"--content-dir /nonexistent/content --taps 0:1", 1,
        "the content folder '/nonexistent/content' does not exist"},
   };
@@ -141,6 +155,7 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << "\n" << r.output;
   }
   std::filesystem::remove(bad);
+  std::filesystem::remove(full);
   auto help = runCommand("'" + kExe + "' play --help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("usage: kalimba play"), std::string::npos);
