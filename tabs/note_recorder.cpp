@@ -64,7 +64,12 @@ TabFormatError::TabFormatError(std::size_t step, std::string piece, std::string 
     : std::runtime_error(describe(step, piece, part)), step_(step), piece_(std::move(piece)),
       part_(std::move(part)) {}
 
-void appendTextForm(std::string_view text, std::vector<TabInfo>& steps) {
+TabFormatError::TabFormatError(std::size_t step, std::string piece, std::int32_t tines)
+    : std::runtime_error("chord too large at step " + std::to_string(step + 1) + ": more than " +
+                         std::to_string(tines) + " numbers, the tines of the model"),
+      step_(step), piece_(std::move(piece)) {}
+
+void appendTextForm(std::string_view text, std::vector<TabInfo>& steps, std::int32_t tines) {
   std::size_t index = 0;
   for (;;) {
     const std::size_t comma = text.find(',');
@@ -78,6 +83,10 @@ void appendTextForm(std::string_view text, std::vector<TabInfo>& steps) {
         std::int32_t number = 0;
         if (!readInteger(part, number))
           throw TabFormatError(index, std::string(piece), std::string(part));
+        // Refused as it is read: a step's markers start one after another, so a huge chord
+        // would keep the song busy for a time that grows with its square.
+        if (step.TabNumsInts.size() == static_cast<std::size_t>(tines))
+          throw TabFormatError(index, std::string(piece), tines);
         step.TabNumsInts.push_back(number);
         if (dash == std::string_view::npos)
           break;

@@ -13,11 +13,13 @@
 
 namespace kalimba {
 
-// A piece of a song's text form that is not a decimal integer. The steps before it have already
-// been appended to the song.
+// A piece of a song's text form that is not a decimal integer, or a step with more numbers than
+// the model has tines. The steps before it have already been appended to the song.
 class TabFormatError : public std::runtime_error {
 public:
   TabFormatError(std::size_t step, std::string piece, std::string part);
+  // The step's chord is larger than `tines`; part() is empty.
+  TabFormatError(std::size_t step, std::string piece, std::int32_t tines);
 
   // Index of the step that failed (0-based): the number of steps kept before it.
   std::size_t step() const { return step_; }
@@ -33,8 +35,10 @@ private:
 
 // The text form of a song: steps separated by ",", the tab numbers of a step by "-", an empty
 // step is a rest ("1,3-5,,10"). Appends the steps of `text` to `steps` one by one; throws
-// TabFormatError at the first number that does not read, keeping the steps before it.
-void appendTextForm(std::string_view text, std::vector<TabInfo>& steps);
+// TabFormatError at the first number that does not read, or at a step of more numbers than
+// `tines`, keeping the steps before it.
+void appendTextForm(std::string_view text, std::vector<TabInfo>& steps,
+                    std::int32_t tines = Tabs::kModelTines.back());
 // The steps of a song in text form. Only the tab numbers are kept: skip, useTime and time are not.
 std::string textForm(const std::vector<TabInfo>& steps);
 

@@ -23,6 +23,15 @@ void checkSong(const Tabs& song) {
     throw DataError({"", "", "Tabs.totalNotes"}, "expected the tine count of a model (" + counts +
                                                      "), got " + std::to_string(song.totalNotes));
   }
+  for (std::size_t s = 0; s < song.tabs.size(); ++s) {
+    const auto& numbers = song.tabs[s].TabNumsInts;
+    // A step's markers start one after another: a chord larger than the model keeps the song
+    // busy for a time that grows with its square.
+    if (numbers.size() > static_cast<std::size_t>(song.totalNotes))
+      throw DataError({"", "", "Tabs.tabs[" + std::to_string(s) + "].TabNumsInts"},
+                      "a chord of " + std::to_string(numbers.size()) + " numbers is larger than " +
+                          std::to_string(song.totalNotes) + ", the tines of the song's model");
+  }
 }
 
 } // namespace

@@ -44,7 +44,9 @@ int runMainJob(std::span<const std::string> args) {
   o.lesson.preview = true;
   o.lesson.song = "frere_jacques";
   OptionParser parser(kUsage);
-  parser.text("--song", o.lesson.song).text("--script", o.script).text("--out", o.out);
+  parser.text("--song", o.lesson.song, "a song name or index")
+      .text("--script", o.script, "a file")
+      .text("--out", o.out, "a folder");
   addLessonOptions(parser, o.lesson);
   if (!parser.parse(args))
     return kExitOk;

@@ -71,8 +71,8 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
       .flag("--raycast", o.raycast)
       .flag("--json", o.json)
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
-      .text("--script", o.script)
-      .text("--wav", o.wav);
+      .text("--script", o.script, "a file")
+      .text("--wav", o.wav, "a file");
   if (!parser.parse(args))
     return std::nullopt;
   return o;
@@ -109,10 +109,13 @@ std::optional<std::vector<Played>> perform(const Options& o, const std::vector<T
   double lastTime = 0;
   for (const Tap& tap : taps) {
     const std::uint64_t frame = session.frameAt(tap.time);
-    if (o.gesture == GestureType::SWIPE)
-      session.swipe(frame, controller, tap.tine - 1);
-    else
-      session.tap(frame, controller, tap.tine - 1);
+    // The scene's own tines, which a damaged model file may have fewer of than its name says.
+    const bool onModel = o.gesture == GestureType::SWIPE
+                             ? session.swipe(frame, controller, tap.tine - 1)
+                             : session.tap(frame, controller, tap.tine - 1);
+    if (!onModel)
+      throw UsageError(fmt::format("tine {} is not on the model loaded for --model {} ({} tines)",
+                                   tap.tine, o.model, controller.Behaviours().size()));
     lastTime = std::max(lastTime, tap.time);
   }
 

@@ -24,6 +24,7 @@
 #include "platform/data/data_error.h"
 #include "platform/data/file_ops.h"
 #include "platform/input/input.h"
+#include "platform/io/input_file.h"
 #include "platform/core/log.h"
 #include "platform/input/scripted_input.h"
 #include "platform/scene/world.h"
@@ -81,7 +82,7 @@ std::optional<Options> parseOptions(std::span<const std::string> args) {
   std::vector<std::string> operands;
   OptionParser parser(kUsage);
   parser.text("--text", o.text)
-      .text("--out", o.out)
+      .text("--out", o.out, "a file")
       .text("--keys", o.keys)
       .text("--name", o.name)
       .choice<std::optional<int>>("--notes", o.notes, {{"11", 11}, {"15", 15}, {"17", 17}})
@@ -107,6 +108,17 @@ void writeSong(const std::string& path, const Tabs& song) {
   DataOut fields = root.member("fields");
   type->fields.write(fields, &song);
   writeFileAtomically(path, doc.dump());
+}
+
+// Throws UsageError when the path names a folder, a FIFO, a device or a file over the limit.
+void checkSongFile(const std::string& path) {
+  try {
+    checkInputFile(path);
+  } catch (const NotAnInputFile& e) {
+    throw UsageError("'" + path + "' " + e.what());
+  } catch (const InputFileError&) {
+    // Missing or unreadable: the song loader says so.
+  }
 }
 
 // Throws std::runtime_error naming the file as given and, where known, the field.
@@ -164,7 +176,7 @@ int make(const Options& o) {
   // As in the recorder, an empty text makes no steps (refused below).
   if (!o.text->empty()) {
     try {
-      appendTextForm(*o.text, song.tabs);
+      appendTextForm(*o.text, song.tabs, song.totalNotes);
     } catch (const TabFormatError& e) {
       return failed("--text: " + std::string(e.what()));
     }
@@ -185,6 +197,7 @@ int print(const Options& o) {
   if (o.files.size() != 1 || o.text || o.out || o.keys || o.notes || o.name || o.clear ||
       o.allowUnplayable)
     usage("print takes one FILE");
+  checkSongFile(o.files[0]);
   std::shared_ptr<Tabs> song;
   try {
     song = readSong(o.files[0]);
@@ -300,6 +313,7 @@ int record(const Options& o) {
   std::shared_ptr<Tabs> song;
   const bool editing = std::filesystem::exists(*o.out);
   if (editing) {
+    checkSongFile(*o.out);
     try {
       song = readSong(*o.out);
     } catch (const std::exception& e) {

@@ -1,15 +1,23 @@
 #include "hosts/kalimba/taps.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "hosts/session/option_parser.h"
+#include "platform/io/input_file.h"
 
 namespace kalimba::host {
+
+namespace {
+
+std::string tooMany() {
+  return fmt::format("more than {} taps", kMaxTaps);
+}
+
+} // namespace
 
 std::string parseTap(const std::string& text, Tap& tap) {
   std::string spaced = text;
@@ -39,17 +47,24 @@ std::string parseTapList(const std::string& list, std::vector<Tap>& taps) {
     Tap tap;
     if (std::string why = parseTap(item, tap); !why.empty())
       return why;
+    if (taps.size() == kMaxTaps)
+      return tooMany();
     taps.push_back(tap);
   }
   return {};
 }
 
 bool readTapScript(const std::string& path, std::vector<Tap>& taps, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script '" + path + "'";
+  std::string text;
+  try {
+    text = readInputFile(path);
+  } catch (const NotAnInputFile& e) {
+    throw UsageError("--script '" + path + "' " + e.what());
+  } catch (const InputFileError& e) {
+    error = "cannot read script '" + path + "': " + e.what();
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (const auto hash = line.find('#'); hash != std::string::npos)
@@ -57,7 +72,10 @@ bool readTapScript(const std::string& path, std::vector<Tap>& taps, std::string&
     if (line.find_first_not_of(" \t\r") == std::string::npos)
       continue;
     Tap tap;
-    if (std::string why = parseTap(line, tap); !why.empty()) {
+    std::string why = parseTap(line, tap);
+    if (why.empty() && taps.size() == kMaxTaps)
+      why = tooMany();
+    if (!why.empty()) {
       error = path + ":" + std::to_string(number) + ": " + why;
       return false;
     }

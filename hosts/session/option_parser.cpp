@@ -63,6 +63,28 @@ OptionParser& OptionParser::text(std::string name, std::optional<std::string>& t
              [&target](const std::string&, const std::string& value) { target = value; });
 }
 
+namespace {
+
+template <class Target>
+auto nonEmpty(Target& target, std::string what) {
+  return [&target, what = std::move(what)](const std::string& option, const std::string& value) {
+    if (value.empty())
+      throw UsageError(fmt::format("{} needs {}, not ''", option, what));
+    target = value;
+  };
+}
+
+} // namespace
+
+OptionParser& OptionParser::text(std::string name, std::string& target, std::string what) {
+  return add(std::move(name), true, nonEmpty(target, std::move(what)));
+}
+
+OptionParser& OptionParser::text(std::string name, std::optional<std::string>& target,
+                                 std::string what) {
+  return add(std::move(name), true, nonEmpty(target, std::move(what)));
+}
+
 OptionParser& OptionParser::number(std::string name, double& target, const NumberRange& range) {
   return add(std::move(name), true,
              [&target, range](const std::string& option, const std::string& value) {

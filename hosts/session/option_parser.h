@@ -56,6 +56,9 @@ public:
   OptionParser& flag(std::string name, bool& target);
   OptionParser& text(std::string name, std::string& target);
   OptionParser& text(std::string name, std::optional<std::string>& target);
+  // Text that may not be empty, such as a path: "--wav ''" is refused as "--wav needs `what`".
+  OptionParser& text(std::string name, std::string& target, std::string what);
+  OptionParser& text(std::string name, std::optional<std::string>& target, std::string what);
   // A number within the range; "inf", "nan" and anything after the number are refused.
   OptionParser& number(std::string name, double& target, const NumberRange& range);
   // One of the spelled values.

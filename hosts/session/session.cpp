@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -12,7 +13,6 @@
 #include "platform/audio/offline_device.h"
 #include "platform/core/clock.h"
 #include "platform/data/app_folders.h"
-#include "platform/data/file_ops.h"
 #include "platform/data/scene_file.h"
 #include "platform/input/input.h"
 #include "platform/input/scripted_input.h"
@@ -46,7 +46,7 @@ constexpr int kHandoverFrames = 1000;
 SettingsStore makeSettings(const std::optional<std::filesystem::path>& file) {
   if (file)
     return SettingsStore(*file);
-  return SettingsStore(std::filesystem::path("session-settings.txt"), FileOps::discarding());
+  return SettingsStore();
 }
 
 std::unique_ptr<World> makeWorld(SessionDrivers& drivers) {
@@ -157,8 +157,16 @@ Session::~Session() {
 }
 
 Assets& Session::assets() {
-  if (!assets_)
-    assets_.emplace(AppFolders::current().content());
+  if (!assets_) {
+    const std::filesystem::path& folder = AppFolders::current().content();
+    // Said once here, not as a missing scene file.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+      throw std::runtime_error("the content folder '" + folder.string() + "' " +
+                               (std::filesystem::exists(folder, ec) ? "is not a folder"
+                                                                    : "does not exist"));
+    assets_.emplace(folder);
+  }
   return *assets_;
 }
 

@@ -4,11 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/data/data_context.h"
+#include "platform/io/input_file.h"
 
 namespace kalimba {
 
@@ -319,14 +318,13 @@ DataDocument DataDocument::parse(std::string_view text, const std::string& file)
 }
 
 DataDocument DataDocument::read(const std::string& path, const std::string& name) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw DataError({name, "", ""}, "cannot open the file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad())
-    throw DataError({name, "", ""}, "cannot read the file");
-  return parse(text.str(), name);
+  std::string text;
+  try {
+    text = readInputFile(path);
+  } catch (const InputFileError& e) {
+    throw DataError({name, "", ""}, e.what());
+  }
+  return parse(text, name);
 }
 
 DataNode DataDocument::root(ReadContext& context) const {

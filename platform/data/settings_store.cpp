@@ -31,6 +31,8 @@ std::filesystem::path SettingsStore::fileIn(const std::filesystem::path& dataFol
   return dataFolder / "settings.txt";
 }
 
+SettingsStore::SettingsStore() : ops_(&FileOps::discarding()) {}
+
 SettingsStore::SettingsStore(std::filesystem::path file, FileOps& ops)
     : file_(std::move(file)), ops_(&ops) {
   load();
@@ -181,6 +183,8 @@ void SettingsStore::keepOriginal() {
 }
 
 void SettingsStore::save() {
+  if (file_.empty())
+    return;
   std::ostringstream out;
   out << kHeader << '\n';
   for (const auto& [key, value] : values_)

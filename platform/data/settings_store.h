@@ -17,6 +17,8 @@ public:
   // The store's file inside a data folder.
   static std::filesystem::path fileIn(const std::filesystem::path& dataFolder);
 
+  // A store in memory only: no file is read or written.
+  SettingsStore();
   // Reads the file. A missing file is an empty store. Lines end in LF or CRLF; the last may lack
   // its line break. A flawed line (not key=integer, or a value out of range) writes one error
   // line naming the file and line number and is skipped; every good line is kept. A file that
@@ -31,6 +33,7 @@ public:
   void set(std::string_view key, int value);
   void remove(std::string_view key);
 
+  // Empty for a store in memory only.
   const std::filesystem::path& file() const { return file_; }
   // Where a flawed file is kept: its name + ".bad", beside it.
   std::filesystem::path badFile() const;

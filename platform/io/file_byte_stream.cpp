@@ -4,7 +4,9 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalimba {
 
@@ -21,18 +23,25 @@ struct Opened {
 };
 
 Opened open(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr)
+  // Without blocking: a FIFO is refused below, not waited on for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
     failOpen(path, errno);
   struct stat info {};
-  if (::fstat(::fileno(file), &info) != 0) {
+  if (::fstat(fd, &info) != 0) {
     const int error = errno;
-    std::fclose(file);
+    ::close(fd);
     failOpen(path, error);
   }
   if (!S_ISREG(info.st_mode)) {
-    std::fclose(file);
+    ::close(fd);
     failOpen(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    failOpen(path, error);
   }
   return {file, static_cast<std::uint64_t>(info.st_size)};
 }

@@ -187,6 +187,11 @@ TEST_F(TabsAsset, TineCountMustBeAModels) {
       {R"({"totalNotes": -17})", "Tabs.totalNotes"},
       // Tab numbers wrap around the tines, and the player's offset may make 0 or less a tine.
       {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [12, 0]}, {"TabNumsInts": [-1]}]})", nullptr},
+      {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]}]})",
+       nullptr},
+      {R"({"totalNotes": 11, "tabs": [{}, {"TabNumsInts": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]}]})",
+       "Tabs.tabs[1].TabNumsInts",
+       "a chord of 12 numbers is larger than 11, the tines of the song's model"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);

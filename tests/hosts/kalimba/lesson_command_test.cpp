@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
@@ -161,6 +163,25 @@ TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {
       DataDocument::parse(json, "<output>").root(context).member("endTime").asNumber();
   EXPECT_GE(soxi("-D"), endTime - 1.0 / 64) << "the file holds the whole lesson";
   EXPECT_LT(soxi("-D"), endTime + 5.0) << "and its ring-out";
+}
+
+// A headless lesson keeps its settings in memory: files of the current folder, even ones named
+// like a settings file, are neither read (a FIFO would block the run) nor written.
+TEST(LessonCommand, ReadsNothingFromTheCurrentFolder) {
+  testing::TempFolder scratch("kalimba-lesson-cwd");
+  const std::filesystem::path folder = scratch / "lesson-cwd";
+  std::filesystem::create_directories(folder);
+  for (const std::string name : {"session-settings.txt", "lesson-settings.txt"})
+    ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
+  std::ofstream(folder / "settings.txt") << "not a settings file\n";
+  auto r = runCommand("cd '" + folder.string() + "' && timeout 20 " +
+                      lesson("ode_to_joy --seconds 0.5"));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("settings"), std::string::npos) << r.output;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            3);
+  std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -113,7 +113,8 @@ TEST(MainJob, ExitCodesForUsageAndFailure) {
       {"--song no_such_song", 2, "no_such_song"},
       {"nosuchcommand", 2, "unknown command 'nosuchcommand'"},
       {"--content-dir", 2, "--content-dir needs a folder"},
-      {"--content-dir /nonexistent/content", 1, "lesson.json"},
+      {"--content-dir /nonexistent/content", 1,
+       "the content folder '/nonexistent/content' does not exist"},
       {"--script /nonexistent/taps.txt", 1, "cannot read script '/nonexistent/taps.txt'"},
   };
   for (const auto& c : cases) {

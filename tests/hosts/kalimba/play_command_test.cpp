@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "hosts/kalimba/taps.h"
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
@@ -114,6 +117,14 @@ TEST_F(PlayCommand, TapsFromTheCommandLineJoinTheScriptAndJsonGivesTheSame) {
 TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
   const std::string bad = script.string() + ".bad";
   std::ofstream(bad) << "0 1\nsoon 2\n";
+  // As many taps as a command plays: one more from anywhere is too many.
+  const std::string full = script.string() + ".full";
+  std::string lines, list = "0:1";
+  for (std::size_t i = 0; i < host::kMaxTaps; ++i) {
+    lines += "0 1\n";
+    list += ",0:1";
+  }
+  std::ofstream(full) << lines;
   struct Case {
     std::string args;
     int exitCode;
@@ -129,7 +140,11 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
       {"--loud --taps 0:1", 2, "unknown option '--loud'"},
       {"--script /nonexistent/taps.txt", 1, "cannot read script '/nonexistent/taps.txt'"},
       {"--script '" + bad + "'", 1, bad + ":2: tap time 'soon'"},
-      {"--content-dir /nonexistent/content --taps 0:1", 1, "scenes/kalimba17.json"},
+      {"--taps 0:1 --script '" + full + "'", 1,
+       fmt::format("{}:{}: more than {} taps", full, host::kMaxTaps, host::kMaxTaps)},
+      {"--taps " + list, 2, fmt::format("--taps: more than {} taps", host::kMaxTaps)},
+      {"--content-dir /nonexistent/content --taps 0:1", 1,
+       "the content folder '/nonexistent/content' does not exist"},
   };
   for (const auto& c : cases) {
     auto r = runCommand("'" + kExe + "' play " + c.args);
@@ -140,6 +155,40 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
   auto help = runCommand("'" + kExe + "' play --help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("usage: kalimba play"), std::string::npos);
+}
+
+// The 11-tine model with its tine objects A4 to F5 cut out: a content file that says 11 tines
+// and has 5.
+std::string cutModel() {
+  std::ifstream in(std::string(KALIMBA_CONTENT_DIR) + "/scenes/kalimba11.json");
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t first = text.rfind('{', text.find("\"name\": \"A4\""));
+  std::size_t end = text.rfind('{', text.find("\"name\": \"F5\""));
+  for (int depth = 0; end < text.size(); ++end) {
+    depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+    if (depth == 0)
+      break;
+  }
+  return text.substr(0, text.rfind(',', first)) + text.substr(end + 1);
+}
+
+TEST(PlayCommandModel, TapsAreCheckedAgainstTheTinesTheLoadedModelHas) {
+  testing::TempFolder scratch("kalimba-cut-content");
+  const std::filesystem::path content = scratch / "cut-content";
+  std::filesystem::copy(KALIMBA_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  std::ofstream(content / "scenes" / "kalimba11.json") << cutModel();
+  const std::string play = "'" + kExe + "' play --content-dir '" + content.string() + "' --model 11 ";
+
+  auto kept = runCommand(play + "--taps 0:5");
+  EXPECT_EQ(kept.exitCode, 0) << kept.output;
+  EXPECT_EQ(heard(kept.output).size(), 1u) << kept.output;
+  for (const std::string gesture : {"press", "swipe"}) {
+    auto r = runCommand(play + "--gesture " + gesture + " --taps 0:1,0.5:9");
+    EXPECT_EQ(r.exitCode, 2) << gesture << "\n" << r.output;
+    EXPECT_EQ(r.output, "kalimba play: tine 9 is not on the model loaded for --model 11 (5 tines)\n")
+        << gesture;
+  }
+  std::filesystem::remove_all(content);
 }
 
 TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {

@@ -133,6 +133,8 @@ TEST_F(TabsCommand, ExitCodesForUsageAndFailure) {
       {"make --text 1", 2, "make takes --text TEXT --out FILE"},
       {"make --notes 12 --text 1 --out x.json", 2, "--notes must be 11, 15 or 17"},
       {"make --text", 2, "--text needs a value"},
+      {"make --text 1,1-2-3-4-5-6-7-8-9-10-11-1 --out '" + path("big.json") + "'", 1,
+       "--text: chord too large at step 2: more than 11 numbers"},
       {"print --bogus", 2, "unknown option '--bogus'"},
       {"print", 2, "print takes one FILE"},
       {"print '" + path("none.json") + "'", 1, path("none.json") + ": cannot open the file"},

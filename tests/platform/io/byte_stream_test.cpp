@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/io/file_byte_stream.h"
 #include "platform/io/memory_byte_stream.h"
 #include "tests/support/temp_folder.h"
@@ -91,6 +93,10 @@ TEST_F(FileByteStreamTest, OpenFailuresNameThePath) {
     EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
   }
   EXPECT_THROW(FileByteStream{scratch_.path()}, std::system_error);
+  // Refused, not waited on for a writer that never comes.
+  const auto fifo = (scratch_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(FileByteStream{fifo}, std::system_error);
 }
 
 } // namespace
