@@ -8,14 +8,14 @@
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/audio.h"
-#include "platform/render/camera.h"
 #include "platform/core/clock.h"
 #include "platform/data/app_folders.h"
 #include "platform/data/assets.h"
 #include "platform/data/scene_file.h"
 #include "platform/input/input.h"
-#include "platform/scene/world.h"
 #include "platform/input/screen.h"
+#include "platform/render/camera.h"
+#include "platform/scene/world.h"
 #include "tests/instrument/ten_fingers.h"
 
 namespace kalimba {

@@ -3,11 +3,11 @@
 #include <array>
 #include <optional>
 
-#include "platform/physics/box_volume.h"
-#include "platform/render/camera.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/world.h"
 #include "platform/input/screen.h"
+#include "platform/physics/box_volume.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/scene/world.h"
 
 namespace kalimba {
 namespace {

@@ -42,8 +42,7 @@ std::string siblingScene(int n) {
 // One object carrying n components of one type.
 std::string componentScene(int n) {
   std::string text = R"({"objects": [{"name": "o", "components": [)";
-  for (int i = 0; i < n; ++i)
-  {
+  for (int i = 0; i < n; ++i) {
     if (i)
       text += ',';
     text += R"({"type": "BenchTag"})";

@@ -28,7 +28,8 @@ public:
   // Writes an input as the file `name` in the folder and returns its asset path.
   std::string write(const std::string& name, std::span<const std::uint8_t> data) {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     if (!out.flush())
       std::abort();
     return name;

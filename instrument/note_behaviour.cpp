@@ -6,7 +6,6 @@
 #include "instrument/note_controller.h"
 #include "instrument/note_proxy.h"
 #include "platform/core/append_reusing.h"
-#include "platform/render/camera.h"
 #include "platform/data/component_types.h"
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"

@@ -8,11 +8,11 @@
 #include "instrument/audio_source_pool.h"
 #include "instrument/instrument_types.h"
 #include "platform/audio/voice.h"
-#include "platform/physics/box_volume.h"
 #include "platform/math/bounds.h"
-#include "platform/render/camera.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector.h"
+#include "platform/physics/box_volume.h"
+#include "platform/render/camera.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "instrument/instrument_types.h"
-#include "platform/render/camera.h"
 #include "platform/math/curve.h"
 #include "platform/math/ray.h"
 #include "platform/math/vector.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"

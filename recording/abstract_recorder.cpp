@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/os/permissions.h"
-#include "platform/scene/world.h"
 #include "platform/os/sharing.h"
+#include "platform/scene/world.h"
 
 namespace kalimba {
 

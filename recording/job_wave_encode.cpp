@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/io/little_endian_writer.h"
 #include "platform/core/log.h"
+#include "platform/io/little_endian_writer.h"
 
 namespace kalimba {
 

@@ -5,9 +5,9 @@
 
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/core/log.h"
 #include "platform/data/component_types.h"
 #include "platform/input/input.h"
-#include "platform/core/log.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {

@@ -114,7 +114,6 @@ protected:
   void onDestroyed() override;
 
 private:
-
   struct Visit {
     Handle<TabView> view;
     std::uint64_t activation = 0;

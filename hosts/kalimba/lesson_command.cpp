@@ -53,7 +53,10 @@ std::optional<Args> parseArgs(std::span<const std::string> args) {
   std::vector<std::string> songs;
   OptionParser parser(kUsage);
   addLessonOptions(parser, a.lesson);
-  parser.flag("--one-pass", onePass).flag("--json", a.json).text("--wav", a.wav, "a file").operands(songs);
+  parser.flag("--one-pass", onePass)
+      .flag("--json", a.json)
+      .text("--wav", a.wav, "a file")
+      .operands(songs);
   if (!parser.parse(args))
     return std::nullopt;
   if (songs.empty())

@@ -260,8 +260,8 @@ LessonResult runLesson(const LessonOptions& o) {
     throw LessonUsageError(
         fmt::format("the frame step must be {}, not {}", describe(kFrameStep), o.step));
   if (!o.onePass && !inRange(o.seconds, kRunSeconds))
-    throw LessonUsageError(fmt::format("the lesson's length must be {}, not {}",
-                                       describe(kRunSeconds), o.seconds));
+    throw LessonUsageError(
+        fmt::format("the lesson's length must be {}, not {}", describe(kRunSeconds), o.seconds));
   for (const LessonTap& tap : o.taps)
     if (!inRange(tap.time, kTapSeconds))
       throw LessonUsageError(
@@ -297,8 +297,8 @@ LessonResult runLesson(const LessonOptions& o) {
   const std::string tapping =
       o.tapOnArrival ? "taps on arrival" : fmt::format("{} scripted taps", o.taps.size());
   r.trace.push_back(fmt::format("preview {}, wait-user {}, {}, step {:.6f} s, {}",
-                                o.preview ? "on" : "off", o.waitUser ? "on" : "off", tapping, o.step,
-                                length));
+                                o.preview ? "on" : "off", o.waitUser ? "on" : "off", tapping,
+                                o.step, length));
   r.trace.push_back("    game     song  event");
 
   Tracer tracer(world, player, r);

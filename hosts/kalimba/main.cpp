@@ -32,9 +32,13 @@ void printUsage(std::FILE* out) {
 
 } // namespace
 
-CommandRegistration::CommandRegistration(Command command) { commandTable().push_back(command); }
+CommandRegistration::CommandRegistration(Command command) {
+  commandTable().push_back(command);
+}
 
-std::span<const Command> registeredCommands() { return commandTable(); }
+std::span<const Command> registeredCommands() {
+  return commandTable();
+}
 
 } // namespace kalimba::host
 

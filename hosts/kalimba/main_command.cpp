@@ -80,7 +80,8 @@ int runMainJob(std::span<const std::string> args) {
   if (!take.written)
     return kExitFailed;
   fmt::print("song {} ({}), {} tines, {}{}\n", result.song, result.title, result.tines,
-             o.lesson.preview ? "preview" : "no preview", o.lesson.waitUser ? ", wait-for-user" : "");
+             o.lesson.preview ? "preview" : "no preview",
+             o.lesson.waitUser ? ", wait-for-user" : "");
   for (const LessonNote& n : result.notes)
     fmt::print("note {:.6f} s  tine {}  {}\n", n.gameTime, n.tine + 1, n.note);
   const auto frames = static_cast<std::int64_t>(std::llround(take.seconds * 48000.0));
@@ -89,7 +90,8 @@ int runMainJob(std::span<const std::string> args) {
   return kExitOk;
 }
 
-const CommandRegistration registration{{"", "the main job: a lesson rendered to a WAV", &runMainJob}};
+const CommandRegistration registration{
+    {"", "the main job: a lesson rendered to a WAV", &runMainJob}};
 
 } // namespace
 

@@ -22,8 +22,8 @@ std::string parseTap(const std::string& text, Tap& tap);
 // (also when `taps` would hold more than kMaxTaps).
 std::string parseTapList(const std::string& list, std::vector<Tap>& taps);
 // One TIME:TINE a line, # comments; false with "FILE:LINE: why" (or why the file cannot be read)
-// in `error`, also for the tap past kMaxTaps. Throws UsageError when the path names a folder, a FIFO, a device or a file over the
-// input file limit.
+// in `error`, also for the tap past kMaxTaps. Throws UsageError when the path names a folder, a
+// FIFO, a device or a file over the input file limit.
 bool readTapScript(const std::string& path, std::vector<Tap>& taps, std::string& error);
 
 } // namespace kalimba::host

@@ -48,9 +48,8 @@ OptionParser& OptionParser::add(std::string name, bool takesValue, Read read) {
 }
 
 OptionParser& OptionParser::flag(std::string name, bool& target) {
-  return add(std::move(name), false, [&target](const std::string&, const std::string&) {
-    target = true;
-  });
+  return add(std::move(name), false,
+             [&target](const std::string&, const std::string&) { target = true; });
 }
 
 OptionParser& OptionParser::text(std::string name, std::string& target) {
@@ -65,8 +64,7 @@ OptionParser& OptionParser::text(std::string name, std::optional<std::string>& t
 
 namespace {
 
-template <class Target>
-auto nonEmpty(Target& target, std::string what) {
+template <class Target> auto nonEmpty(Target& target, std::string what) {
   return [&target, what = std::move(what)](const std::string& option, const std::string& value) {
     if (value.empty())
       throw UsageError(fmt::format("{} needs {}, not ''", option, what));
@@ -86,14 +84,13 @@ OptionParser& OptionParser::text(std::string name, std::optional<std::string>& t
 }
 
 OptionParser& OptionParser::number(std::string name, double& target, const NumberRange& range) {
-  return add(std::move(name), true,
-             [&target, range](const std::string& option, const std::string& value) {
-               const std::optional<double> n = readNumber(value, range);
-               if (!n)
-                 throw UsageError(
-                     fmt::format("{} needs {}, not '{}'", option, describe(range), value));
-               target = *n;
-             });
+  return add(
+      std::move(name), true, [&target, range](const std::string& option, const std::string& value) {
+        const std::optional<double> n = readNumber(value, range);
+        if (!n)
+          throw UsageError(fmt::format("{} needs {}, not '{}'", option, describe(range), value));
+        target = *n;
+      });
 }
 
 OptionParser& OptionParser::onOff(std::string name, bool& target) {

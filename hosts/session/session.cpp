@@ -22,8 +22,8 @@
 #include "platform/state_machine/state_machine_runner.h"
 #include "recording/audio_recorder.h"
 #include "recording/data_path.h"
-#include "tabs/tabs_controller.h"
 #include "recording/recording_types.h"
+#include "tabs/tabs_controller.h"
 #include "tabs/tabs_types.h"
 
 namespace kalimba::host {
@@ -162,9 +162,9 @@ Assets& Session::assets() {
     // Said once here, not as a missing scene file.
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
-      throw std::runtime_error("the content folder '" + folder.string() + "' " +
-                               (std::filesystem::exists(folder, ec) ? "is not a folder"
-                                                                    : "does not exist"));
+      throw std::runtime_error(
+          "the content folder '" + folder.string() + "' " +
+          (std::filesystem::exists(folder, ec) ? "is not a folder" : "does not exist"));
     assets_.emplace(folder);
   }
   return *assets_;

@@ -13,8 +13,7 @@ using namespace std::chrono;
 sys_time<milliseconds> toSys(const DateTime& t) {
   auto days = sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} /
                        day{static_cast<unsigned>(t.day)}};
-  return days + hours{t.hour} + minutes{t.minute} + seconds{t.second} +
-         milliseconds{t.millisecond};
+  return days + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
 }
 
 DateTime fromSys(sys_time<milliseconds> tp) {
@@ -49,7 +48,9 @@ ClockTick FixedStepClock::tick() {
   return {step_, real};
 }
 
-DateTime FixedStepClock::localNow() const { return start_.plusSeconds(realElapsed_); }
+DateTime FixedStepClock::localNow() const {
+  return start_.plusSeconds(realElapsed_);
+}
 
 SystemClock::SystemClock(double maxStep) : maxStep_(maxStep) {}
 
@@ -67,7 +68,7 @@ DateTime SystemClock::localNow() const {
   std::tm local{};
   localtime_r(&t, &local);
   auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
                   local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
 }
 

@@ -19,8 +19,12 @@ Log::Sink& currentSink() {
 
 } // namespace
 
-void Log::info(std::string_view text) { write(LogLevel::Info, text); }
-void Log::error(std::string_view text) { write(LogLevel::Error, text); }
+void Log::info(std::string_view text) {
+  write(LogLevel::Info, text);
+}
+void Log::error(std::string_view text) {
+  write(LogLevel::Error, text);
+}
 
 void Log::write(LogLevel level, std::string_view text) {
   std::lock_guard lock(sinkMutex());

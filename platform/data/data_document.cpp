@@ -71,8 +71,8 @@ void scan(std::string_view text, const std::string& file, bool numbers) {
       --depth;
     } else if (numbers && (c == '-' || (c >= '0' && c <= '9'))) {
       std::size_t end = i;
-      while (end < text.size() && std::string_view("+-.eE0123456789").find(text[end]) !=
-                                      std::string_view::npos)
+      while (end < text.size() &&
+             std::string_view("+-.eE0123456789").find(text[end]) != std::string_view::npos)
         ++end;
       const std::string token(text.substr(i, end - i));
       if (std::isinf(std::strtod(token.c_str(), nullptr)))

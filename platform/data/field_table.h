@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/data/data_context.h"

@@ -184,8 +184,7 @@ private:
       std::vector<std::string> names;
       const auto segments = siblingSegments(children, names);
       if (!segments.empty() && depth >= kMaxObjectDepth)
-        children.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
-                      " levels");
+        children.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
       for (std::size_t i = 0; i < segments.size(); ++i)
         build(children[i].at(""), names[i], segments[i], &o, index, depth + 1);
     }

@@ -17,7 +17,9 @@ struct Bounds {
   constexpr Vector3 size() const { return extents * 2.0f; }
   constexpr bool empty() const { return extents == Vector3::zero() && center == Vector3::zero(); }
 
-  constexpr void Encapsulate(Vector3 p) { *this = MinMax(Vector3::Min(min(), p), Vector3::Max(max(), p)); }
+  constexpr void Encapsulate(Vector3 p) {
+    *this = MinMax(Vector3::Min(min(), p), Vector3::Max(max(), p));
+  }
   constexpr void Encapsulate(const Bounds& b) {
     *this = MinMax(Vector3::Min(min(), b.min()), Vector3::Max(max(), b.max()));
   }

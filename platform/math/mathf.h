@@ -8,12 +8,20 @@ namespace kalimba::math {
 inline constexpr float kDeg2Rad = std::numbers::pi_v<float> / 180.0f;
 inline constexpr float kRad2Deg = 180.0f / std::numbers::pi_v<float>;
 
-constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+constexpr float Clamp(float v, float lo, float hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr int Clamp(int v, int lo, int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr float Clamp01(float v) {
+  return Clamp(v, 0.0f, 1.0f);
+}
 
 // Linear interpolation with t clamped to [0, 1].
-constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+constexpr float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 // t wrapped into [0, length): t - floor(t / length) * length.
 inline float Repeat(float t, float length) {

@@ -100,7 +100,7 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
   Vector3 u = up.normalized();
   if (u == Vector3::zero() || Vector3::Cross(f, u).magnitude() < 1e-6f) {
     u = Vector3::Cross(f, Vector3::forward()).magnitude() < 1e-6f ? Vector3::right()
-                                                                     : Vector3::forward();
+                                                                  : Vector3::forward();
   }
   Vector3 r = Vector3::Cross(u, f).normalized();
   u = Vector3::Cross(f, r);

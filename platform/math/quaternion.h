@@ -23,7 +23,9 @@ struct Quaternion {
   // Spherical interpolation on the shorter arc, t clamped to [0, 1]; nearly equal rotations fall
   // back to normalised lerp.
   static Quaternion Slerp(Quaternion a, Quaternion b, float t);
-  static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+  static float Dot(Quaternion a, Quaternion b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  }
   // Angle in degrees between two rotations.
   static float Angle(Quaternion a, Quaternion b);
 

@@ -7,7 +7,9 @@
 
 namespace kalimba {
 
-Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, math::Clamp01(t)); }
+Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) {
+  return LerpUnclamped(a, b, math::Clamp01(t));
+}
 
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
   t = math::Clamp01(t);

@@ -77,7 +77,9 @@ struct Vector3 {
   static Vector3 Slerp(Vector3 a, Vector3 b, float t);
 };
 
-constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+constexpr Vector3 operator*(float s, Vector3 v) {
+  return v * s;
+}
 
 struct Vector4 {
   float x = 0, y = 0, z = 0, w = 0;

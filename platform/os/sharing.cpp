@@ -7,8 +7,8 @@
 
 #include "platform/async/job_system.h"
 #include "platform/async/main_thread_queue.h"
-#include "platform/data/app_folders.h"
 #include "platform/core/log.h"
+#include "platform/data/app_folders.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {

@@ -39,7 +39,9 @@ float axis(Vector3 v, int i) {
 
 } // namespace
 
-BoxVolume::Placement BoxVolume::placement() const { return placement(transform().worldPose()); }
+BoxVolume::Placement BoxVolume::placement() const {
+  return placement(transform().worldPose());
+}
 
 BoxVolume::Placement BoxVolume::placement(const Transform::Pose& pose) const {
   Placement p;

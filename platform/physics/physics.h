@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/physics/box_volume.h"
 #include "platform/math/ray.h"
 #include "platform/math/vector.h"
+#include "platform/physics/box_volume.h"
 
 namespace kalimba {
 

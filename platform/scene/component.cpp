@@ -5,9 +5,13 @@
 
 namespace kalimba {
 
-Transform& Component::transform() const { return object_->transform(); }
+Transform& Component::transform() const {
+  return object_->transform();
+}
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const {
+  return object_->world();
+}
 
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled)
@@ -20,8 +24,12 @@ RoutineId Component::startRoutine(Routine routine) {
   return world().routines_.start(std::move(routine), this);
 }
 
-void Component::stopRoutine(RoutineId id) { world().routines_.stop(id); }
+void Component::stopRoutine(RoutineId id) {
+  world().routines_.stop(id);
+}
 
-void Component::stopAllRoutines() { world().routines_.stopOwnedBy(this); }
+void Component::stopAllRoutines() {
+  world().routines_.stopOwnedBy(this);
+}
 
 } // namespace kalimba

@@ -32,12 +32,9 @@ public:
   Handle(T* target) : slot_(target ? static_cast<const Trackable*>(target)->slot_ : nullptr) {}
   Handle(T& target) : Handle(&target) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& other) : Handle(other.get()) {}
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : Handle(other.get()) {}
 
-  T* get() const {
-    return slot_ && slot_->target ? static_cast<T*>(slot_->target) : nullptr;
-  }
+  T* get() const { return slot_ && slot_->target ? static_cast<T*>(slot_->target) : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }

@@ -7,7 +7,9 @@
 
 namespace kalimba {
 
-RoutineRunner::~RoutineRunner() { stopAll(); }
+RoutineRunner::~RoutineRunner() {
+  stopAll();
+}
 
 RoutineId RoutineRunner::start(Routine routine, const Component* owner) {
   RoutineId id = nextId_++;
@@ -65,8 +67,8 @@ bool RoutineRunner::running(RoutineId id) const {
 }
 
 std::size_t RoutineRunner::count() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                [](const Entry& e) { return !e.dead; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.dead; }));
 }
 
 void RoutineRunner::tick() {

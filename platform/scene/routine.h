@@ -54,7 +54,9 @@ struct NextFrameAwaiter {
   }
   void await_resume() const noexcept {}
 };
-inline NextFrameAwaiter nextFrame() { return {}; }
+inline NextFrameAwaiter nextFrame() {
+  return {};
+}
 
 // co_await waitSeconds(s): resume in the first routine phase at which `s` seconds of game time
 // have passed since the wait began (never in the same frame).
@@ -67,7 +69,9 @@ struct DelayAwaiter {
   }
   void await_resume() const noexcept {}
 };
-inline DelayAwaiter waitSeconds(double seconds) { return {seconds}; }
+inline DelayAwaiter waitSeconds(double seconds) {
+  return {seconds};
+}
 
 // co_await waitUntil(f): resume in the first routine phase, from the next frame on, where f()
 // is true.

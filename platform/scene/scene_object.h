@@ -64,8 +64,8 @@ public:
   // Depth first in hierarchy order, this object included. Inactive objects are skipped unless
   // includeInactive is set.
   template <class T> T* getComponentInChildren(bool includeInactive = false) const;
-  template <class T> void getComponentsInChildren(std::vector<T*>& out,
-                                                  bool includeInactive = false) const;
+  template <class T>
+  void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
   // This object, then each parent in turn.
   template <class T> T* getComponentInParent(bool includeInactive = false) const;
 

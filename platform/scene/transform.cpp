@@ -78,7 +78,9 @@ Vector3 Transform::lossyScale() const {
   return p ? Vector3::Scale(p->lossyScale(), localScale_) : localScale_;
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const { return worldPose().TransformPoint(local); }
+Vector3 Transform::TransformPoint(Vector3 local) const {
+  return worldPose().TransformPoint(local);
+}
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   const Pose pose = worldPose();

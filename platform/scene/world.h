@@ -122,7 +122,9 @@ public:
   void postHostEvent(std::function<void()> event);
 
   // Routines that must outlive any component (a recording being handed over).
-  RoutineId startAppRoutine(Routine routine) { return routines_.start(std::move(routine), nullptr); }
+  RoutineId startAppRoutine(Routine routine) {
+    return routines_.start(std::move(routine), nullptr);
+  }
   RoutineRunner& routines() { return routines_; }
 
   // Continuations of asynchronous tasks posted here from any thread run in the frame's

@@ -27,11 +27,10 @@ void World::registerComponent(Component& c) {
 }
 
 void World::unregisterComponent(Component& c) {
-  auto it = std::lower_bound(components_.begin(), components_.end(), &c,
-                             [](const Component* a, const Component* b) {
-                               return a->order_ != b->order_ ? a->order_ < b->order_
-                                                             : a->sequence_ < b->sequence_;
-                             });
+  auto it = std::lower_bound(
+      components_.begin(), components_.end(), &c, [](const Component* a, const Component* b) {
+        return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
+      });
   if (it != components_.end() && *it == &c)
     components_.erase(it);
 }

@@ -35,7 +35,9 @@ void World::runPhase(FramePhase phase) {
     std::erase_if(hooks_, [](const auto& h) { return h->removed; });
 }
 
-void World::postHostEvent(std::function<void()> event) { hostEvents_.push_back(std::move(event)); }
+void World::postHostEvent(std::function<void()> event) {
+  hostEvents_.push_back(std::move(event));
+}
 
 template <class F> void World::forEachLive(bool Component::*skip, F&& fn) {
   phaseScratch_.clear();

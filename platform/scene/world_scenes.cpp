@@ -38,8 +38,7 @@ std::unique_ptr<SceneObject> World::detach(SceneObject& o) {
   return nullptr;
 }
 
-Scene& World::loadScene(std::string name, const std::function<void(Scene&)>& build,
-                        LoadMode mode) {
+Scene& World::loadScene(std::string name, const std::function<void(Scene&)>& build, LoadMode mode) {
   scenes_.push_back(std::make_unique<Scene>(*this, std::move(name)));
   Scene& scene = *scenes_.back();
   Scene* previousLoading = loading_;
@@ -120,7 +119,9 @@ SceneObject* World::find(std::string_view path) const {
   return nullptr;
 }
 
-World::LoadBatch::LoadBatch(World& world) : world_(&world) { ++world_->batchDepth_; }
+World::LoadBatch::LoadBatch(World& world) : world_(&world) {
+  ++world_->batchDepth_;
+}
 
 World::LoadBatch::~LoadBatch() {
   if (--world_->batchDepth_ == 0)

@@ -69,8 +69,9 @@ template <> struct FieldTraits<VariableRef> {
   static void copy(const VariableRef& from, VariableRef& to, const CloneContext&);
 };
 template <class T>
-requires(std::is_base_of_v<VariableRef, T> && !std::is_same_v<VariableRef, T>)
-struct FieldTraits<T> : FieldTraits<VariableRef> {};
+requires(std::is_base_of_v<VariableRef, T> && !std::is_same_v<VariableRef, T>) struct FieldTraits<T>
+    : FieldTraits<VariableRef> {
+};
 
 template <> struct FieldTraits<VariableKind> : PlainFieldTraits<VariableKind> {
   static void read(const DataNode& node, VariableKind& value);

@@ -7,9 +7,9 @@
 #include "instrument/note_controller.h"
 #include "instrument/note_proxy.h"
 #include "platform/audio.h"
+#include "platform/input/screen.h"
 #include "platform/physics/box_volume.h"
 #include "platform/render/camera.h"
-#include "platform/input/screen.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba::testing {

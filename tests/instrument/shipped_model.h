@@ -8,11 +8,11 @@
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/audio.h"
-#include "platform/render/camera.h"
 #include "platform/data/app_folders.h"
 #include "platform/data/assets.h"
 #include "platform/data/scene_file.h"
 #include "platform/input/screen.h"
+#include "platform/render/camera.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba::testing {

@@ -44,7 +44,9 @@ double energy(std::span<const float> mono, std::size_t from, std::size_t count) 
 
 } // namespace
 
-double NoteHz(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+double NoteHz(int semitonesFromA4) {
+  return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0);
+}
 
 double PeakHz(std::span<const float> mono, double lo, double hi, int rate) {
   std::size_t padded = 1;

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "platform/core/clock.h"
-#include "platform/input/input.h"
 #include "platform/core/log.h"
-#include "platform/scene/world.h"
+#include "platform/input/input.h"
 #include "platform/input/scripted_input.h"
+#include "platform/scene/world.h"
 
 namespace kalimba::testing {
 

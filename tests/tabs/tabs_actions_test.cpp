@@ -7,8 +7,8 @@
 #include "platform/data/assets.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "tabs/tabs_change_track.h"
-#include "tests/tabs/player_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tabs/player_fixture.h"
 
 namespace kalimba {
 namespace {

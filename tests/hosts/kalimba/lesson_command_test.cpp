@@ -132,14 +132,15 @@ TEST(LessonCommand, JsonKeepsControlCharactersInASongsTitleEscaped) {
   text.replace(text.find(name), name.size(), R"("Name": "London\u0001Bridge\t\"x\"")");
   std::ofstream(song, std::ios::binary) << text;
 
-  auto r = runCommand(lesson("london_bridge --json --seconds 0.5 --content-dir '" +
-                             content.string() + "'"));
+  auto r = runCommand(
+      lesson("london_bridge --json --seconds 0.5 --content-dir '" + content.string() + "'"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find(R"("title": "London\u0001Bridge\t\"x\"")"), std::string::npos)
       << r.output;
   ReadContext context("<output>");
   EXPECT_EQ(DataDocument::parse(r.output, "<output>").root(context).member("title").asString(),
-            "London\x01" "Bridge\t\"x\"");
+            "London\x01"
+            "Bridge\t\"x\"");
 }
 
 TEST(LessonCommand, WavRecordsTheWholeLessonAndSharesIt) {

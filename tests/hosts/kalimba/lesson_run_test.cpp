@@ -46,8 +46,8 @@ TEST(LessonRun, RefusesAStepALengthOrATapOutOfRange) {
       host::runLesson(o);
       ADD_FAILURE() << c.what << ": ran";
     } catch (const host::LessonUsageError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": "
-                                                                        << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+          << c.what << ": " << e.what();
     }
   }
 }

@@ -80,8 +80,8 @@ TEST_F(MainJobFolder, RendersALessonToAWavWhoseNotesSoundAtTheirTimesAndPitches)
   const std::string raw = (out / "mix.f32").string();
   ASSERT_EQ(runCommand("sox '" + path + "' -t f32 -c 1 '" + raw + "'").exitCode, 0);
   std::vector<float> mono(static_cast<std::size_t>(std::filesystem::file_size(raw) / 4));
-  std::ifstream(raw, std::ios::binary).read(reinterpret_cast<char*>(mono.data()),
-                                            static_cast<std::streamsize>(mono.size() * 4));
+  std::ifstream(raw, std::ios::binary)
+      .read(reinterpret_cast<char*>(mono.data()), static_cast<std::streamsize>(mono.size() * 4));
   const auto onsets = testing::Onsets(mono, 48000);
 
   constexpr double kTwoFrames = 2.0 / 64.0;

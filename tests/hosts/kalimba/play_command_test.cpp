@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -177,7 +176,8 @@ TEST(PlayCommandModel, TapsAreCheckedAgainstTheTinesTheLoadedModelHas) {
   const std::filesystem::path content = scratch / "cut-content";
   std::filesystem::copy(KALIMBA_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
   std::ofstream(content / "scenes" / "kalimba11.json") << cutModel();
-  const std::string play = "'" + kExe + "' play --content-dir '" + content.string() + "' --model 11 ";
+  const std::string play =
+      "'" + kExe + "' play --content-dir '" + content.string() + "' --model 11 ";
 
   auto kept = runCommand(play + "--taps 0:5");
   EXPECT_EQ(kept.exitCode, 0) << kept.output;
@@ -185,7 +185,8 @@ TEST(PlayCommandModel, TapsAreCheckedAgainstTheTinesTheLoadedModelHas) {
   for (const std::string gesture : {"press", "swipe"}) {
     auto r = runCommand(play + "--gesture " + gesture + " --taps 0:1,0.5:9");
     EXPECT_EQ(r.exitCode, 2) << gesture << "\n" << r.output;
-    EXPECT_EQ(r.output, "kalimba play: tine 9 is not on the model loaded for --model 11 (5 tines)\n")
+    EXPECT_EQ(r.output,
+              "kalimba play: tine 9 is not on the model loaded for --model 11 (5 tines)\n")
         << gesture;
   }
   std::filesystem::remove_all(content);

@@ -27,8 +27,8 @@ TEST(SharedOptions, BadValuesAreRefusedByEveryCommandThatTakesTheOption) {
     std::vector<std::string> commands; // the command and what it needs besides the option
     std::vector<std::string> bad;
   };
-  const std::vector<std::string> numbers = {"inf", "nan", "-1", "0", "1e9", "abc", "''", "3x",
-                                            "0x10"};
+  const std::vector<std::string> numbers = {"inf", "nan", "-1", "0",   "1e9",
+                                            "abc", "''",  "3x", "0x10"};
   const Option options[] = {
       {"--seconds", {"", "lesson 5"}, numbers},
       {"--taps",
@@ -47,13 +47,12 @@ TEST(SharedOptions, BadValuesAreRefusedByEveryCommandThatTakesTheOption) {
   for (const Option& option : options)
     for (const std::string& command : option.commands)
       for (const std::string& value : option.bad) {
-        for (const std::string& spelled :
-             {option.name + " " + value, option.name + "=" + value}) {
+        for (const std::string& spelled : {option.name + " " + value, option.name + "=" + value}) {
           const std::string args = command + " " + spelled;
           auto r = runCommand("'" + kExe + "' " + args);
           EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
           EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << args << "\n"
-                                                                          << r.output;
+                                                                           << r.output;
           EXPECT_NE(r.output.find(option.name), std::string::npos) << args << "\n" << r.output;
         }
       }
@@ -64,11 +63,20 @@ TEST(SharedOptions, OptionsWithoutTheirValueAndFolderFlagsAreRefusedAlike) {
     std::string command;
     std::string option;
   } cases[] = {
-      {"", "--seconds"},      {"lesson 5", "--seconds"}, {"", "--taps"},
-      {"lesson 5", "--taps"}, {"play", "--taps"},        {"play", "--script"},
-      {"", "--script"},       {"lesson 5", "--wav"},     {"play --taps 0:1", "--wav"},
-      {"", "--content-dir"},  {"lesson 5", "--data-dir"}, {"play", "--cache-dir"},
-      {"tabs print x", "--content-dir"}, {"midi x.mid", "--data-dir"},
+      {"", "--seconds"},
+      {"lesson 5", "--seconds"},
+      {"", "--taps"},
+      {"lesson 5", "--taps"},
+      {"play", "--taps"},
+      {"play", "--script"},
+      {"", "--script"},
+      {"lesson 5", "--wav"},
+      {"play --taps 0:1", "--wav"},
+      {"", "--content-dir"},
+      {"lesson 5", "--data-dir"},
+      {"play", "--cache-dir"},
+      {"tabs print x", "--content-dir"},
+      {"midi x.mid", "--data-dir"},
   };
   for (const Case& c : cases) {
     const std::string args = c.command + " " + c.option;
@@ -107,7 +115,8 @@ TEST(SharedOptions, InputFilesThatAreNotSmallRegularFilesAreRefusedAtOnce) {
       auto r = runCommand("timeout 10 '" + kExe + "' " + args);
       EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
       EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << args << "\n" << r.output;
-      EXPECT_NE(r.output.find(kind.path + "' " + kind.says), std::string::npos) << args << "\n" << r.output;
+      EXPECT_NE(r.output.find(kind.path + "' " + kind.says), std::string::npos) << args << "\n"
+                                                                                << r.output;
     }
   std::filesystem::remove_all(folder);
 }

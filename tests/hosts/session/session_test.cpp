@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -33,8 +32,9 @@ TEST(HeadlessSession, TapsLandOnTheirTineInTheFrameThatReachesTheirTime) {
   HeadlessSession session;
   NoteController& model = session.loadModel(11);
   std::vector<std::pair<std::uint64_t, int>> heard;
-  NoteController::OnNotePlayed(session.world())->add(
-      [&](int tine) { heard.emplace_back(session.world().time().frameCount, tine); });
+  NoteController::OnNotePlayed(session.world())->add([&](int tine) {
+    heard.emplace_back(session.world().time().frameCount, tine);
+  });
   EXPECT_EQ(session.frameAt(0), 1u) << "no frame before the first";
   EXPECT_EQ(session.frameAt(0.5), 32u);
   EXPECT_EQ(session.frameAt(0.51), 33u);

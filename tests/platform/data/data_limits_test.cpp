@@ -74,15 +74,17 @@ TEST(DataLimits, NestingBeyondTheLimitIsRefusedBeforeAnyDescent) {
   const std::string deepArray = repeat("[", kMaxJsonDepth) + repeat("]", kMaxJsonDepth);
   const Case cases[] = {
       {"arrays at the limit", deepArray, ""},
-      {"objects at the limit", repeat(R"({"k":)", kMaxJsonDepth - 1) + "{}" +
-                                   repeat("}", kMaxJsonDepth - 1), ""},
-      {"brackets inside strings do not count",
-       R"({"s": ")" + repeat("[{\\\"", 50'000) + R"("})", ""},
+      {"objects at the limit",
+       repeat(R"({"k":)", kMaxJsonDepth - 1) + "{}" + repeat("}", kMaxJsonDepth - 1), ""},
+      {"brackets inside strings do not count", R"({"s": ")" + repeat("[{\\\"", 50'000) + R"("})",
+       ""},
       {"one array too many", "[" + deepArray + "]", ":1:513: nested deeper than 512"},
       {"a field nested 50000 deep, over lines",
-       std::string(R"({"notes": [{"time": )") + "\n" + repeat("[", 50'000) + repeat("]", 50'000) + "}]}",
+       std::string(R"({"notes": [{"time": )") + "\n" + repeat("[", 50'000) + repeat("]", 50'000) +
+           "}]}",
        "song.json:2:510: nested deeper than 512"},
-      {"objects too deep", repeat(R"({"k":)", kMaxJsonDepth + 1) + "1" + repeat("}", kMaxJsonDepth + 1),
+      {"objects too deep",
+       repeat(R"({"k":)", kMaxJsonDepth + 1) + "1" + repeat("}", kMaxJsonDepth + 1),
        "nested deeper than 512"},
   };
   for (const auto& c : cases) {
@@ -133,8 +135,7 @@ TEST(DataLimits, LongListsLoadWithSharedNamesAndRequiredComponents) {
   // Siblings sharing names are indexed among themselves; references find them by index.
   constexpr int kSiblings = 3000;
   std::string text = R"({"objects": [)";
-  for (int i = 0; i < kSiblings; ++i)
-  {
+  for (int i = 0; i < kSiblings; ++i) {
     if (i)
       text += ',';
     text += R"({"name": ")";
@@ -153,7 +154,8 @@ TEST(DataLimits, LongListsLoadWithSharedNamesAndRequiredComponents) {
   text += R"(, {"name": "many", "components": [)";
   for (int i = 0; i < kPairs; ++i)
     text += std::string(i ? "," : "") + R"({"type": "LimitUser"}, {"type": "LimitSink",
-        "fields": {"value": )" + std::to_string(i) + "}}";
+        "fields": {"value": )" +
+            std::to_string(i) + "}}";
   text += "]}]}";
   World world;
   Assets assets;
@@ -213,9 +215,11 @@ TEST(DataLimits, NumbersTooLargeForTheirTypeNameTheirPlace) {
     const char* text;
     const char* error;
   } overflows[] = {
-      {"{\"notes\": [{\"time\": 1},\n  {\"time\": 1e400}]}", "song.json:2:12: the number 1e400 is out of range"},
+      {"{\"notes\": [{\"time\": 1},\n  {\"time\": 1e400}]}",
+       "song.json:2:12: the number 1e400 is out of range"},
       {"[1, -1E+400]", "song.json:1:5: the number -1E+400 is out of range"},
-      {"[\"1e400\", 1e308, 1e-400,\n\"x\", 9e999]", "song.json:2:6: the number 9e999 is out of range"},
+      {"[\"1e400\", 1e308, 1e-400,\n\"x\", 9e999]",
+       "song.json:2:6: the number 9e999 is out of range"},
   };
   for (const auto& o : overflows) {
     SCOPED_TRACE(o.text);

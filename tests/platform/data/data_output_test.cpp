@@ -24,7 +24,8 @@ TEST(DataOutput, TextForOtherProgramsIsEscapedAndReadsBackAsWritten) {
     doc.root(out).member("name").setString(c.written);
     const std::string text = doc.dumpOutput();
     for (char ch : text)
-      EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << "raw control in " << text;
+      EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n')
+          << "raw control in " << text;
     ReadContext in("<output>");
     const DataDocument back = DataDocument::parse(text, "<output>");
     EXPECT_EQ(back.root(in).member("name").asString(), c.readBack) << text;

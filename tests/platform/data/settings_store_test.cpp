@@ -149,8 +149,7 @@ TEST(SettingsStore, FlawedFilesKeepEveryGoodLineAndTheOriginalBesideThem) {
         std::string where = " line ";
         where += std::to_string(c.flawedLines[i]);
         where += ": ";
-        EXPECT_NE(errors[i].find(where), std::string::npos)
-            << errors[i];
+        EXPECT_NE(errors[i].find(where), std::string::npos) << errors[i];
       }
     }
 

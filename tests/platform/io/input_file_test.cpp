@@ -15,8 +15,7 @@ namespace {
 class InputFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("input-file-" + std::to_string(::getpid()));
+    folder = std::filesystem::temp_directory_path() / ("input-file-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
   }
   void TearDown() override { std::filesystem::remove_all(folder); }

@@ -3,11 +3,11 @@
 #include <array>
 #include <optional>
 
-#include "platform/physics/box_volume.h"
-#include "platform/render/camera.h"
 #include "platform/input/input.h"
-#include "platform/physics/physics.h"
 #include "platform/input/scripted_input.h"
+#include "platform/physics/box_volume.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "tests/support/allocation_count.h"
 #include "tests/support/world_fixture.h"
 

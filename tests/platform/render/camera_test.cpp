@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/render/camera.h"
 #include "platform/input/screen.h"
+#include "platform/render/camera.h"
 #include "tests/support/world_fixture.h"
 
 namespace kalimba {

@@ -67,10 +67,10 @@ TEST_F(SceneLifecycle, LoadRunsCreatedThenEnabledByExecutionOrderAcrossTheScene)
     c.addComponent<Probe<0>>(trace, "c0");
     EXPECT_TRUE(trace.empty()) << "no hook runs while the scene is built";
   });
-  EXPECT_EQ(trace, (Trace{"created a-30", "enabled a-30", "created b-20", "enabled b-20",
-                          "created c-10", "enabled c-10", "created b0", "enabled b0", "created c0",
-                          "enabled c0", "created a20", "enabled a20", "created c30",
-                          "enabled c30"}));
+  EXPECT_EQ(trace,
+            (Trace{"created a-30", "enabled a-30", "created b-20", "enabled b-20", "created c-10",
+                   "enabled c-10", "created b0", "enabled b0", "created c0", "enabled c0",
+                   "created a20", "enabled a20", "created c30", "enabled c30"}));
 }
 
 TEST_F(SceneLifecycle, HookThatActivatesAnotherSubtreeRunsItInsideTheOuterActivation) {
@@ -87,10 +87,10 @@ TEST_F(SceneLifecycle, HookThatActivatesAnotherSubtreeRunsItInsideTheOuterActiva
     later->addComponent<Probe<-30>>(trace, "later-30");
     first.whenEnabled = [&] { later->setActive(true); };
   });
-  EXPECT_EQ(trace, (Trace{"created root-20", "enabled root-20", "created later-30",
-                          "enabled later-30", "created later0", "enabled later0",
-                          "created child-10", "enabled child-10", "created root30",
-                          "enabled root30"}));
+  EXPECT_EQ(trace,
+            (Trace{"created root-20", "enabled root-20", "created later-30", "enabled later-30",
+                   "created later0", "enabled later0", "created child-10", "enabled child-10",
+                   "created root30", "enabled root30"}));
 }
 
 // A created hook that builds objects in a batch of its own (a pool cloning its template) while
@@ -171,26 +171,27 @@ TEST_F(SceneLifecycle, FramePhasesRunInOrderAndPhaseHooksSitBetweenThem) {
       t.push_back("routine");
     }
   }(trace));
-  for (auto [phase, name] : {std::pair{FramePhase::Input, "input"},
-                             std::pair{FramePhase::Continuations, "continuations"},
-                             std::pair{FramePhase::Tweens, "tweens"},
-                             std::pair{FramePhase::Render, "render"},
-                             std::pair{FramePhase::Audio, "audio"}}) {
+  for (auto [phase, name] :
+       {std::pair{FramePhase::Input, "input"},
+        std::pair{FramePhase::Continuations, "continuations"},
+        std::pair{FramePhase::Tweens, "tweens"}, std::pair{FramePhase::Render, "render"},
+        std::pair{FramePhase::Audio, "audio"}}) {
     world().addPhaseHook(phase, [this, n = std::string(name)] { trace.push_back(n); });
   }
   postHostEvent([&] { trace.push_back("host event"); });
   trace.clear();
 
   step();
-  EXPECT_EQ(trace, (Trace{"started early", "started r", "started late", "input", "host event",
-                          "frame early", "frame r", "frame late", "continuations", "routine",
-                          "tweens", "after-frame early", "after-frame r", "after-frame late",
-                          "render", "after-render early", "after-render r", "after-render late",
-                          "audio"}));
+  EXPECT_EQ(trace,
+            (Trace{"started early", "started r", "started late", "input", "host event",
+                   "frame early", "frame r", "frame late", "continuations", "routine", "tweens",
+                   "after-frame early", "after-frame r", "after-frame late", "render",
+                   "after-render early", "after-render r", "after-render late", "audio"}));
   trace.clear();
   step();
   EXPECT_EQ(trace.front(), "input") << "started runs once";
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "host event"), 0) << "an event is delivered once";
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "host event"), 0)
+      << "an event is delivered once";
 }
 
 TEST_F(SceneLifecycle, ComponentEnabledDuringAFrameStartsInTheNextFrame) {
@@ -215,10 +216,10 @@ TEST_F(SceneLifecycle, ComponentEnabledDuringAFrameStartsInTheNextFrame) {
                           "after-frame driver", "after-render driver"}));
   trace.clear();
   step();
-  EXPECT_EQ(trace, (Trace{"started late", "started added", "frame driver", "frame late",
-                          "frame added", "after-frame driver", "after-frame late",
-                          "after-frame added", "after-render driver", "after-render late",
-                          "after-render added"}));
+  EXPECT_EQ(trace,
+            (Trace{"started late", "started added", "frame driver", "frame late", "frame added",
+                   "after-frame driver", "after-frame late", "after-frame added",
+                   "after-render driver", "after-render late", "after-render added"}));
 }
 
 TEST_F(SceneLifecycle, DestructionIsDeferredToTheEndOfTheFrame) {
@@ -269,9 +270,8 @@ TEST_F(SceneLifecycle, SceneChangesUnloadObjectsExceptThoseKeptAcross) {
   world().keepAcrossScenes(*world().find("stays"));
   Handle<SceneObject> goes(world().find("goes"));
   trace.clear();
-  world().loadScene("second", [&](Scene&) {
-    world().createObject("new").addComponent<Probe<0>>(trace, "new");
-  });
+  world().loadScene(
+      "second", [&](Scene&) { world().createObject("new").addComponent<Probe<0>>(trace, "new"); });
   EXPECT_EQ(trace, (Trace{"disabled goes", "destroyed goes", "created new", "enabled new"}));
   EXPECT_FALSE(goes);
   EXPECT_NE(world().find("stays"), nullptr);
