@@ -36,6 +36,16 @@ protected:
     return -1;
   }
 
+  // Selects the song with wait-for-user on and plays until it freezes for a tine.
+  void freezeInPlay(const std::string& stem) {
+    StateMachine& m = *flow->machine();
+    m.setInteger("song", songIndex(stem));
+    m.setBoolean("waitUser", true);
+    for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
+      flow->SendEvent(event);
+    stepUntil([&] { return player->timeScale == 0; });
+  }
+
   Assets assets;
   StateMachineRunner* flow = nullptr;
 };
@@ -107,12 +117,7 @@ TEST_F(LessonScene, FlowSelectsPreviewsPlaysAndStops) {
 }
 
 TEST_F(LessonScene, WaitUserFreezesUntilTheTineIsPlayed) {
-  StateMachine& m = *flow->machine();
-  m.setInteger("song", songIndex("london_bridge"));
-  m.setBoolean("waitUser", true);
-  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-    flow->SendEvent(event);
-  stepUntil([&] { return player->timeScale == 0; });
+  freezeInPlay("london_bridge");
   ASSERT_EQ(player->timeScale, 0);
   EXPECT_TRUE(played.empty());
   const float clock = player->Progress();
@@ -129,12 +134,7 @@ TEST_F(LessonScene, WaitUserFreezesUntilTheTineIsPlayed) {
 // Nobody plays in preview, so a restart into preview must not keep a freeze from play mode; a
 // restart into play keeps it, as a played tine resumes there.
 TEST_F(LessonScene, PreviewAfterAFreezeInPlayMovesTheMarkersAndSoundsTheNotes) {
-  StateMachine& m = *flow->machine();
-  m.setInteger("song", songIndex("london_bridge"));
-  m.setBoolean("waitUser", true);
-  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-    flow->SendEvent(event);
-  stepUntil([&] { return player->timeScale == 0; });
+  freezeInPlay("london_bridge");
   ASSERT_EQ(player->timeScale, 0);
   ASSERT_TRUE(played.empty());
 
