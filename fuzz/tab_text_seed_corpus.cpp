@@ -9,6 +9,7 @@
 #include "platform/data/assets.h"
 #include "tabs/note_recorder.h"
 #include "tabs/tabs.h"
+#include "tabs/tabs_types.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
