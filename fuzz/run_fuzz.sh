@@ -7,7 +7,8 @@
 #   tab_text     the shipped songs in their text form
 #   song_load    content/songs     state_graph_load  content/graphs     scene_load  content/scenes
 # and the inputs that once failed (tests/fuzz/regressions/TARGET).
-# The runs below take about 60 s for midi_load and 55 s for the others together, one core each.
+# The runs below take about 60 s for midi_load and 55 s for the others together, one core each;
+# they run side by side, one per core.
 # Usage: fuzz/run_fuzz.sh [TARGET...]   (default: all; KALIMBA_FUZZ_SCALE=N multiplies the runs,
 # KALIMBA_JOBS sets the build's parallel jobs)
 set -euo pipefail
@@ -59,17 +60,44 @@ mkdir -p "$TMPDIR"
 fixed=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then fixed=(setarch "$(uname -m)" -R); fi
 
-for t in "${targets[@]}"; do
-  echo "== fuzz $t: ${runs[$t]} x $scale runs" >&2
-  seeds=$build/$t-seeds
-  work=$build/$t-corpus
-  artifacts=$build/$t-artifacts
+# One target's run; its output goes to its own log, its exit status to a file beside it.
+run_target() {
+  local t=$1
+  local seeds=$build/$t-seeds work=$build/$t-corpus artifacts=$build/$t-artifacts
   rm -rf "$seeds" "$work" "$artifacts"
   mkdir -p "$seeds" "$work" "$artifacts"
   seeds_of "$seeds" "$t"
   # New inputs go to an emptied folder, never into the seeds, so every run starts the same way.
   # -malloc_limit_mb makes any single allocation beyond it a failure.
-  "${fixed[@]}" "$build/bin/${t}_fuzzer" "$work" "$seeds" -seed=1 -runs=$((runs[$t] * scale)) -reload=0 \
-    -max_len="${max_len[$t]}" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
-    -artifact_prefix="$artifacts/" -print_final_stats=1
+  local status=0
+  "${fixed[@]}" "$build/bin/${t}_fuzzer" "$work" "$seeds" -seed=1 -runs=$((runs[$t] * scale)) \
+    -reload=0 -max_len="${max_len[$t]}" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$artifacts/" -print_final_stats=1 >"$build/$t.log" 2>&1 || status=$?
+  echo "$status" >"$build/$t.status"
+}
+
+# Each run is single-threaded and independent of the others: run as many at once as there are
+# cores, then show the logs in order.
+jobs=$(nproc)
+running=0
+for t in "${targets[@]}"; do
+  rm -f "$build/$t.status" "$build/$t.log"
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
 done
+wait
+failed=0
+for t in "${targets[@]}"; do
+  echo "== fuzz $t: ${runs[$t]} x $scale runs" >&2
+  cat "$build/$t.log" >&2
+  status=$(cat "$build/$t.status" 2>/dev/null || echo 1)
+  if [ "$status" != 0 ]; then
+    echo "fuzz $t failed (exit $status); its input is in $build/$t-artifacts" >&2
+    failed=1
+  fi
+done
+exit "$failed"
