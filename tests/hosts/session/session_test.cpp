@@ -21,6 +21,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "recording/audio_recorder.h"
+#include "tests/platform/data/failing_file_ops.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -140,7 +141,7 @@ TEST(HeadlessSession, EndingARecordingRingsOutThenFadesAndWaitsForTheFileAndItsS
 }
 
 // Holds every file it is asked to create until released.
-class HeldFiles final : public FileOps {
+class HeldFiles final : public test::SystemFileOps {
 public:
   void release() {
     {
@@ -153,19 +154,6 @@ public:
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [this] { return released_; });
     return FileOps::system().create(path);
-  }
-  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    FileOps::system().rename(from, to);
-  }
-  bool renameNoReplace(const std::filesystem::path& from,
-                       const std::filesystem::path& to) override {
-    return FileOps::system().renameNoReplace(from, to);
-  }
-  void remove(const std::filesystem::path& path) noexcept override {
-    FileOps::system().remove(path);
-  }
-  void syncFolder(const std::filesystem::path& folder) override {
-    FileOps::system().syncFolder(folder);
   }
 
 private:

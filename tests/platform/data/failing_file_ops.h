@@ -11,10 +11,31 @@
 
 namespace kalimba::test {
 
+// The real file system, for a test's file operations to derive from and change one step of.
+class SystemFileOps : public FileOps {
+public:
+  std::unique_ptr<WritableFile> create(const std::filesystem::path& path) override {
+    return FileOps::system().create(path);
+  }
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    FileOps::system().rename(from, to);
+  }
+  bool renameNoReplace(const std::filesystem::path& from,
+                       const std::filesystem::path& to) override {
+    return FileOps::system().renameNoReplace(from, to);
+  }
+  void remove(const std::filesystem::path& path) noexcept override {
+    FileOps::system().remove(path);
+  }
+  void syncFolder(const std::filesystem::path& folder) override {
+    FileOps::system().syncFolder(folder);
+  }
+};
+
 // Real file operations that fail at a chosen step, the way a full disk or a crash would: a write
 // stops after `bytesBeforeFailure` bytes have reached the file. Step::None fails nothing, for a
 // test that only watches the writes (onWrite is called before each piece reaches the file).
-class FailingFileOps final : public FileOps {
+class FailingFileOps final : public SystemFileOps {
 public:
   enum class Step { None, Write, Sync, Rename };
   explicit FailingFileOps(Step step, std::size_t bytesBeforeFailure = 0)
@@ -35,12 +56,6 @@ public:
     if (step_ == Step::Rename)
       throw std::system_error(std::make_error_code(std::errc::io_error), "rename");
     return FileOps::system().renameNoReplace(from, to);
-  }
-  void remove(const std::filesystem::path& path) noexcept override {
-    FileOps::system().remove(path);
-  }
-  void syncFolder(const std::filesystem::path& folder) override {
-    FileOps::system().syncFolder(folder);
   }
 
 private:
