@@ -1,5 +1,6 @@
 #include "instrument/instrument_types.h"
 
+#include "instrument/instrument_meshes.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "instrument/note_proxy.h"
@@ -12,6 +13,7 @@ namespace kalimba {
 void registerInstrumentTypes() {
   static const bool registered = [] {
     registerPlatformTypes();
+    registerInstrumentMeshes();
     AssetTypes::add<NoteList>("NoteList").field("notes", &NoteList::notes);
     RecordTypes::add<EulerNote>("EulerNote")
         .field("Min", &EulerNote::Min)

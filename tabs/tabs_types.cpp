@@ -1,6 +1,7 @@
 #include "tabs/tabs_types.h"
 
 #include "instrument/instrument_types.h"
+#include "tabs/marker_mesh.h"
 #include "tabs/note_recorder.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
@@ -14,6 +15,7 @@ namespace kalimba {
 void registerTabsTypes() {
   static const bool registered = [] {
     registerInstrumentTypes();
+    registerMarkerMesh();
     Tabs::registerType();
     TabView::registerType();
     TabsController::registerType();

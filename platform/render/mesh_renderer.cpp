@@ -1,6 +1,10 @@
 #include "platform/render/mesh_renderer.h"
 
+#include <algorithm>
+
 #include "platform/data/component_types.h"
+#include "platform/render/property_id.h"
+#include "platform/scene/world.h"
 
 namespace kalimba {
 
@@ -11,6 +15,27 @@ void MeshRenderer::SetPropertyBlock(const MaterialOverride& values) {
 
 Color MeshRenderer::ColorOf(std::int32_t id) const {
   return applied_.GetColor(id).value_or(color);
+}
+
+void MeshRenderer::onCreated() {
+  Statics& s = world().state<Statics>();
+  renderId_ = s.nextId++;
+  s.renderers.emplace_back(this);
+}
+
+void MeshRenderer::all(World& world, std::vector<MeshRenderer*>& out) {
+  out.clear();
+  Statics* s = world.findState<Statics>();
+  if (!s)
+    return;
+  std::erase_if(s->renderers, [](const Handle<MeshRenderer>& r) { return !r; });
+  for (const Handle<MeshRenderer>& r : s->renderers)
+    out.push_back(r.get());
+}
+
+std::int32_t MeshRenderer::ColorId() {
+  static const std::int32_t id = PropertyId("_Color");
+  return id;
 }
 
 void MeshRenderer::registerType() {

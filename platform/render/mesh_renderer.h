@@ -2,16 +2,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/math/color.h"
 #include "platform/render/material_override.h"
 #include "platform/scene/component.h"
+#include "platform/scene/handle.h"
 
 namespace kalimba {
 
-// Draws its object's mesh with a material. Drawing comes later; until then this keeps the render
-// state (the enable flag is the component's own, the material's colour, the override last applied)
-// so tests and tools can read what would be drawn. Main thread only.
+// Draws its object's procedural mesh (platform/render/mesh_types.h) with the material's colour or
+// the override last applied. The renderer draws every live renderer of the world each frame;
+// each has an id, unique in its world and never 0, that the renderer writes into the object-id
+// picture, so a test can tell which object covers a pixel. Main thread only.
 class MeshRenderer : public Component {
 public:
   // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
@@ -30,7 +33,24 @@ public:
   // How many times an override was applied.
   std::uint64_t applyCount() const { return applies_; }
 
+  // The id written into the object-id picture; 0 until the renderer is created.
+  std::uint32_t renderId() const { return renderId_; }
+  // The world's renderers in creation order, destroyed ones dropped. Does not allocate once the
+  // list has its size.
+  static void all(World& world, std::vector<MeshRenderer*>& out);
+
+  // The colour property the markers' shared override sets.
+  static std::int32_t ColorId();
+
+protected:
+  void onCreated() override;
+
 private:
+  struct Statics {
+    std::vector<Handle<MeshRenderer>> renderers;
+    std::uint32_t nextId = 1;
+  };
+  std::uint32_t renderId_ = 0;
   MaterialOverride applied_;
   std::uint64_t applies_ = 0;
 };

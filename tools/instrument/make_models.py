@@ -11,7 +11,10 @@ Layout of a model, seen from its camera (at the origin, looking along +z):
     screen, and scaled by the hit volume's ratio 7.86 so that one local unit of its box is 7.86
     world units: the box the tine set-up computes (Init) then covers the tine as drawn, and the
     proxies that ray routing generates (sized in world units) cover the same ground;
-  - below each tine node, the bone chain arm/root/Bone/EndBone runs along local z.
+  - below each tine node, the bone chain arm/root/Bone/EndBone runs along local z;
+  - every tine draws the procedural "tine" mesh (a steel bar that follows its bone), and the
+    model has a "Board" (the wooden sound board behind the tines) and a "Bridge" (the rod and
+    saddle the tines pass under), whose meshes are made from the tines' own positions.
 The box of every tine is written as Init computes it, so running Init on a loaded model changes
 nothing.
 """
@@ -33,6 +36,9 @@ SHORTEN = 1.6  # each tine's box is this much shorter than the one before
 NOTES = ["C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5", "E5",
          "F5", "G5", "A5", "B5", "C6", "D6", "E6"]
 MODELS = [11, 15, 17]
+STEEL = [0.78, 0.8, 0.84, 1.0]
+WOOD = [0.72, 0.45, 0.24, 1.0]
+SADDLE = [0.32, 0.2, 0.12, 1.0]
 
 
 def tine_x(k):
@@ -85,6 +91,7 @@ def tine_object(root, k):
                 "dopplerLevel": 0,
                 "outputGroup": "tines",
             }},
+            {"type": "MeshRenderer", "fields": {"mesh": "tine", "color": STEEL}},
             {"type": "NoteBehaviour", "fields": {
                 "m_Collider": {"object": path, "component": "BoxVolume"},
                 "m_AudioSource": {"object": path, "component": "Voice"},
@@ -170,14 +177,18 @@ def scene(count):
     root = f"Kalimba{count}"
     note_list = f"notes/kalimba{count}.json"
     return {"objects": [
-        {"name": "Camera", "components": [
+        {"name": "Camera", "tag": "MainCamera", "components": [
             {"type": "Camera", "fields": {"fieldOfView": 60, "nearClipPlane": 0.3,
                                           "farClipPlane": 1000}},
             {"type": "Listener"}]},
         {"name": root,
          "components": [{"type": "NoteController",
                          "fields": controller_fields(count, note_list)}],
-         "children": [tine_object(root, k) for k in range(count)]},
+         "children": [tine_object(root, k) for k in range(count)] + [
+             {"name": "Board", "components": [
+                 {"type": "MeshRenderer", "fields": {"mesh": "board", "color": WOOD}}]},
+             {"name": "Bridge", "components": [
+                 {"type": "MeshRenderer", "fields": {"mesh": "bridge", "color": SADDLE}}]}]},
     ]}
 
 
