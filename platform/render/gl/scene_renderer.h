@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render/mesh_builder.h"
+#include "platform/render/render_pass.h"
+
+namespace kalimba {
+
+class Camera;
+class FrameTarget;
+class GlyphAtlas;
+class Font;
+class MeshRenderer;
+class RenderContext;
+class World;
+struct GlyphQuad;
+struct Image;
+
+// Draws a world's cameras with OpenGL 3.3 core on the main thread, in the frame's render step:
+// each enabled camera in depth order into the off-screen target (multisampled colour and object
+// ids), then that camera's immediate-mode lines. Every live MeshRenderer is drawn with its
+// procedural mesh, rebuilt each frame, so tines follow their bend; text is rasterised at its
+// on-screen size. The first camera of a frame clears the picture, later ones only depth.
+//
+// While it lives it is the world's renderer (RenderPass); the context must be current on this
+// thread whenever the world steps. Steady-state frames allocate nothing of ours.
+class SceneRenderer final : public CameraRenderer {
+public:
+  struct Options {
+    int samples = 4;
+  };
+  SceneRenderer(World& world, RenderContext& context, Options options);
+  SceneRenderer(World& world, RenderContext& context) : SceneRenderer(world, context, Options{}) {}
+  ~SceneRenderer() override;
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // The id the immediate-mode lines write into the object-id picture.
+  static constexpr std::uint32_t kLinesId = 0xFFFFFFF0u;
+
+  // The last frame's picture and object ids, rows top-down (row 0 is the top of the screen).
+  void readPicture(Image& out);
+  void readObjectIds(std::vector<std::uint32_t>& out);
+  FrameTarget& target();
+
+  // Triangles drawn in the last frame (every camera), for benchmarks.
+  std::size_t trianglesDrawn() const { return triangles_; }
+
+  // What a camera's frame costs our own code: the meshes built and the text laid out, without
+  // drawing (benchmarks measure it apart from the GL work).
+  void prepare(Camera& camera);
+
+  void beginFrame(World& world) override;
+  void renderCamera(Camera& camera) override;
+  void drawImmediate(Camera& camera, const ImmediateLines& lines) override;
+  void endFrame(World& world) override;
+
+private:
+  struct Gl;
+  void build(Camera& camera);
+  void drawScene(const float viewProjection[16], Camera& camera);
+  void layoutTexts(Camera& camera);
+  void drawTexts(Camera& camera);
+
+  World& world_;
+  RenderContext& context_;
+  Options options_;
+  std::unique_ptr<Gl> gl_;
+  std::unique_ptr<FrameTarget> target_;
+  std::unique_ptr<Font> font_;
+  std::unique_ptr<GlyphAtlas> atlas_;
+  MeshBuilder builder_;
+  std::vector<MeshRenderer*> renderers_;
+  struct Sorted {
+    float key;
+    MeshRenderer* renderer;
+  };
+  std::vector<Sorted> order_;
+  std::vector<GlyphQuad> quads_;
+  std::vector<float> textVertices_;
+  std::vector<float> lineVertices_;
+  bool firstCamera_ = true;
+  bool drewThisFrame_ = false;
+  std::size_t triangles_ = 0;
+};
+
+} // namespace kalimba

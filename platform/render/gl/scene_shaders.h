@@ -1,0 +1,157 @@
+#pragma once
+
+// GLSL 3.30 core sources of the scene renderer. Private to platform/render/gl/.
+namespace kalimba::shaders {
+
+// The scene: lit by a key light from the upper left in front (the same direction the tine
+// shadows are cast along), a cool fill from the right and a sky/floor ambient. Writes the
+// colour and the object id of every fragment.
+inline constexpr const char* kSceneVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in uint aShading;
+layout(location = 5) in uint aId;
+uniform mat4 uViewProjection;
+out vec3 vPosition;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+flat out uint vShading;
+flat out uint vId;
+void main() {
+  vPosition = aPosition;
+  vNormal = aNormal;
+  vUv = aUv;
+  vColor = aColor;
+  vShading = aShading;
+  vId = aId;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kSceneFragment = R"(#version 330 core
+in vec3 vPosition;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+flat in uint vShading;
+flat in uint vId;
+uniform vec3 uEye;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out uint oId;
+
+const vec3 kTowardKey = normalize(vec3(-0.35, 0.55, -0.76));
+const vec3 kTowardFill = normalize(vec3(0.7, 0.1, -0.7));
+
+float hash(vec2 p) {
+  return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+}
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
+}
+float fbm(vec2 p) {
+  float v = 0.0, a = 0.5;
+  for (int i = 0; i < 4; ++i) { v += a * noise(p); p *= 2.03; a *= 0.5; }
+  return v;
+}
+
+// Grain running along y: growth rings bent by low-frequency noise, with fine fibres.
+vec3 wood(vec3 base, vec2 p) {
+  float warp = fbm(vec2(p.x * 0.05, p.y * 0.012)) * 9.0;
+  float rings = 0.5 + 0.5 * sin((p.x * 0.55 + warp) * 2.2);
+  rings = pow(rings, 3.0);
+  float fibre = noise(vec2(p.x * 3.1, p.y * 0.08));
+  float shade = 0.78 + 0.22 * (1.0 - rings) + 0.08 * (fibre - 0.5);
+  return base * shade;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 toEye = normalize(uEye - vPosition);
+  if (dot(n, toEye) < 0.0) n = -n;
+  float key = max(dot(n, kTowardKey), 0.0);
+  float fill = max(dot(n, kTowardFill), 0.0);
+  vec3 ambient = mix(vec3(0.16, 0.14, 0.13), vec3(0.32, 0.33, 0.36), 0.5 + 0.5 * n.y);
+  vec3 base = vColor.rgb;
+  vec3 color;
+  float alpha = vColor.a;
+  if (vShading == 1u) {
+    vec3 albedo = wood(base, vPosition.xy);
+    vec3 h = normalize(kTowardKey + toEye);
+    color = albedo * (ambient + 0.85 * key + 0.2 * fill) + vec3(0.05) * pow(max(dot(n, h), 0.0), 24.0);
+  } else if (vShading == 2u) {
+    vec3 h = normalize(kTowardKey + toEye);
+    float spec = pow(max(dot(n, h), 0.0), 70.0);
+    vec3 r = reflect(-toEye, n);
+    float sky = smoothstep(-0.2, 0.8, r.y);
+    vec3 env = mix(vec3(0.12, 0.11, 0.1), vec3(0.55, 0.57, 0.6), sky);
+    color = base * (0.35 * ambient + 0.35 * key + 0.1 * fill) + base * env * 0.55 + vec3(1.2) * spec;
+  } else if (vShading == 3u) {
+    float across = 1.0 - smoothstep(0.1, 0.5, abs(vUv.x - 0.5));
+    float along = smoothstep(0.0, 0.08, vUv.y) * (1.0 - smoothstep(0.9, 1.0, vUv.y));
+    color = vec3(0.0);
+    alpha = vColor.a * across * along;
+  } else if (vShading == 4u) {
+    vec3 h = normalize(kTowardKey + toEye);
+    color = base * (ambient + 0.8 * key + 0.2 * fill) + vec3(0.25) * pow(max(dot(n, h), 0.0), 20.0);
+  } else {
+    color = base;
+  }
+  oColor = vec4(min(color, vec3(1.0)), alpha);
+  oId = vId;
+}
+)";
+
+// Text in screen pixels: coverage from the glyph atlas (one channel) times the text's colour.
+inline constexpr const char* kTextVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPixel;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPixel / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kTextFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out uint oId;
+void main() {
+  float coverage = texture(uAtlas, vUv).r;
+  oColor = vec4(vColor.rgb, vColor.a * coverage);
+  oId = 0u;
+}
+)";
+
+// Immediate-mode lines: one colour per batch, through the camera or the 0-to-1 projection.
+inline constexpr const char* kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uMatrix;
+void main() {
+  gl_Position = uMatrix * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kLineFragment = R"(#version 330 core
+uniform vec4 uColor;
+uniform uint uId;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out uint oId;
+void main() {
+  oColor = uColor;
+  oId = uId;
+}
+)";
+
+} // namespace kalimba::shaders

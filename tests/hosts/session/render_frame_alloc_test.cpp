@@ -1,0 +1,54 @@
+// Counts allocations (tests/support/alloc/counting_new.cpp): lives in its own binary.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "hosts/session/headless_picture.h"
+#include "hosts/session/session.h"
+#include "instrument/note_controller.h"
+#include "platform/scene/world.h"
+#include "platform/state_machine/state_machine.h"
+#include "platform/state_machine/state_machine_runner.h"
+#include "tests/support/allocation_count.h"
+
+namespace kalimba {
+namespace {
+
+using host::HeadlessPicture;
+using host::HeadlessSession;
+
+// Allocations of the frames [warm, warm + measured) of a lesson in preview with a tine struck
+// now and then, with or without drawing every frame. Shaders compile and the glyphs of the
+// overlays are rasterised in the warm-up.
+long lessonAllocations(bool rendering, int warm, int measured) {
+  HeadlessSession session;
+  LessonScene lesson = session.loadLesson();
+  StateMachine& flow = *lesson.flow.machine();
+  flow.setInteger("song", 3);
+  flow.setBoolean("preview", true);
+  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
+    lesson.flow.SendEvent(event);
+  // The tab numbers are on, so text is drawn every frame.
+  session.world().find("Kalimba17/Numbers")->setActive(true);
+  std::unique_ptr<HeadlessPicture> picture;
+  if (rendering) {
+    picture = std::make_unique<HeadlessPicture>(session.world());
+    picture->setRendering(true);
+  }
+  long before = 0;
+  for (int frame = 0; frame < warm + measured; ++frame) {
+    if (frame == warm)
+      before = testing::allocationCount();
+    session.world().step();
+  }
+  return testing::allocationCount() - before;
+}
+
+TEST(RenderFrameAllocations, DrawingAFrameAllocatesNothingOnceWarm) {
+  const long without = lessonAllocations(false, 640, 640);
+  const long with = lessonAllocations(true, 640, 640);
+  EXPECT_EQ(with, without) << "the renderer's frames allocate nothing of their own";
+}
+
+} // namespace
+} // namespace kalimba
