@@ -2,6 +2,7 @@
 
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "instrument/note_debug.h"
 #include "instrument/note_proxy.h"
 #include "platform/core/platform_types.h"
 #include "platform/data/asset_types.h"
@@ -23,6 +24,7 @@ void registerInstrumentTypes() {
     NoteProxy::registerType();
     NoteBehaviour::registerType();
     NoteController::registerType();
+    NoteDebug::registerType();
     return true;
   }();
   (void)registered;
