@@ -3,6 +3,7 @@
 #include "instrument/instrument_meshes.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "instrument/note_debug.h"
 #include "instrument/note_proxy.h"
 #include "platform/core/platform_types.h"
 #include "platform/data/asset_types.h"
@@ -25,6 +26,7 @@ void registerInstrumentTypes() {
     NoteProxy::registerType();
     NoteBehaviour::registerType();
     NoteController::registerType();
+    NoteDebug::registerType();
     return true;
   }();
   (void)registered;

@@ -5,6 +5,7 @@
 #include "platform/audio/voice.h"
 #include "platform/physics/box_volume.h"
 #include "platform/render/camera.h"
+#include "platform/render/line_material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/state_machine/state_graph.h"
 #include "platform/state_machine/state_machine_runner.h"
@@ -15,6 +16,7 @@ void registerPlatformTypes() {
   static const bool registered = [] {
     ClipAsset::registerType();
     Camera::registerType();
+    LineMaterial::registerType();
     BoxVolume::registerType();
     Listener::registerType();
     Voice::registerType();

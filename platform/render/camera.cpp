@@ -53,11 +53,16 @@ Ray Camera::Projection::ScreenPointToRay(Vector3 screen) const {
   return {position, (toWorld * local).normalized()};
 }
 
+void Camera::onCreated() {
+  world().state<Statics>().all.emplace_back(this);
+}
+
 void Camera::registerType() {
   ComponentTypes::add<Camera>("Camera")
       .field("fieldOfView", &Camera::fieldOfView)
       .field("nearClipPlane", &Camera::nearClipPlane)
-      .field("farClipPlane", &Camera::farClipPlane);
+      .field("farClipPlane", &Camera::farClipPlane)
+      .field("depth", &Camera::depth);
 }
 
 } // namespace kalimba

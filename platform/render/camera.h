@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/math/matrix3.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/ray.h"
@@ -9,7 +11,8 @@
 namespace kalimba {
 
 // Perspective camera looking along its object's +z (y up, x right, left-handed). Projects onto
-// the world's Screen: pixels with origin bottom left, y up. Main thread only.
+// the world's Screen: pixels with origin bottom left, y up. Cameras draw in order of depth
+// (platform/render/render_pass.h). Main thread only.
 class Camera : public Component {
 public:
   // Declares the type and its fields to the scene-file and clone tables; registerPlatformTypes()
@@ -35,6 +38,13 @@ public:
   float fieldOfView = 60; // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
+  float depth = 0; // lower draws first
+
+  // The world's cameras, each added when it is created, in that order. Destroyed ones read empty
+  // until a walk of the list drops them.
+  struct Statics {
+    std::vector<Handle<Camera>> all;
+  };
 
   // Pixels of the world's Screen.
   int pixelWidth() const;
@@ -50,6 +60,9 @@ public:
   Ray ScreenPointToRay(Vector2 screen) const {
     return ScreenPointToRay(Vector3{screen.x, screen.y, 0});
   }
+
+protected:
+  void onCreated() override;
 };
 
 } // namespace kalimba

@@ -18,6 +18,7 @@
 
 namespace kalimba {
 
+class Camera;
 class JobSystem;
 class MainThreadQueue;
 
@@ -36,7 +37,7 @@ enum class FramePhase {
   Input,         // after started hooks: read input, before host events are delivered
   Continuations, // after frame work: main-thread continuations of asynchronous tasks
   Tweens,        // after routines
-  Render,        // after after-frame work, before after-render hooks
+  Render,        // after after-frame work, before the cameras draw
   Audio,         // last: after deferred destruction; the offline device mixes here
 };
 
@@ -53,10 +54,17 @@ enum class LoadMode { Single, Additive };
 //
 // A frame (step()) runs, in order: advance the clock; started hooks; Input phase and host
 // events; frame work in execution order; Continuations phase; routines; Tweens phase;
-// after-frame work in execution order; Render phase and after-render hooks; deferred
-// destruction; Audio phase. Each pass takes its list of components when it begins and calls a
-// component only if it is still enabled, active and not destroyed; one enabled during a frame
-// gets its started hook and first frame work in the next frame.
+// after-frame work in execution order; Render phase; the render step; deferred destruction;
+// Audio phase. Each pass takes its list of components when it begins and calls a component only
+// if it is still enabled, active and not destroyed; one enabled during a frame gets its started
+// hook and first frame work in the next frame.
+//
+// The render step (platform/render/render_pass.h) draws each camera in depth order: the
+// renderer (if the host set one) renders the camera, then the after-render hooks of the
+// components on the camera's object run in execution order, then the renderer draws the
+// immediate lines those hooks recorded and the lines are cleared. The after-render hooks of every
+// other component follow, in execution order, and lines they record are dropped. Without a
+// renderer the hooks run the same way.
 class World {
 public:
   explicit World(WorldOptions options = {});
@@ -227,6 +235,7 @@ private:
 
   // frame
   void runPhase(FramePhase phase);
+  void renderStep();
   template <class F> void forEachLive(bool Component::*skip, F&& fn);
 
   std::unique_ptr<Clock> clock_;
@@ -243,6 +252,7 @@ private:
   std::vector<Component*> components_; // by (execution order, sequence)
   std::uint64_t nextSequence_ = 0;
   std::vector<Component*> phaseScratch_;
+  std::vector<Camera*> cameraScratch_;
   std::vector<Gathered> gathered_; // a stack: nested activations push above their caller
   int batchDepth_ = 0;
   std::size_t batchPending_ = 0;

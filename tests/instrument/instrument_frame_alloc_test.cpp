@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "instrument/note_debug.h"
 #include "tests/instrument/shipped_model.h"
 #include "tests/instrument/ten_fingers.h"
 #include "tests/support/allocation_count.h"
@@ -13,6 +14,7 @@ using testing::TenFingers;
 
 class InstrumentFrameAlloc : public testing::ShippedModelFixture {};
 
+// With the touch overlay outlining the tines and the ten touches after the camera renders.
 TEST_F(InstrumentFrameAlloc, FramesWithTenTouchesAllocateNothingOnceWarm) {
   struct Case {
     const char* what;
@@ -29,6 +31,7 @@ TEST_F(InstrumentFrameAlloc, FramesWithTenTouchesAllocateNothingOnceWarm) {
     resetWorld();
     loadModel(17, c.raycast, /*keepOutput=*/false);
     controller->m_GestureType = c.gesture;
+    NoteDebug::AddTo(*camera, *controller);
     std::array<Vector2, 17> at{};
     for (int k = 0; k < 17; ++k)
       at[static_cast<std::size_t>(k)] = onTine(k, 0.6f);

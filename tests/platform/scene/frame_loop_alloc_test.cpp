@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/event.h"
+#include "platform/render/render_pass.h"
 #include "tests/support/allocation_count.h"
 #include "tests/support/world_fixture.h"
 
@@ -66,6 +67,54 @@ TEST_F(FrameLoopAllocations, SteadyStateFramesAllocateNothing) {
   EXPECT_EQ(after - before, 0);
   EXPECT_GT(listener->enabledCount, 100);
   EXPECT_EQ(hookRuns, 210);
+}
+
+// Records a screen of line batches after its camera renders.
+class Outline : public Component {
+protected:
+  void onAfterRender() override {
+    ImmediateLines& lines = world().state<ImmediateLines>();
+    lines.PushMatrix();
+    lines.LoadOrtho();
+    for (int i = 0; i < 20; ++i) {
+      lines.Begin();
+      for (int k = 0; k < 8; ++k)
+        lines.Vertex3(static_cast<float>(k), static_cast<float>(i), 0);
+      lines.End();
+    }
+    lines.PopMatrix();
+  }
+};
+
+class CountingRenderer : public CameraRenderer {
+public:
+  void renderCamera(Camera&) override { ++cameras; }
+  void drawImmediate(Camera&, const ImmediateLines& lines) override {
+    vertices += lines.vertices().size();
+  }
+  int cameras = 0;
+  std::size_t vertices = 0;
+};
+
+TEST_F(FrameLoopAllocations, CamerasAndTheirLinesAllocateNothingOnceWarm) {
+  CountingRenderer renderer;
+  world().state<RenderPass>().renderer = &renderer;
+  world().loadScene("cameras", [&](Scene&) {
+    for (int i = 0; i < 3; ++i) {
+      auto& camera = world().createObject("camera").addComponent<Camera>();
+      camera.depth = static_cast<float>(2 - i);
+      camera.object().addComponent<Outline>();
+    }
+    world().createObject("loose").addComponent<Outline>();
+  });
+  step(2);
+
+  long before = testing::allocationCount();
+  step(100);
+  long after = testing::allocationCount();
+  EXPECT_EQ(after - before, 0);
+  EXPECT_EQ(renderer.cameras, 3 * 102);
+  EXPECT_EQ(renderer.vertices, 3u * 102u * 160u);
 }
 
 } // namespace
