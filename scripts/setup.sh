@@ -6,6 +6,7 @@ packages=(
   g++ clang libclang-rt-14-dev clang-format cmake ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libfmt-dev
   python3 python3-mido python3-numpy abcmidi sox
+  libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev fonts-dejavu-core
 )
 

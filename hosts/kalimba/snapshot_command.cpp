@@ -98,8 +98,7 @@ void addOverlay(World& world, NoteController& model) {
   Camera* camera = mainCamera(world);
   if (!camera)
     throw std::runtime_error("the scene has no camera to draw the overlay on");
-  NoteDebug& overlay = camera->object().addComponent<NoteDebug>();
-  overlay.controllers.emplace_back(&model);
+  NoteDebug::AddTo(*camera, model);
 }
 
 NoteController* activeModel(World& world) {

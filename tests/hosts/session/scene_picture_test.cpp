@@ -145,8 +145,7 @@ TEST(ScenePicture, AMarkerIsWhereItsPositionProjectsAndGoneThereOnceItArrived) {
 TEST(ScenePicture, TheOverlayDrawsTheLeftBottomAndRightEdgesOfEveryTineAndNoTop) {
   HeadlessSession session;
   NoteController& model = session.loadModel(11);
-  NoteDebug& overlay = mainCamera(session.world())->object().addComponent<NoteDebug>();
-  overlay.controllers.emplace_back(&model);
+  NoteDebug::AddTo(*mainCamera(session.world()), model);
   HeadlessPicture picture(session.world());
   picture.stepAndRead();
   // A line lands on the pixel its coordinate falls in or the one beside it.
