@@ -68,10 +68,11 @@ void encodePng(const Image& image, std::vector<std::uint8_t>& out) {
   if (const std::string problem = imageProblem(image); !problem.empty())
     throw std::runtime_error("cannot encode a PNG: " + problem);
   png_image png = pngImageOf(image);
-  // Ask for the size first, then encode into exactly that much.
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr))
-    throw std::runtime_error(std::string("cannot encode a PNG: ") + png.message);
+  // Pictures are written as they are made (goldens, frames): speed matters more than a smaller
+  // file. Room for the worst case lets one pass do, where asking the size first would compress
+  // twice.
+  png.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
   out.resize(size);
   if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr))
     throw std::runtime_error(std::string("cannot encode a PNG: ") + png.message);
