@@ -27,6 +27,7 @@ namespace {
 
 using host::HeadlessPicture;
 using host::HeadlessSession;
+using host::LessonScene;
 
 // Frère Jacques on the 17-tine model, two seconds in: markers in flight, tab numbers on.
 struct Lesson {
@@ -42,7 +43,6 @@ struct Lesson {
       lesson.flow.SendEvent(event);
     session.world().find("Kalimba17/Numbers")->setActive(true);
     picture = std::make_unique<HeadlessPicture>(session.world());
-    picture->setRendering(false);
     session.runUntil(2.0);
   }
 };

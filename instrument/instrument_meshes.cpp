@@ -64,9 +64,17 @@ bool frameOf(const NoteBehaviour& tine, TineFrame& f) {
   const Vector3 offset = f.back * (center.y * std::abs(scale.y));
   f.root = node.position() - f.down * kRootAbove + offset;
   f.pivot = bone->transform().position() + offset;
-  f.tip = end->transform().position() + offset;
-  f.restLength = Vector3::Distance(f.pivot, f.tip);
-  return f.restLength > 0;
+  const Vector3 endBone = end->transform().position() + offset;
+  const float boneLength = Vector3::Distance(f.pivot, endBone);
+  if (boneLength <= 0)
+    return false;
+  // The bar runs on past the end bone to the far end of the hit box, so what a player sees is
+  // what a touch hits.
+  const float boneStart = bone->transform().localPosition().z;
+  const float boxEnd = (center.z + size.z * 0.5f - boneStart) * std::abs(scale.z);
+  f.restLength = std::max(boneLength, boxEnd);
+  f.tip = f.pivot + (endBone - f.pivot) * (f.restLength / boneLength);
+  return true;
 }
 
 // The bent centre line: rest line plus the tip's displacement shaped like a clamped cantilever

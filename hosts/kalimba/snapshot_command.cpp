@@ -29,7 +29,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba snapshot [--model 11|15|17] [--song S --at SECONDS] [--size WxH]\n"
-    "                        [--overlay] [--taps LIST] --out FILE.png\n\n"
+    "                        [--hints off|numbers|letters] [--overlay] [--taps LIST]\n"
+    "                        --out FILE.png\n\n"
     "Renders one frame of the instrument headless (no window or display needed) and writes it\n"
     "as a PNG: a model at rest, or struck by taps, or a lesson at a moment of its song with its\n"
     "markers on their way down the tines.\n\n"
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "  --song S       a lesson song by file stem (\"ode_to_joy\") or index, played in preview\n"
     "  --at SECONDS   the moment pictured, in game time (default 0: the first frame)\n"
     "  --size WxH     the picture's size in pixels (default 1280x720), 16 to 4096 each\n"
+    "  --hints H      with --song: the tines' tab numbers or note letters (default off)\n"
     "  --overlay      draw the touch debug overlay: every tine's touch rectangle and touches\n"
     "  --taps LIST    taps as TIME:TINE pairs, e.g. \"0:1,0.2:3\" (tab numbers)\n"
     "  --out FILE     the PNG to write\n"
@@ -49,6 +51,7 @@ struct Options {
   double at = 0;
   int width = 1280, height = 720;
   bool overlay = false;
+  int hints = 0; // the lesson's "NotesHints" setting: 0 off, 1 letters, 2 numbers
   std::vector<Tap> taps;
   std::string out;
 };
@@ -79,6 +82,7 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
       .text("--song", o.song, "a song")
       .number("--at", o.at, kTapSeconds)
       .custom("--size", [&o](const std::string& text) { return readSize(text, o); })
+      .choice<int>("--hints", o.hints, {{"off", 0}, {"letters", 1}, {"numbers", 2}})
       .flag("--overlay", o.overlay)
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
       .text("--out", o.out, "a file");
@@ -88,6 +92,8 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
     throw UsageError("--out FILE.png is required (see --help)");
   if (o.song && parser.given("--model"))
     throw UsageError("--model and --song exclude each other: a song brings its own model");
+  if (!o.song && parser.given("--hints"))
+    throw UsageError("--hints needs --song: the hints belong to the lesson");
   std::stable_sort(o.taps.begin(), o.taps.end(),
                    [](const Tap& a, const Tap& b) { return a.time < b.time; });
   return o;
@@ -146,8 +152,8 @@ void snapshotLesson(const Options& o) {
   std::unique_ptr<HeadlessPicture> picture;
   lesson.onLoaded = [&](HeadlessSession& session) {
     session.world().state<Screen>() = Screen{o.width, o.height};
+    session.settings().set("NotesHints", o.hints);
     picture = std::make_unique<HeadlessPicture>(session.world());
-    picture->setRendering(false);
   };
   lesson.beforeEnd = [&](HeadlessSession& session) {
     if (o.overlay) {
@@ -157,6 +163,8 @@ void snapshotLesson(const Options& o) {
       addOverlay(session.world(), *model);
     }
     writePicture(*picture, o);
+    // The renderer goes before the world it draws.
+    picture.reset();
   };
   runLesson(lesson);
 }

@@ -13,6 +13,7 @@ namespace kalimba::host {
 HeadlessPicture::HeadlessPicture(World& world) : world_(world) {
   context_ = makeSurfacelessContext();
   renderer_ = std::make_unique<SceneRenderer>(world_, *context_);
+  setRendering(false);
 }
 
 HeadlessPicture::~HeadlessPicture() {

@@ -15,8 +15,9 @@ class World;
 namespace kalimba::host {
 
 // Pictures of a headless world: an OpenGL context without a window (EGL surfaceless) and the
-// scene renderer on it. Frames are drawn only while `rendering` is on, so a long run can reach
-// the moment to picture without drawing every frame on the way. Main thread.
+// scene renderer on it. Frames are drawn by stepAndRead, and by every step while rendering is
+// on (off at first), so a long run can reach the moment to picture without drawing every frame
+// on the way. It must go before the world does. Main thread.
 class HeadlessPicture {
 public:
   // Throws std::runtime_error with one line when no headless OpenGL context can be made.

@@ -29,6 +29,8 @@ void MeshRenderer::all(World& world, std::vector<MeshRenderer*>& out) {
   if (!s)
     return;
   std::erase_if(s->renderers, [](const Handle<MeshRenderer>& r) { return !r; });
+  // Grows with the registry, not one renderer at a time.
+  out.reserve(s->renderers.capacity());
   for (const Handle<MeshRenderer>& r : s->renderers)
     out.push_back(r.get());
 }

@@ -223,6 +223,7 @@ void SceneRenderer::build(Camera& camera) {
   builder_.clear();
   MeshRenderer::all(world_, renderers_);
   order_.clear();
+  order_.reserve(renderers_.capacity());
   const Vector3 eye = camera.transform().position();
   for (MeshRenderer* r : renderers_) {
     if (!r->isActiveAndEnabled())
@@ -230,20 +231,22 @@ void SceneRenderer::build(Camera& camera) {
     const Color c = r->ColorOf(MeshRenderer::ColorId());
     const float distance = Vector3::Distance(eye, r->transform().position());
     // Opaque first (any order), then blended from the farthest.
-    order_.push_back({c.a < 1 ? 1e9f - distance : -1.0f, r});
+    order_.push_back({c.a < 1 ? 1e9f - distance : -1.0f, order_.size(), r});
   }
-  std::stable_sort(order_.begin(), order_.end(),
-                   [](const Sorted& a, const Sorted& b) { return a.key < b.key; });
+  // Ties keep creation order; std::stable_sort would take a temporary buffer every frame.
+  std::sort(order_.begin(), order_.end(), [](const Sorted& a, const Sorted& b) {
+    return a.key != b.key ? a.key < b.key : a.sequence < b.sequence;
+  });
   for (const Sorted& s : order_) {
-    const MeshTypes::Build build = MeshTypes::find(s.renderer->mesh);
-    if (!build)
+    const MeshTypes::Build make = MeshTypes::find(s.renderer->mesh);
+    if (!make)
       continue;
     const Color c = s.renderer->ColorOf(MeshRenderer::ColorId());
     builder_.setColor(c);
     builder_.setShading(Shading::Unlit);
     builder_.setLayer(c.a < 1 ? Layer::Blended : Layer::Opaque);
     builder_.setId(s.renderer->renderId());
-    build(*s.renderer, builder_);
+    make(*s.renderer, builder_);
   }
 }
 

@@ -76,6 +76,7 @@ private:
   std::vector<MeshRenderer*> renderers_;
   struct Sorted {
     float key;
+    std::size_t sequence;
     MeshRenderer* renderer;
   };
   std::vector<Sorted> order_;

@@ -34,6 +34,7 @@ namespace {
 
 using host::HeadlessPicture;
 using host::HeadlessSession;
+using host::LessonScene;
 
 std::uint32_t idOf(const NoteBehaviour& tine) {
   return tine.object().getComponent<MeshRenderer>()->renderId();
@@ -121,7 +122,6 @@ TEST(ScenePicture, AMarkerIsWhereItsPositionProjectsAndGoneThereOnceItArrived) {
   HeadlessSession session;
   startLesson(session, 0);
   HeadlessPicture picture(session.world());
-  picture.setRendering(false);
   session.runUntil(1.0);
   TabView* marker = TabView::ActiveTabViews(session.world()).first;
   ASSERT_NE(marker, nullptr) << "markers are in flight a second into the song";
