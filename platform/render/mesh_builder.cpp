@@ -17,10 +17,20 @@ std::uint8_t toByte(float v) {
 
 void MeshBuilder::clear() {
   vertices_.clear();
-  for (auto& list : indices_)
-    list.clear();
+  for (auto& layer : indices_)
+    for (auto& list : layer)
+      list.clear();
   texts_.clear();
   textBytes_.clear();
+}
+
+void MeshBuilder::reserve(std::size_t vertices, std::size_t indicesPerList, std::size_t texts) {
+  vertices_.reserve(vertices);
+  for (auto& layer : indices_)
+    for (auto& list : layer)
+      list.reserve(indicesPerList);
+  texts_.reserve(texts);
+  textBytes_.reserve(texts * 8);
 }
 
 void MeshBuilder::setColor(Color color) {
@@ -43,10 +53,19 @@ std::uint32_t MeshBuilder::vertex(Vector3 position, Vector3 normal, Vector2 uv) 
 }
 
 void MeshBuilder::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-  auto& list = indices_[static_cast<int>(layer_)];
+  const int shading = layer_ == Layer::Blended ? 0 : static_cast<int>(shading_);
+  auto& list = indices_[static_cast<int>(layer_)][shading];
   list.push_back(a);
   list.push_back(b);
   list.push_back(c);
+}
+
+std::size_t MeshBuilder::triangleCount() const {
+  std::size_t n = 0;
+  for (const auto& layer : indices_)
+    for (const auto& list : layer)
+      n += list.size();
+  return n / 3;
 }
 
 void MeshBuilder::quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {

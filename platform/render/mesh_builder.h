@@ -56,6 +56,9 @@ struct TextItem {
 class MeshBuilder {
 public:
   void clear();
+  // Room for a scene of this size, so that frames whose content changes within it allocate
+  // nothing (markers come and go, blink and blend).
+  void reserve(std::size_t vertices, std::size_t indicesPerList, std::size_t texts);
 
   void setColor(Color color);
   void setShading(Shading shading) { shading_ = shading; }
@@ -83,20 +86,22 @@ public:
   void text(Vector3 anchor, float worldHeight, std::string_view utf8, TextAnchor align);
 
   const std::vector<DrawVertex>& vertices() const { return vertices_; }
-  const std::vector<std::uint32_t>& indices(Layer layer) const {
-    return indices_[static_cast<int>(layer)];
+  // Triangles of a layer and shading. Opaque triangles are drawn shading by shading (a program
+  // each); the blended ones keep their order whatever their shading, so they are all listed
+  // under Unlit's slot of the Blended layer.
+  const std::vector<std::uint32_t>& indices(Layer layer, Shading shading) const {
+    return indices_[static_cast<int>(layer)][static_cast<int>(shading)];
   }
   const std::vector<TextItem>& texts() const { return texts_; }
   std::string_view textOf(const TextItem& item) const {
     return std::string_view(textBytes_).substr(item.first, item.length);
   }
-  std::size_t triangleCount() const {
-    return (indices_[0].size() + indices_[1].size() + indices_[2].size()) / 3;
-  }
+  std::size_t triangleCount() const;
 
 private:
   std::vector<DrawVertex> vertices_;
-  std::vector<std::uint32_t> indices_[3];
+  static constexpr int kShadings = 5;
+  std::vector<std::uint32_t> indices_[3][kShadings];
   std::vector<TextItem> texts_;
   std::string textBytes_;
   Color color_ = Color::white();

@@ -1,7 +1,9 @@
 #include "platform/render/gl/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
@@ -27,6 +29,46 @@ namespace {
 
 constexpr float kBackground[4] = {0.10f, 0.095f, 0.09f, 1.0f};
 constexpr int kAtlasSize = 1024;
+constexpr int kGrainWidth = 256, kGrainHeight = 512;
+
+// Value noise on an integer lattice that wraps at `period`, so the grain tiles seamlessly.
+float lattice(int x, int y, int period) {
+  auto h = static_cast<std::uint32_t>(((x % period) + period) % period) * 73856093u ^
+           static_cast<std::uint32_t>(((y % period) + period) % period) * 19349663u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+float valueNoise(float x, float y, int period) {
+  const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+  const float a = lattice(x0, y0, period), b = lattice(x0 + 1, y0, period);
+  const float c = lattice(x0, y0 + 1, period), d = lattice(x0 + 1, y0 + 1, period);
+  return (a + (b - a) * ux) + ((c + (d - c) * ux) - (a + (b - a) * ux)) * uy;
+}
+
+// One tile of wood grain as shades of the wood's colour: growth rings running along y, bent by
+// low-frequency noise, with fine fibres. Made once, by code, when the renderer starts.
+std::vector<std::uint8_t> woodGrain() {
+  std::vector<std::uint8_t> shade(static_cast<std::size_t>(kGrainWidth) * kGrainHeight);
+  for (int y = 0; y < kGrainHeight; ++y) {
+    for (int x = 0; x < kGrainWidth; ++x) {
+      const float u = static_cast<float>(x) / kGrainWidth, v = static_cast<float>(y) / kGrainHeight;
+      float warp = 0, amplitude = 0.5f;
+      for (int octave = 0, cells = 4; octave < 4; ++octave, cells *= 2, amplitude *= 0.5f)
+        warp += amplitude * valueNoise(u * static_cast<float>(cells), v * static_cast<float>(cells),
+                                       cells);
+      float rings = 0.5f + 0.5f * std::sin((u * 22.0f + warp * 6.0f) * 6.2831853f);
+      rings = rings * rings * rings;
+      const float fibre = valueNoise(u * 128.0f, v * 6.0f, 128);
+      const float value = 0.78f + 0.22f * (1.0f - rings) + 0.08f * (fibre - 0.5f);
+      shade[static_cast<std::size_t>(y) * kGrainWidth + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    }
+  }
+  return shade;
+}
 
 // Row-major 4x4: the camera's view and perspective for GL's clip space, matching
 // Camera::Projection::WorldToScreenPoint (x right, y up, looking along the camera's +z).
@@ -69,12 +111,34 @@ template <class T> void upload(GLenum target, GLuint buffer, const std::vector<T
 
 } // namespace
 
+namespace {
+
+std::string sceneFragment(int shading) {
+  std::string source = "#version 330 core\n#define SHADING ";
+  source += std::to_string(shading);
+  source += shaders::kSceneFragment;
+  return source;
+}
+
+constexpr int kShadingCount = 5;
+
+} // namespace
+
 struct SceneRenderer::Gl {
-  ShaderProgram scene{"scene", shaders::kSceneVertex, shaders::kSceneFragment};
+  // The scene's program for one shading (or, with -1, for any) and its uniforms.
+  struct Scene {
+    ShaderProgram program;
+    int viewProjection, eye, grain;
+    explicit Scene(int shading)
+        : program(shading < 0 ? "scene" : "scene/" + std::to_string(shading),
+                  shaders::kSceneVertex, sceneFragment(shading)),
+          viewProjection(program.uniform("uViewProjection")), eye(program.uniform("uEye")),
+          grain(program.uniform("uGrain")) {}
+  };
+  Scene anyShading{-1};
+  std::array<Scene, kShadingCount> byShading{Scene{0}, Scene{1}, Scene{2}, Scene{3}, Scene{4}};
   ShaderProgram text{"text", shaders::kTextVertex, shaders::kTextFragment};
   ShaderProgram lines{"lines", shaders::kLineVertex, shaders::kLineFragment};
-  int sceneViewProjection = scene.uniform("uViewProjection");
-  int sceneEye = scene.uniform("uEye");
   int textScreen = text.uniform("uScreen");
   int textAtlas = text.uniform("uAtlas");
   int linesMatrix = lines.uniform("uMatrix");
@@ -83,7 +147,7 @@ struct SceneRenderer::Gl {
   GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
   GLuint textVao = 0, textVbo = 0;
   GLuint linesVao = 0, linesVbo = 0;
-  GLuint atlas = 0;
+  GLuint atlas = 0, grain = 0;
   std::size_t sceneVboBytes = 0, sceneIboBytes = 0, textBytes = 0, linesBytes = 0;
   std::uint64_t atlasGeneration = ~0ull;
 
@@ -139,9 +203,22 @@ struct SceneRenderer::Gl {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                  nullptr);
+
+    glGenTextures(1, &grain);
+    glBindTexture(GL_TEXTURE_2D, grain);
+    // Magnified on screen at every size the app draws, so no mipmaps: trilinear filtering
+    // would cost more than the rest of the board's shading in a software rasteriser.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    const std::vector<std::uint8_t> shade = woodGrain();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kGrainWidth, kGrainHeight, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, shade.data());
   }
   ~Gl() {
-    glDeleteTextures(1, &atlas);
+    const GLuint textures[] = {atlas, grain};
+    glDeleteTextures(2, textures);
     const GLuint buffers[] = {sceneVbo, sceneIbo, textVbo, linesVbo};
     glDeleteBuffers(4, buffers);
     const GLuint arrays[] = {sceneVao, textVao, linesVao};
@@ -160,6 +237,10 @@ SceneRenderer::SceneRenderer(World& world, RenderContext& context, Options optio
                                           options_.samples);
   font_ = Font::load(Font::defaultPath());
   atlas_ = std::make_unique<GlyphAtlas>(*font_, kAtlasSize);
+  // A model, its overlays and a full pool of markers fit in this many times over.
+  builder_.reserve(32768, 16384, 256);
+  textVertices_.reserve(256 * 4 * 6 * 8);
+  lineVertices_.reserve(3 * 1024);
   world_.state<RenderPass>().renderer = this;
 }
 
@@ -254,11 +335,21 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
   Gl& g = *gl_;
   glBindVertexArray(g.sceneVao);
   upload(GL_ARRAY_BUFFER, g.sceneVbo, builder_.vertices(), g.sceneVboBytes);
-  // One index buffer with the three layers one after another.
-  const auto& opaque = builder_.indices(Layer::Opaque);
-  const auto& shadow = builder_.indices(Layer::Shadow);
-  const auto& blended = builder_.indices(Layer::Blended);
-  const std::size_t total = opaque.size() + shadow.size() + blended.size();
+  // One index buffer with every (layer, shading) list one after another.
+  struct Range {
+    Layer layer;
+    int shading;
+    std::size_t first, count;
+  };
+  std::array<Range, 3 * kShadingCount> ranges{};
+  std::size_t total = 0, used = 0;
+  for (Layer layer : {Layer::Opaque, Layer::Shadow, Layer::Blended})
+    for (int shading = 0; shading < kShadingCount; ++shading) {
+      const auto& list = builder_.indices(layer, static_cast<Shading>(shading));
+      if (!list.empty())
+        ranges[used++] = {layer, shading, total, list.size()};
+      total += list.size();
+    }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.sceneIbo);
   const std::size_t bytes = total * sizeof(std::uint32_t);
   if (bytes > g.sceneIboBytes) {
@@ -266,39 +357,51 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.sceneIboBytes), nullptr,
                  GL_STREAM_DRAW);
   }
-  std::size_t offset = 0;
-  for (const auto* list : {&opaque, &shadow, &blended}) {
-    if (!list->empty())
-      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(offset),
-                      static_cast<GLsizeiptr>(list->size() * sizeof(std::uint32_t)),
-                      list->data());
-    offset += list->size() * sizeof(std::uint32_t);
+  for (std::size_t i = 0; i < used; ++i) {
+    const auto& list =
+        builder_.indices(ranges[i].layer, static_cast<Shading>(ranges[i].shading));
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER,
+                    static_cast<GLintptr>(ranges[i].first * sizeof(std::uint32_t)),
+                    static_cast<GLsizeiptr>(list.size() * sizeof(std::uint32_t)), list.data());
   }
   triangles_ += total / 3;
 
-  g.scene.use();
-  glUniformMatrix4fv(g.sceneViewProjection, 1, GL_TRUE, viewProjection);
   const Vector3 eye = camera.transform().position();
-  glUniform3f(g.sceneEye, eye.x, eye.y, eye.z);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.grain);
+  glActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
-  auto draw = [](std::size_t first, std::size_t count) {
-    if (count)
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
-  };
   glDisable(GL_BLEND);
-  draw(0, opaque.size());
-  // Shadows darken what is under them but never name an object in the id picture.
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-1, -1);
-  draw(opaque.size(), shadow.size());
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  draw(opaque.size() + shadow.size(), blended.size());
+  bool blending = false;
+  for (std::size_t i = 0; i < used; ++i) {
+    const Range& r = ranges[i];
+    // Opaque and shadow triangles have a program for their shading alone; blended ones, drawn
+    // in their own order, take the program that reads the shading per vertex.
+    const Gl::Scene& program = r.layer == Layer::Blended ? g.anyShading : g.byShading[r.shading];
+    program.program.use();
+    glUniformMatrix4fv(program.viewProjection, 1, GL_TRUE, viewProjection);
+    glUniform3f(program.eye, eye.x, eye.y, eye.z);
+    glUniform1i(program.grain, 1);
+    if (r.layer != Layer::Opaque && !blending) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      blending = true;
+    }
+    // Shadows darken what is under them but never name an object in the id picture.
+    const bool shadow = r.layer == Layer::Shadow;
+    if (shadow) {
+      glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1, -1);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(r.first * sizeof(std::uint32_t)));
+    if (shadow) {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+  }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }

@@ -31,7 +31,9 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSceneFragment = R"(#version 330 core
+// Without its version line: the renderer puts "#version 330 core" and "#define SHADING n" first,
+// n a Shading to make a program for that shading alone, or -1 for one that reads it per vertex.
+inline constexpr const char* kSceneFragment = R"(
 in vec3 vPosition;
 in vec3 vNormal;
 in vec2 vUv;
@@ -41,32 +43,15 @@ flat in uint vId;
 uniform vec3 uEye;
 layout(location = 0) out vec4 oColor;
 layout(location = 1) out uint oId;
-
 const vec3 kTowardKey = normalize(vec3(-0.35, 0.55, -0.76));
 const vec3 kTowardFill = normalize(vec3(0.7, 0.1, -0.7));
 
-float hash(vec2 p) {
-  return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
-}
-float noise(vec2 p) {
-  vec2 i = floor(p), f = fract(p);
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
-}
-float fbm(vec2 p) {
-  float v = 0.0, a = 0.5;
-  for (int i = 0; i < 4; ++i) { v += a * noise(p); p *= 2.03; a *= 0.5; }
-  return v;
-}
+uniform sampler2D uGrain;
 
-// Grain running along y: growth rings bent by low-frequency noise, with fine fibres.
+// The grain runs along y; the texture holds one tile of it (see woodGrain in scene_renderer.cpp),
+// 64 world units across and 256 along.
 vec3 wood(vec3 base, vec2 p) {
-  float warp = fbm(vec2(p.x * 0.05, p.y * 0.012)) * 9.0;
-  float rings = 0.5 + 0.5 * sin((p.x * 0.55 + warp) * 2.2);
-  rings = pow(rings, 3.0);
-  float fibre = noise(vec2(p.x * 3.1, p.y * 0.08));
-  float shade = 0.78 + 0.22 * (1.0 - rings) + 0.08 * (fibre - 0.5);
-  return base * shade;
+  return base * texture(uGrain, vec2(p.x / 64.0, p.y / 256.0)).r;
 }
 
 void main() {
@@ -79,23 +64,28 @@ void main() {
   vec3 base = vColor.rgb;
   vec3 color;
   float alpha = vColor.a;
-  if (vShading == 1u) {
+#if SHADING >= 0
+  const uint shading = uint(SHADING);
+#else
+  uint shading = vShading;
+#endif
+  if (shading == 1u) {
     vec3 albedo = wood(base, vPosition.xy);
     vec3 h = normalize(kTowardKey + toEye);
     color = albedo * (ambient + 0.85 * key + 0.2 * fill) + vec3(0.05) * pow(max(dot(n, h), 0.0), 24.0);
-  } else if (vShading == 2u) {
+  } else if (shading == 2u) {
     vec3 h = normalize(kTowardKey + toEye);
     float spec = pow(max(dot(n, h), 0.0), 70.0);
     vec3 r = reflect(-toEye, n);
     float sky = smoothstep(-0.2, 0.8, r.y);
     vec3 env = mix(vec3(0.12, 0.11, 0.1), vec3(0.55, 0.57, 0.6), sky);
     color = base * (0.35 * ambient + 0.35 * key + 0.1 * fill) + base * env * 0.55 + vec3(1.2) * spec;
-  } else if (vShading == 3u) {
+  } else if (shading == 3u) {
     float across = 1.0 - smoothstep(0.1, 0.5, abs(vUv.x - 0.5));
     float along = smoothstep(0.0, 0.08, vUv.y) * (1.0 - smoothstep(0.9, 1.0, vUv.y));
     color = vec3(0.0);
     alpha = vColor.a * across * along;
-  } else if (vShading == 4u) {
+  } else if (shading == 4u) {
     vec3 h = normalize(kTowardKey + toEye);
     color = base * (ambient + 0.8 * key + 0.2 * fill) + vec3(0.25) * pow(max(dot(n, h), 0.0), 20.0);
   } else {
