@@ -24,10 +24,10 @@ namespace {
 // lights with the same direction, so shadows fall where the light says.
 constexpr Vector3 kTowardLight{-0.35f, 0.55f, -0.76f};
 
-constexpr int kSegments = 16;     // along the bending part of a tine
-constexpr int kFacets = 4;        // across a tine's rounded face
-constexpr float kRootAbove = 3.5f; // a tine's root runs this far above its node, under the saddle
-constexpr float kWidthShare = 0.8f;     // of the hit box's width
+constexpr int kSegments = 16;       // along the bending part of a tine
+constexpr int kFacets = 4;          // across a tine's rounded face
+constexpr float kRootAbove = 3.5f;  // a tine's root runs this far above its node, under the saddle
+constexpr float kWidthShare = 0.8f; // of the hit box's width
 constexpr float kThicknessShare = 0.4f; // of the hit box's depth
 
 // A tine as drawn, in world space, taken from its node, bone chain and hit box.
@@ -96,7 +96,8 @@ void ring(MeshBuilder& out, const TineFrame& f, Vector3 centre, Vector3 tangent,
   const float halfW = f.width * 0.5f, halfT = f.thickness * 0.5f;
   for (int j = 0; j <= kFacets; ++j) {
     const float u = -1.0f + 2.0f * static_cast<float>(j) / kFacets;
-    const Vector3 p = centre + f.side * (u * halfW) + front * (halfT * (0.55f + 0.45f * (1 - u * u)));
+    const Vector3 p =
+        centre + f.side * (u * halfW) + front * (halfT * (0.55f + 0.45f * (1 - u * u)));
     const Vector3 n = (front + f.side * (u * 0.9f)).normalized();
     out.vertex(p, n, {0.5f + 0.5f * u, v});
   }
@@ -268,8 +269,8 @@ void buildBoard(const MeshRenderer& r, MeshBuilder& out) {
     return;
   out.setShading(Shading::Wood);
   const float margin = b.width + 5;
-  roundedPlate(out, b.left - margin, b.right + margin, b.bottom - 9, b.top + 12,
-               boardFrontOf(b), 7);
+  roundedPlate(out, b.left - margin, b.right + margin, b.bottom - 9, b.top + 12, boardFrontOf(b),
+               7);
 }
 
 void buildBridge(const MeshRenderer& r, MeshBuilder& out) {
@@ -285,8 +286,8 @@ void buildBridge(const MeshRenderer& r, MeshBuilder& out) {
   out.setShading(Shading::Lacquer);
   const float board = boardFrontOf(b);
   const float saddleFront = b.front - 1.6f;
-  out.box({midX, b.nodeY + 3.0f, (saddleFront + board) * 0.5f}, {halfSpan + 1, 0, 0},
-          {0, 2.2f, 0}, {0, 0, (board - saddleFront) * 0.5f});
+  out.box({midX, b.nodeY + 3.0f, (saddleFront + board) * 0.5f}, {halfSpan + 1, 0, 0}, {0, 2.2f, 0},
+          {0, 0, (board - saddleFront) * 0.5f});
   // The steel rod the tines rest on, just below the saddle.
   out.setShading(Shading::Metal);
   out.setColor({0.7f, 0.72f, 0.76f, 1});

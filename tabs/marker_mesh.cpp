@@ -1,8 +1,8 @@
 #include "tabs/marker_mesh.h"
 
+#include "platform/render/camera.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
-#include "platform/render/camera.h"
 #include "platform/render/mesh_types.h"
 #include "platform/render/render_pass.h"
 #include "platform/scene/transform.h"

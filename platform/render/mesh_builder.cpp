@@ -97,7 +97,8 @@ void MeshBuilder::disc(Vector3 center, Vector3 axisU, Vector3 axisV, int segment
   const std::uint32_t c = vertex(center, n, {0.5f, 0.5f});
   const std::uint32_t first = static_cast<std::uint32_t>(vertices_.size());
   for (int i = 0; i < segments; ++i) {
-    const float a = static_cast<float>(i) / static_cast<float>(segments) * 2.0f * std::numbers::pi_v<float>;
+    const float a =
+        static_cast<float>(i) / static_cast<float>(segments) * 2.0f * std::numbers::pi_v<float>;
     const float cu = std::cos(a), sv = std::sin(a);
     vertex(center + axisU * cu + axisV * sv, n, {0.5f + 0.5f * cu, 0.5f + 0.5f * sv});
   }
@@ -107,8 +108,7 @@ void MeshBuilder::disc(Vector3 center, Vector3 axisU, Vector3 axisV, int segment
   }
 }
 
-void MeshBuilder::text(Vector3 anchor, float worldHeight, std::string_view utf8,
-                       TextAnchor align) {
+void MeshBuilder::text(Vector3 anchor, float worldHeight, std::string_view utf8, TextAnchor align) {
   TextItem& t = texts_.emplace_back();
   t.anchor = anchor;
   t.worldHeight = worldHeight;

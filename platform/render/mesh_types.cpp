@@ -19,7 +19,8 @@ std::vector<Entry>& entries() {
 
 bool matches(const std::string& pattern, std::string_view name) {
   if (!pattern.empty() && pattern.back() == '*')
-    return name.substr(0, pattern.size() - 1) == std::string_view(pattern).substr(0, pattern.size() - 1);
+    return name.substr(0, pattern.size() - 1) ==
+           std::string_view(pattern).substr(0, pattern.size() - 1);
   return name == pattern;
 }
 

@@ -57,8 +57,8 @@ std::vector<std::uint8_t> woodGrain() {
       const float u = static_cast<float>(x) / kGrainWidth, v = static_cast<float>(y) / kGrainHeight;
       float warp = 0, amplitude = 0.5f;
       for (int octave = 0, cells = 4; octave < 4; ++octave, cells *= 2, amplitude *= 0.5f)
-        warp += amplitude * valueNoise(u * static_cast<float>(cells), v * static_cast<float>(cells),
-                                       cells);
+        warp += amplitude *
+                valueNoise(u * static_cast<float>(cells), v * static_cast<float>(cells), cells);
       float rings = 0.5f + 0.5f * std::sin((u * 22.0f + warp * 6.0f) * 6.2831853f);
       rings = rings * rings * rings;
       const float fibre = valueNoise(u * 128.0f, v * 6.0f, 128);
@@ -97,8 +97,8 @@ void viewProjectionOf(const Camera& camera, float m[16]) {
 // The 0-to-1 projection of the immediate-mode lines: the screen spans 0..1, origin bottom left.
 constexpr float kOrtho[16] = {2, 0, 0, -1, 0, 2, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
 
-template <class T> void upload(GLenum target, GLuint buffer, const std::vector<T>& data,
-                               std::size_t& capacity) {
+template <class T>
+void upload(GLenum target, GLuint buffer, const std::vector<T>& data, std::size_t& capacity) {
   glBindBuffer(target, buffer);
   const std::size_t bytes = data.size() * sizeof(T);
   if (bytes > capacity) {
@@ -130,8 +130,8 @@ struct SceneRenderer::Gl {
     ShaderProgram program;
     int viewProjection, eye, grain;
     explicit Scene(int shading)
-        : program(shading < 0 ? "scene" : "scene/" + std::to_string(shading),
-                  shaders::kSceneVertex, sceneFragment(shading)),
+        : program(shading < 0 ? "scene" : "scene/" + std::to_string(shading), shaders::kSceneVertex,
+                  sceneFragment(shading)),
           viewProjection(program.uniform("uViewProjection")), eye(program.uniform("uEye")),
           grain(program.uniform("uGrain")) {}
   };
@@ -213,8 +213,8 @@ struct SceneRenderer::Gl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     const std::vector<std::uint8_t> shade = woodGrain();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kGrainWidth, kGrainHeight, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, shade.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kGrainWidth, kGrainHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 shade.data());
   }
   ~Gl() {
     const GLuint textures[] = {atlas, grain};
@@ -358,8 +358,7 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
                  GL_STREAM_DRAW);
   }
   for (std::size_t i = 0; i < used; ++i) {
-    const auto& list =
-        builder_.indices(ranges[i].layer, static_cast<Shading>(ranges[i].shading));
+    const auto& list = builder_.indices(ranges[i].layer, static_cast<Shading>(ranges[i].shading));
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER,
                     static_cast<GLintptr>(ranges[i].first * sizeof(std::uint32_t)),
                     static_cast<GLsizeiptr>(list.size() * sizeof(std::uint32_t)), list.data());
@@ -421,7 +420,7 @@ void SceneRenderer::layoutTexts(Camera& camera) {
     const float pixels = item.worldHeight / (2.0f * at.z * p.tanHalfHeight) * p.height;
     const int size = std::clamp(static_cast<int>(std::lround(pixels)), 4, 256);
     quads_.clear();
-    const TextAlign align = item.align == TextAnchor::Left     ? TextAlign::Left
+    const TextAlign align = item.align == TextAnchor::Left    ? TextAlign::Left
                             : item.align == TextAnchor::Right ? TextAlign::Right
                                                               : TextAlign::Center;
     layoutText(*atlas_, builder_.textOf(item), size, align, quads_);

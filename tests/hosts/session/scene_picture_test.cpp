@@ -64,7 +64,8 @@ TEST(ScenePicture, EveryTineCoversTheCentreOfItsScreenRectangleAndNotWhatLiesBes
     NoteController& model = session.loadModel(tines);
     HeadlessPicture picture(session.world());
     picture.stepAndRead();
-    const std::uint32_t board = idOf(session.world(), ("Kalimba" + std::to_string(tines) + "/Board").c_str());
+    const std::uint32_t board =
+        idOf(session.world(), ("Kalimba" + std::to_string(tines) + "/Board").c_str());
     for (int k = 0; k < tines; ++k) {
       const NoteBehaviour& tine = tineOf(model, k);
       const Rect r = tine.screenSpace();
@@ -216,8 +217,8 @@ TEST(ScenePicture, ModelsMatchTheirGoldenImages) {
     session.loadModel(tines);
     HeadlessPicture picture(session.world());
     picture.stepAndRead();
-    const std::filesystem::path golden = std::filesystem::path(KALIMBA_GOLDEN_DIR) /
-                                         ("kalimba" + std::to_string(tines) + ".png");
+    const std::filesystem::path golden =
+        std::filesystem::path(KALIMBA_GOLDEN_DIR) / ("kalimba" + std::to_string(tines) + ".png");
     if (std::getenv("KALIMBA_UPDATE_GOLDEN")) {
       writePng(golden, picture.picture());
       continue;
