@@ -34,3 +34,11 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
+
+// Libraries loaded at run time (the GL driver's code generator) take their memory from the
+// sanitizer's operator new but hand it back through this binary's exported operator delete.
+// Both end in the same heap, so the address sanitizer's new/free pairing check is off in these
+// binaries only.
+extern "C" const char* __asan_default_options() {
+  return "alloc_dealloc_mismatch=0";
+}
