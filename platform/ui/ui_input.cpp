@@ -134,20 +134,19 @@ bool UiInput::isSelected() const {
 
 void UiInput::onSelect() { caret_ = static_cast<int>(value_.size()); }
 
-void UiInput::changed() { onChange.raise(); }
-
-void UiInput::linkLabel(bool linked) {
-  UiLabel* l = label.get();
-  if (!l)
-    return;
-  if (linked)
-    l->input_ = this;
-  else if (l->input_.get() == this)
-    l->input_.reset();
+void UiInput::changed() {
+  refreshLabel();
+  onChange.raise();
 }
 
-void UiInput::onEnabled() { linkLabel(true); }
+void UiInput::refreshLabel() {
+  if (UiLabel* l = label.get()) {
+    const std::string_view shown = displayText();
+    if (l->text != shown)
+      l->text.assign(shown);
+  }
+}
 
-void UiInput::onDisabled() { linkLabel(false); }
+void UiInput::onEnabled() { refreshLabel(); }
 
 } // namespace kalimba

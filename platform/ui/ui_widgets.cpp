@@ -3,7 +3,6 @@
 #include "platform/data/component_types.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_event_trigger.h"
-#include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_sprite.h"
@@ -24,8 +23,6 @@ void UiLabel::registerType() {
       .field("alignment", &UiLabel::alignment)
       .field("visible", &UiLabel::visible);
 }
-
-UiInput* UiLabel::input() const { return input_.get(); }
 
 void UiSprite::registerType() {
   auto table = ComponentTypes::add<UiSprite>("UiSprite");
