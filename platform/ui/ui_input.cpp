@@ -11,10 +11,13 @@
 namespace kalimba {
 
 namespace {
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 int characterCount(std::string_view s) {
-  return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return !continuation(c); }));
+  return static_cast<int>(
+      std::count_if(s.begin(), s.end(), [](char c) { return !continuation(c); }));
 }
 
 // The bytes of `text` that hold its first `characters` characters.
@@ -27,7 +30,9 @@ std::size_t prefixBytes(std::string_view text, int characters) {
   return at;
 }
 
-bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool control(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
 } // namespace
 
 void UiInput::registerType() {
@@ -132,7 +137,9 @@ bool UiInput::isSelected() const {
   return s && s->selected() == &object();
 }
 
-void UiInput::onSelect() { caret_ = static_cast<int>(value_.size()); }
+void UiInput::onSelect() {
+  caret_ = static_cast<int>(value_.size());
+}
 
 void UiInput::changed() {
   refreshLabel();
@@ -147,6 +154,8 @@ void UiInput::refreshLabel() {
   }
 }
 
-void UiInput::onEnabled() { refreshLabel(); }
+void UiInput::onEnabled() {
+  refreshLabel();
+}
 
 } // namespace kalimba

@@ -33,8 +33,12 @@ void UiSprite::registerType() {
       .field("frames", &UiSprite::frames);
 }
 
-void UiButton::registerType() { ComponentTypes::add<UiButton>("UiButton"); }
+void UiButton::registerType() {
+  ComponentTypes::add<UiButton>("UiButton");
+}
 
-void UiEventTrigger::registerType() { ComponentTypes::add<UiEventTrigger>("UiEventTrigger"); }
+void UiEventTrigger::registerType() {
+  ComponentTypes::add<UiEventTrigger>("UiEventTrigger");
+}
 
 } // namespace kalimba

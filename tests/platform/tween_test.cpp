@@ -27,7 +27,9 @@ struct Starter : Component {
       return;
     Tweens::Value(
         object(), 10, 20, duration,
-        [this](float v) { updates.push_back({world().time().frameCount, v}); },
+        [this](float v) {
+          updates.push_back({world().time().frameCount, v});
+        },
         [this] { completedAt = world().time().frameCount; }, easing);
   }
 };
@@ -38,8 +40,9 @@ TEST(TweenEasing, DefaultIsSmoothStep) {
   EXPECT_EQ(kDefaultEasing, Easing::SmoothStep);
   struct Case {
     float t, linear, smooth;
-  } cases[] = {{-1, 0, 0},       {0, 0, 0},      {0.25f, 0.25f, 0.15625f},
-               {0.5f, 0.5f, 0.5f}, {0.75f, 0.75f, 0.84375f}, {1, 1, 1}, {2, 1, 1}};
+  } cases[] = {
+      {-1, 0, 0}, {0, 0, 0}, {0.25f, 0.25f, 0.15625f}, {0.5f, 0.5f, 0.5f}, {0.75f, 0.75f, 0.84375f},
+      {1, 1, 1},  {2, 1, 1}};
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(ease(Easing::Linear, c.t), c.linear) << c.t;
     EXPECT_FLOAT_EQ(ease(Easing::SmoothStep, c.t), c.smooth) << c.t;
@@ -85,8 +88,9 @@ TEST_F(TweenTiming, StartedAfterTheTweenPhaseBeginsNextFrameAtZero) {
   step();
   world().addPhaseHook(FramePhase::Render, [&] {
     if (world().time().frameCount == 2)
-      Tweens::Value(panel, 0, 1, 2.0f / 64,
-                    [&](float v) { updates.push_back({world().time().frameCount, v}); });
+      Tweens::Value(panel, 0, 1, 2.0f / 64, [&](float v) {
+        updates.push_back({world().time().frameCount, v});
+      });
   });
   step(4);
   ASSERT_EQ(updates.size(), 3u);
@@ -106,9 +110,7 @@ TEST_F(TweenTiming, DiesWithItsObjectAndChainsWithinThePhase) {
   // A fade whose completion starts the next one: both in the same frame when instant.
   Tweens::Value(
       other, 0, 1, 0, [&](float) { chain.push_back("first"); },
-      [&] {
-        Tweens::Value(other, 1, 0, 0, [&](float) { chain.push_back("second"); });
-      });
+      [&] { Tweens::Value(other, 1, 0, 0, [&](float) { chain.push_back("second"); }); });
   step(2);
   EXPECT_EQ(chain, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(doomedUpdates, 2);

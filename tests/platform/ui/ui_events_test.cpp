@@ -114,8 +114,7 @@ TEST_F(UiEventRouting, PointerDownElsewhereMovesTheSelectionAndDeselects) {
 
 TEST_F(UiEventRouting, PointerMissingTheUiReachesTheBoxVolumeUnderTheMainCamera) {
   // A decoy camera first, then the main one: both at the origin, one looking away.
-  world().createObject("decoy").addComponent<Camera>().transform().setLocalEulerAngles(
-      {0, 180, 0});
+  world().createObject("decoy").addComponent<Camera>().transform().setLocalEulerAngles({0, 180, 0});
   SceneObject& eye = world().createObject("eye");
   eye.setTag("MainCamera");
   eye.addComponent<Camera>();

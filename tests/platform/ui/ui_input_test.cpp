@@ -41,28 +41,37 @@ TEST_F(UiTextInput, EditsWorkOnWholeCharacters) {
     std::string value;
     int caret;
   } cases[] = {
-      {"typing appends", {[](UiInput& f) { f.Type("ab"); }, [](UiInput& f) { f.Type("c"); }},
-       "abc", 3},
+      {"typing appends",
+       {[](UiInput& f) { f.Type("ab"); }, [](UiInput& f) { f.Type("c"); }},
+       "abc",
+       3},
       {"backspace takes a four-byte character",
        {[](UiInput& f) { f.Type("a" + kE + kEuro + kNote); }, [](UiInput& f) { f.Backspace(); }},
-       "a" + kE + kEuro, 6},
+       "a" + kE + kEuro,
+       6},
       {"then a three-byte and a two-byte one",
-       {[](UiInput& f) { f.Type("a" + kE + kEuro + "\b\b"); }}, "a", 1},
+       {[](UiInput& f) { f.Type("a" + kE + kEuro + "\b\b"); }},
+       "a",
+       1},
       {"backspace at the start does nothing",
        {[](UiInput& f) { f.Type("x"); }, [](UiInput& f) { f.setCaret(0); },
         [](UiInput& f) { f.Backspace(); }},
-       "x", 0},
+       "x",
+       0},
       {"typing goes in at the caret, which never splits a character",
        {[](UiInput& f) { f.setValue(kEuro + "z"); }, [](UiInput& f) { f.setCaret(2); },
         [](UiInput& f) { f.Type("y"); }},
-       "y" + kEuro + "z", 1},
+       "y" + kEuro + "z",
+       1},
       {"paste inserts one line, control characters are not typed",
        {[](UiInput& f) { f.Type("a\tb"); }, [](UiInput& f) { f.Paste("c\nd\r\n"); }},
-       "abc d  ", 7},
+       "abc d  ",
+       7},
       {"the character limit counts characters",
        {[](UiInput& f) { f.characterLimit = 3; }, [](UiInput& f) { f.Type(kE + kE); },
         [](UiInput& f) { f.Paste("xyz"); }},
-       kE + kE + "x", 5},
+       kE + kE + "x",
+       5},
   };
   for (const Case& c : cases) {
     field->setValue("");
@@ -98,8 +107,8 @@ TEST_F(UiTextInput, ChangeFiresOnlyWhenTheTextReallyChanges) {
 TEST_F(UiTextInput, PasswordShowsABulletPerCharacterAndTheCaretAmongThem) {
   field->password = true;
   field->setValue("p" + kEuro + "s");
-  const std::string bullets = std::string(UiInput::kBullet) + std::string(UiInput::kBullet) +
-                              std::string(UiInput::kBullet);
+  const std::string bullets =
+      std::string(UiInput::kBullet) + std::string(UiInput::kBullet) + std::string(UiInput::kBullet);
   EXPECT_EQ(field->value(), "p" + kEuro + "s");
   EXPECT_EQ(label->text, bullets);
   field->Backspace();

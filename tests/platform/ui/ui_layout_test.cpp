@@ -87,7 +87,7 @@ TEST_F(UiLayout, RefreshIsGatedByAlphaUnlessForcedAndReachesTheAnchorParent) {
     bool force;
     bool parentRuns, childRuns;
   } cases[] = {
-      {1, 1, false, true, true},  {1, 0, false, false, false}, {0, 1, false, false, true},
+      {1, 1, false, true, true},   {1, 0, false, false, false}, {0, 1, false, false, true},
       {0, 0, false, false, false}, {0, 0, true, true, true},
   };
   for (const Case& c : cases) {

@@ -64,7 +64,8 @@ const char* const kScene = R"({
   ]
 })";
 
-const std::string kBullets = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
+const std::string kBullets =
+    "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
 
 TEST(UiSceneFile, LoadsSavesTheSameBytesAndClones) {
   registerPlatformTypes();
