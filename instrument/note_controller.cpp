@@ -126,10 +126,12 @@ void NoteController::onFrame() {
     if (m_Camera) {
       // The camera does not move while touches are routed: one projection serves them all.
       const Camera::Projection camera = m_Camera->projection();
+      // A pointer that went down on the UI belongs to it, not to the tines.
       if (MultiTouch) {
         for (const Touch& touch : input.touches())
-          Route(camera, touch.position);
-      } else if (input.pointerHeld()) {
+          if (!touch.overUi)
+            Route(camera, touch.position);
+      } else if (input.pointerHeld() && !input.pointerOverUi()) {
         Route(camera, input.pointerPosition());
       }
     }

@@ -8,6 +8,14 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/state_machine/state_graph.h"
 #include "platform/state_machine/state_machine_runner.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_event_trigger.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_root.h"
+#include "platform/ui/ui_sprite.h"
+#include "platform/ui/ui_sprite_animation.h"
 
 namespace kalimba {
 
@@ -22,6 +30,14 @@ void registerPlatformTypes() {
     StateGraph::registerType();
     StateMachineRunner::registerType();
     StateEventButton::registerType();
+    UiRoot::registerType();
+    UiPanel::registerType();
+    UiLabel::registerType();
+    UiSprite::registerType();
+    UiSpriteAnimation::registerType();
+    UiButton::registerType();
+    UiInput::registerType();
+    UiEventTrigger::registerType();
     return true;
   }();
   (void)registered;

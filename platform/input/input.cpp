@@ -18,6 +18,15 @@ void InputFrame::setKey(Key key, bool held) {
 
 void Input::setSource(World& world, std::unique_ptr<InputSource> source) {
   source_ = std::move(source);
+  hook(world);
+}
+
+void Input::setFilter(World& world, InputFilter* filter) {
+  filter_ = filter;
+  hook(world);
+}
+
+void Input::hook(World& world) {
   if (!hooked_) {
     hooked_ = true;
     // The hook goes with the world's hooks, before the world's state, so it never outlives this.
@@ -28,12 +37,16 @@ void Input::setSource(World& world, std::unique_ptr<InputSource> source) {
 void Input::update(std::uint64_t frameCount) {
   previousKeys_ = frame_.keysHeld;
   frame_.clearTouches();
+  frame_.clearText();
   if (source_)
     source_->read(frameCount, frame_);
   if (!multiTouch_)
     keepSingleTouch();
   else
     tracking_ = false;
+  // After the single-touch cut, so the filter sees the touches components will see.
+  if (filter_)
+    filter_->filter(frame_);
 }
 
 void Input::keepSingleTouch() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/math/vector.h"
 
@@ -19,6 +21,8 @@ struct Touch {
   Vector2 position;
   TouchPhase phase = TouchPhase::Began;
   float radius = 0; // pixels
+  // The finger went down on the UI: it belongs to the UI until it lifts, not to the scene.
+  bool overUi = false;
   bool operator==(const Touch&) const = default;
 };
 
@@ -49,9 +53,19 @@ struct InputFrame {
   int touchCount = 0;
   Vector2 pointerPosition;
   bool pointerHeld = false;
+  bool pointerOverUi = false; // the pointer went down on the UI and is still held
   std::uint32_t keysHeld = 0; // bit i: Key i
+  // Text typed this frame, UTF-8, in order: '\b' a backspace, '\n' a return.
+  std::string text;
+  // Text pasted this frame from the clipboard.
+  std::string pasted;
 
   void clearTouches() { touchCount = 0; }
+  // Keeps the capacity, so reading text allocates nothing once warm.
+  void clearText() {
+    text.clear();
+    pasted.clear();
+  }
   // False (and the touch dropped) when the frame is full.
   bool addTouch(const Touch& touch);
   void setKey(Key key, bool held);
@@ -65,6 +79,16 @@ public:
   // and with the previous frame's pointer and keys; the source adds this frame's touches and
   // changes what moved. Must not allocate in steady state: it runs on the playing path.
   virtual void read(std::uint64_t frameCount, InputFrame& frame) = 0;
+};
+
+// Sees each frame's input right after it is read, before any component does, and may mark what
+// it takes (the UI's event system marks the pointers that land on the UI).
+class InputFilter {
+public:
+  virtual ~InputFilter() = default;
+  // Called on the main thread once per frame, in the input phase, after the source. Must not
+  // allocate in steady state.
+  virtual void filter(InputFrame& frame) = 0;
 };
 
 // The input of one frame as every component reads it: a snapshot taken once per frame in the
@@ -92,6 +116,12 @@ public:
   // The primary pointer (mouse, or the first finger on a touch screen).
   Vector2 pointerPosition() const { return frame_.pointerPosition; }
   bool pointerHeld() const { return frame_.pointerHeld; }
+  // The held pointer went down on the UI: the scene should not take it.
+  bool pointerOverUi() const { return frame_.pointerOverUi; }
+
+  // Text typed and pasted this frame (see InputFrame).
+  std::string_view text() const { return frame_.text; }
+  std::string_view pasted() const { return frame_.pasted; }
 
   bool keyHeld(Key key) const { return (frame_.keysHeld & bit(key)) != 0; }
   bool keyDown(Key key) const { return (frame_.keysHeld & ~previousKeys_ & bit(key)) != 0; }
@@ -101,6 +131,8 @@ public:
   // phase. Replaces any earlier source.
   void setSource(World& world, std::unique_ptr<InputSource> source);
   InputSource* source() const { return source_.get(); }
+  // From the next snapshot on, `filter` (not owned; null: none) sees each frame after the source.
+  void setFilter(World& world, InputFilter* filter);
 
   // Takes this frame's snapshot from the source; the input phase calls it.
   void update(std::uint64_t frameCount);
@@ -109,7 +141,10 @@ private:
   static constexpr std::uint32_t bit(Key key) { return 1u << static_cast<std::uint32_t>(key); }
   void keepSingleTouch();
 
+  void hook(World& world);
+
   std::unique_ptr<InputSource> source_;
+  InputFilter* filter_ = nullptr;
   bool hooked_ = false;
   bool multiTouch_ = true;
   InputFrame frame_;

@@ -15,7 +15,7 @@ void ScriptedInput::insert(const Entry& entry) {
 }
 
 void ScriptedInput::addTouch(std::uint64_t frame, const Touch& touch) {
-  insert(Entry{frame, Kind::Touch, touch, {}, false, Key::Space});
+  insert(Entry{frame, Kind::Touch, touch, {}, false, Key::Space, {}});
 }
 
 void ScriptedInput::addStroke(std::uint64_t firstFrame, int fingerId, Vector2 from, Vector2 to,
@@ -35,17 +35,31 @@ void ScriptedInput::addStroke(std::uint64_t firstFrame, int fingerId, Vector2 fr
 }
 
 void ScriptedInput::setPointer(std::uint64_t frame, Vector2 position, bool held) {
-  insert(Entry{frame, Kind::Pointer, {}, position, held, Key::Space});
+  insert(Entry{frame, Kind::Pointer, {}, position, held, Key::Space, {}});
 }
 
 void ScriptedInput::setKey(std::uint64_t frame, Key key, bool held) {
-  insert(Entry{frame, Kind::Key, {}, {}, held, key});
+  insert(Entry{frame, Kind::Key, {}, {}, held, key, {}});
+}
+
+void ScriptedInput::click(std::uint64_t frame, Vector2 position) {
+  setPointer(frame, position, true);
+  setPointer(frame + 1, position, false);
+}
+
+void ScriptedInput::typeText(std::uint64_t frame, std::string_view text) {
+  insert(Entry{frame, Kind::Text, {}, {}, false, Key::Space, std::string(text)});
+}
+
+void ScriptedInput::paste(std::uint64_t frame, std::string_view text) {
+  insert(Entry{frame, Kind::Paste, {}, {}, false, Key::Space, std::string(text)});
 }
 
 void ScriptedInput::read(std::uint64_t frameCount, InputFrame& frame) {
   while (next_ < entries_.size() && entries_[next_].frame <= frameCount) {
     const Entry& e = entries_[next_++];
-    if (e.kind == Kind::Touch && e.frame < frameCount)
+    const bool oneFrame = e.kind == Kind::Touch || e.kind == Kind::Text || e.kind == Kind::Paste;
+    if (oneFrame && e.frame < frameCount)
       continue; // its frame has passed
     switch (e.kind) {
     case Kind::Touch:
@@ -57,6 +71,12 @@ void ScriptedInput::read(std::uint64_t frameCount, InputFrame& frame) {
       break;
     case Kind::Key:
       frame.setKey(e.key, e.held);
+      break;
+    case Kind::Text:
+      frame.text += e.text;
+      break;
+    case Kind::Paste:
+      frame.pasted += e.text;
       break;
     }
   }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/input/input.h"
@@ -11,7 +13,7 @@ namespace kalimba {
 // world's frame counter, which the first step makes 1). Touches are reported only in the frame
 // they are queued for, in the order queued (one queued for a frame already past is dropped); a
 // pointer or key change holds from its frame on (one queued late applies at the next frame).
-// Reading allocates nothing; queuing may.
+// Reading allocates nothing (text only until the frame's text buffers are warm); queuing may.
 class ScriptedInput final : public InputSource {
 public:
   void addTouch(std::uint64_t frame, const Touch& touch);
@@ -22,6 +24,12 @@ public:
                  float radius = 1);
   void setPointer(std::uint64_t frame, Vector2 position, bool held);
   void setKey(std::uint64_t frame, Key key, bool held);
+  // A click of the pointer: down at `position` in `frame`, up there in the next frame.
+  void click(std::uint64_t frame, Vector2 position);
+  // Text typed (InputFrame::text: '\b' a backspace, '\n' a return) or pasted in that frame
+  // only, as touches are.
+  void typeText(std::uint64_t frame, std::string_view text);
+  void paste(std::uint64_t frame, std::string_view text);
 
   // Entries not yet read.
   std::size_t pending() const { return entries_.size() - next_; }
@@ -29,7 +37,7 @@ public:
   void read(std::uint64_t frameCount, InputFrame& frame) override;
 
 private:
-  enum class Kind { Touch, Pointer, Key };
+  enum class Kind { Touch, Pointer, Key, Text, Paste };
   struct Entry {
     std::uint64_t frame;
     Kind kind;
@@ -37,6 +45,7 @@ private:
     Vector2 pointer; // Pointer
     bool held;       // Pointer, Key
     Key key;         // Key
+    std::string text; // Text, Paste
   };
   void insert(const Entry& entry);
 

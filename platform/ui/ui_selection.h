@@ -13,7 +13,11 @@ namespace kalimba {
 class UiSelection {
 public:
   SceneObject* selected() const { return selected_.get(); }
+  // Sets the selection without telling anyone.
   void select(SceneObject* object) { selected_ = object; }
+  // Moves the selection as the UI does: when it really moves, the object that lost it gets
+  // onDeselect and then the new one onSelect, on their UiInteractive components.
+  void change(SceneObject* object);
   void clear() { selected_.reset(); }
   // Something is selected and it carries `tag`.
   bool selectedHasTag(std::string_view tag) const {

@@ -1,0 +1,112 @@
+#include "platform/ui/ui_draw_list.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_root.h"
+#include "platform/ui/ui_sprite.h"
+
+namespace kalimba {
+
+void UiDrawList::clear() {
+  quads.clear();
+  texts.clear();
+  order.clear();
+  textBytes.clear();
+}
+
+namespace {
+
+struct DrawScratch {
+  std::vector<UiRoot*> roots;
+};
+
+struct Builder {
+  UiDrawList& out;
+  float scale;
+
+  Rect pixels(const Rect& r) const {
+    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+  }
+  static Color faded(Color c, float alpha) {
+    c.a *= alpha;
+    return c;
+  }
+
+  void sprite(const UiSprite& s, float alpha) {
+    out.order.push_back({UiDrawItem::Quad, static_cast<std::uint32_t>(out.quads.size())});
+    out.quads.push_back({pixels(s.rect()), faded(s.color, alpha), s.image, s.frame, s.frames});
+  }
+
+  void label(const UiLabel& l, float alpha) {
+    const UiInput* input = l.input();
+    const std::string_view text = input ? input->displayText() : std::string_view(l.text);
+    const int caret = input && input->isSelected() ? input->displayCaret() : -1;
+    if (!l.visible || (text.empty() && caret < 0))
+      return;
+    const Rect r = pixels(l.rect());
+    const int size = static_cast<int>(std::lround(static_cast<float>(l.fontSize) * scale));
+    float x = r.xMin();
+    if (l.alignment == UiTextAlign::Center)
+      x = r.x + r.width * 0.5f;
+    else if (l.alignment == UiTextAlign::Right)
+      x = r.xMax();
+    // Capitals centred on the rectangle: their cap height is the pixel size.
+    const float baseline = r.y + r.height * 0.5f - static_cast<float>(size) * 0.5f;
+    UiDrawText t;
+    t.anchor = {x, baseline};
+    t.pixelSize = size;
+    t.align = l.alignment;
+    t.color = faded(l.color, alpha);
+    t.first = static_cast<std::uint32_t>(out.textBytes.size());
+    t.length = static_cast<std::uint32_t>(text.size());
+    t.caret = caret;
+    out.textBytes.append(text);
+    out.order.push_back({UiDrawItem::Text, static_cast<std::uint32_t>(out.texts.size())});
+    out.texts.push_back(t);
+  }
+
+  // `panelAlpha`: the product of the alphas of the panels above `o`.
+  void walk(const SceneObject& o, float panelAlpha) {
+    if (!o.activeInHierarchy())
+      return;
+    float below = panelAlpha;
+    if (const UiPanel* p = o.getComponent<UiPanel>())
+      below *= p->alpha;
+    if (below <= 0)
+      return; // a hidden panel hides everything on it
+    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+      const Component& c = o.component(i);
+      if (!c.isActiveAndEnabled())
+        continue;
+      if (const auto* s = dynamic_cast<const UiSprite*>(&c)) {
+        if (const float a = below * s->alpha; a > 0)
+          sprite(*s, a);
+      } else if (const auto* l = dynamic_cast<const UiLabel*>(&c)) {
+        if (const float a = below * l->alpha; a > 0)
+          label(*l, a);
+      }
+    }
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+      walk(*o.child(i), below);
+  }
+};
+
+} // namespace
+
+void buildUiDrawList(World& world, UiDrawList& out) {
+  out.clear();
+  std::vector<UiRoot*>& roots = world.state<DrawScratch>().roots;
+  UiRoot::roots(world, roots);
+  for (UiRoot* root : roots) {
+    Builder b{out, root->scale()};
+    b.walk(root->object(), 1.0f);
+  }
+}
+
+} // namespace kalimba

@@ -1,0 +1,153 @@
+#include "platform/ui/ui_input.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/data/component_types.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_selection.h"
+
+namespace kalimba {
+
+namespace {
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+int characterCount(std::string_view s) {
+  return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return !continuation(c); }));
+}
+
+// The bytes of `text` that hold its first `characters` characters.
+std::size_t prefixBytes(std::string_view text, int characters) {
+  std::size_t at = 0;
+  for (int seen = 0; at < text.size(); ++at) {
+    if (!continuation(text[at]) && seen++ == characters)
+      break;
+  }
+  return at;
+}
+
+bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+} // namespace
+
+void UiInput::registerType() {
+  ComponentTypes::add<UiInput>("UiInput")
+      .field("label", &UiInput::label)
+      .field("password", &UiInput::password)
+      .field("characterLimit", &UiInput::characterLimit)
+      .property("value", &UiInput::value, &UiInput::setValue);
+}
+
+void UiInput::setValue(std::string text) {
+  if (characterLimit > 0)
+    text.resize(prefixBytes(text, characterLimit));
+  caret_ = static_cast<int>(text.size());
+  if (text == value_)
+    return;
+  value_ = std::move(text);
+  changed();
+}
+
+void UiInput::Insert(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text)
+    if (!control(static_cast<unsigned char>(c)))
+      kept += c;
+  if (characterLimit > 0) {
+    const int room = std::max(0, characterLimit - characterCount(value_));
+    kept.resize(prefixBytes(kept, room));
+  }
+  if (kept.empty())
+    return;
+  value_.insert(static_cast<std::size_t>(caret_), kept);
+  caret_ += static_cast<int>(kept.size());
+  changed();
+}
+
+void UiInput::Backspace() {
+  if (caret_ <= 0)
+    return;
+  auto start = static_cast<std::size_t>(caret_ - 1);
+  while (start > 0 && continuation(value_[start]))
+    --start;
+  value_.erase(start, static_cast<std::size_t>(caret_) - start);
+  caret_ = static_cast<int>(start);
+  changed();
+}
+
+void UiInput::Paste(std::string_view text) {
+  std::string line(text);
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+  Insert(line);
+}
+
+void UiInput::Type(std::string_view keys) {
+  std::size_t run = 0; // start of the printable run being gathered
+  for (std::size_t i = 0; i <= keys.size(); ++i) {
+    const bool end = i == keys.size();
+    const char c = end ? '\0' : keys[i];
+    if (!end && c != '\b' && c != '\n' && c != '\r')
+      continue;
+    if (i > run)
+      Insert(keys.substr(run, i - run));
+    run = i + 1;
+    if (c == '\b')
+      Backspace();
+    else if (c == '\n' || c == '\r')
+      onSubmit.raise();
+  }
+}
+
+void UiInput::setCaret(int offset) {
+  offset = std::clamp(offset, 0, static_cast<int>(value_.size()));
+  while (offset > 0 && offset < static_cast<int>(value_.size()) &&
+         continuation(value_[static_cast<std::size_t>(offset)]))
+    --offset;
+  caret_ = offset;
+}
+
+std::string_view UiInput::displayText() const {
+  if (!password)
+    return value_;
+  const std::size_t n = static_cast<std::size_t>(characterCount(value_)) * kBullet.size();
+  if (display_.size() != n) {
+    display_.clear();
+    for (std::size_t i = 0; i < n; i += kBullet.size())
+      display_ += kBullet;
+  }
+  return display_;
+}
+
+int UiInput::displayCaret() const {
+  if (!password)
+    return caret_;
+  return characterCount(std::string_view(value_).substr(0, static_cast<std::size_t>(caret_))) *
+         static_cast<int>(kBullet.size());
+}
+
+bool UiInput::isSelected() const {
+  const UiSelection* s = world().findState<UiSelection>();
+  return s && s->selected() == &object();
+}
+
+void UiInput::onSelect() { caret_ = static_cast<int>(value_.size()); }
+
+void UiInput::changed() { onChange.raise(); }
+
+void UiInput::linkLabel(bool linked) {
+  UiLabel* l = label.get();
+  if (!l)
+    return;
+  if (linked)
+    l->input_ = this;
+  else if (l->input_.get() == this)
+    l->input_.reset();
+}
+
+void UiInput::onEnabled() { linkLabel(true); }
+
+void UiInput::onDisabled() { linkLabel(false); }
+
+} // namespace kalimba

@@ -1,0 +1,86 @@
+#include "platform/ui/ui_rect.h"
+
+#include "platform/input/screen.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_root.h"
+
+namespace kalimba {
+
+namespace {
+struct RefreshSwitch {
+  bool forceUpdate = false;
+};
+} // namespace
+
+bool& UiRect::forceUpdate(World& world) { return world.state<RefreshSwitch>().forceUpdate; }
+
+bool UiRect::forceUpdate(const World& world) {
+  const RefreshSwitch* s = world.findState<RefreshSwitch>();
+  return s && s->forceUpdate;
+}
+
+void UiRect::Refresh() {
+  if (alpha <= 0 && !forceUpdate(world()))
+    return;
+  updateAnchors();
+  onRefresh();
+}
+
+void UiRect::updateAnchors() {
+  const std::uint64_t frame = world().time().frameCount;
+  Rect parent;
+  if (UiRect* p = anchorParent()) {
+    if (!p->anchored_ || p->anchoredFrame_ != frame)
+      p->Refresh();
+    parent = p->rect_;
+  } else if (UiRoot* r = root()) {
+    parent = r->area();
+  } else {
+    // Outside any root: UI units are pixels.
+    const Screen& screen = world().state<Screen>();
+    parent = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+  }
+  rect_ = Rect::MinMax(parent.xMin() + parent.width * anchorMin.x + offsetMin.x,
+                       parent.yMin() + parent.height * anchorMin.y + offsetMin.y,
+                       parent.xMin() + parent.width * anchorMax.x + offsetMax.x,
+                       parent.yMin() + parent.height * anchorMax.y + offsetMax.y);
+  anchored_ = true;
+  anchoredFrame_ = frame;
+}
+
+Rect UiRect::screenRect() const {
+  const UiRoot* r = root();
+  const float s = r ? r->scale() : 1.0f;
+  return {rect_.x * s, rect_.y * s, rect_.width * s, rect_.height * s};
+}
+
+float UiRect::effectiveAlpha() const {
+  float a = alpha;
+  const UiPanel* own = object().getComponent<UiPanel>();
+  if (own && own != this)
+    a *= own->alpha;
+  for (const SceneObject* o = object().parent(); o; o = o->parent())
+    if (const UiPanel* p = o->getComponent<UiPanel>())
+      a *= p->alpha;
+  return a;
+}
+
+bool UiRect::isShown() const { return isActiveAndEnabled() && effectiveAlpha() > 0; }
+
+UiRoot* UiRect::root() const { return object().getComponentInParent<UiRoot>(true); }
+
+UiRect* UiRect::anchorParent() const {
+  for (const SceneObject* o = object().parent(); o; o = o->parent()) {
+    if (UiRect* r = o->getComponent<UiRect>())
+      return r;
+    if (o->getComponent<UiRoot>())
+      return nullptr;
+  }
+  return nullptr;
+}
+
+void UiRect::onEnabled() { updateAnchors(); }
+
+} // namespace kalimba
