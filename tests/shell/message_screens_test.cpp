@@ -129,7 +129,8 @@ template <class Screen> class MessageScreenTest : public testing::WorldFixture {
 protected:
   Screen& makeScreen(const std::string& name, float alpha) {
     SceneObject& object = world().createObject(name);
-    UiPanel& panel = world().createObject(name + " panel", &object).addComponent<UiPanel>();
+    SceneObject& panelObject = world().createObject(name + " panel", &object);
+    UiPanel& panel = panelObject.addComponent<UiPanel>();
     panel.alpha = alpha;
     Screen& screen = object.addComponent<Screen>();
     screen.mainPanel = &panel;
