@@ -66,8 +66,10 @@ bool Tweens::running(TweenId id) const {
 }
 
 std::size_t Tweens::count() const {
-  return static_cast<std::size_t>(std::count_if(
-      entries_.begin(), entries_.end(), [](const auto& e) { return !e->done && e->target && !e->target->isDestroyed(); }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) {
+        return !e->done && e->target && !e->target->isDestroyed();
+      }));
 }
 
 void Tweens::step(float deltaTime) {

@@ -41,10 +41,10 @@ private:
   struct Entry {
     std::uint64_t frame;
     Kind kind;
-    Touch touch;     // Touch
-    Vector2 pointer; // Pointer
-    bool held;       // Pointer, Key
-    Key key;         // Key
+    Touch touch;      // Touch
+    Vector2 pointer;  // Pointer
+    bool held;        // Pointer, Key
+    Key key;          // Key
     std::string text; // Text, Paste
   };
   void insert(const Entry& entry);

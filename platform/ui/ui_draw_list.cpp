@@ -1,5 +1,6 @@
 #include "platform/ui/ui_draw_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui/ui_selection.h"
 #include "platform/ui/ui_sprite.h"
 
 namespace kalimba {
@@ -29,6 +31,7 @@ struct DrawScratch {
 struct Builder {
   UiDrawList& out;
   float scale;
+  const UiInput* focused; // the selected input, which shows its caret
 
   Rect pixels(const Rect& r) const {
     return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
@@ -44,9 +47,10 @@ struct Builder {
   }
 
   void label(const UiLabel& l, float alpha) {
-    const UiInput* input = l.input();
-    const std::string_view text = input ? input->displayText() : std::string_view(l.text);
-    const int caret = input && input->isSelected() ? input->displayCaret() : -1;
+    const std::string_view text = l.text;
+    const int caret = focused && focused->label.get() == &l
+                          ? std::min(focused->displayCaret(), static_cast<int>(text.size()))
+                          : -1;
     if (!l.visible || (text.empty() && caret < 0))
       return;
     const Rect r = pixels(l.rect());
@@ -103,8 +107,13 @@ void buildUiDrawList(World& world, UiDrawList& out) {
   out.clear();
   std::vector<UiRoot*>& roots = world.state<DrawScratch>().roots;
   UiRoot::roots(world, roots);
+  const UiSelection* selection = world.findState<UiSelection>();
+  const SceneObject* selected = selection ? selection->selected() : nullptr;
+  const UiInput* focused = selected ? selected->getComponent<UiInput>() : nullptr;
+  if (focused && !focused->isActiveAndEnabled())
+    focused = nullptr;
   for (UiRoot* root : roots) {
-    Builder b{out, root->scale()};
+    Builder b{out, root->scale(), focused};
     b.walk(root->object(), 1.0f);
   }
 }

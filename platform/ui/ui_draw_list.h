@@ -17,17 +17,17 @@ class World;
 // A filled rectangle or a sprite frame, in screen pixels, origin bottom left.
 struct UiDrawQuad {
   Rect rect;
-  Color color;            // the effective alpha already multiplied in
-  std::string_view image; // empty: flat colour; else a PNG path relative to the content folder
+  Color color;               // the effective alpha already multiplied in
+  std::string_view image;    // empty: flat colour; else a PNG path relative to the content folder
   int frame = 0, frames = 1; // a sprite sheet: `frames` equal cells laid out left to right
 };
 
 // One line of text.
 struct UiDrawText {
-  Vector2 anchor;              // pixels; the point on the baseline the alignment refers to
-  int pixelSize = 0;           // font size x root scale, rounded: the cap height in pixels
+  Vector2 anchor;    // pixels; the point on the baseline the alignment refers to
+  int pixelSize = 0; // font size x root scale, rounded: the cap height in pixels
   UiTextAlign align = UiTextAlign::Left;
-  Color color;                 // alpha multiplied in
+  Color color;                         // alpha multiplied in
   std::uint32_t first = 0, length = 0; // bytes in UiDrawList::textBytes
   int caret = -1; // byte offset of the caret (in this text) when this is a focused input, else -1
 };

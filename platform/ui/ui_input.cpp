@@ -11,10 +11,13 @@
 namespace kalimba {
 
 namespace {
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 int characterCount(std::string_view s) {
-  return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return !continuation(c); }));
+  return static_cast<int>(
+      std::count_if(s.begin(), s.end(), [](char c) { return !continuation(c); }));
 }
 
 // The bytes of `text` that hold its first `characters` characters.
@@ -27,7 +30,9 @@ std::size_t prefixBytes(std::string_view text, int characters) {
   return at;
 }
 
-bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool control(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
 } // namespace
 
 void UiInput::registerType() {
@@ -132,22 +137,25 @@ bool UiInput::isSelected() const {
   return s && s->selected() == &object();
 }
 
-void UiInput::onSelect() { caret_ = static_cast<int>(value_.size()); }
-
-void UiInput::changed() { onChange.raise(); }
-
-void UiInput::linkLabel(bool linked) {
-  UiLabel* l = label.get();
-  if (!l)
-    return;
-  if (linked)
-    l->input_ = this;
-  else if (l->input_.get() == this)
-    l->input_.reset();
+void UiInput::onSelect() {
+  caret_ = static_cast<int>(value_.size());
 }
 
-void UiInput::onEnabled() { linkLabel(true); }
+void UiInput::changed() {
+  refreshLabel();
+  onChange.raise();
+}
 
-void UiInput::onDisabled() { linkLabel(false); }
+void UiInput::refreshLabel() {
+  if (UiLabel* l = label.get()) {
+    const std::string_view shown = displayText();
+    if (l->text != shown)
+      l->text.assign(shown);
+  }
+}
+
+void UiInput::onEnabled() {
+  refreshLabel();
+}
 
 } // namespace kalimba

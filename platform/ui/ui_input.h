@@ -13,7 +13,8 @@ namespace kalimba {
 // A one-line text field. Its object's rectangle takes the pointer; a pointer-down on it selects
 // it, and while it is selected the keys typed go to it (see UiEvents). `label` shows the text
 // (one bullet per character in password mode) with the caret while selected. Text is UTF-8; the
-// caret is a byte offset into `value()` that always sits between characters.
+// caret is a byte offset into `value()` that always sits between characters. The input writes
+// what the label shows into the label's text when it is enabled and whenever its text changes.
 //
 // onChange is raised whenever the text really changes, by typing or from code; writing the same
 // text again raises nothing.
@@ -56,16 +57,16 @@ public:
   // The caret as a byte offset into displayText().
   int displayCaret() const;
   bool isSelected() const;
+  // Writes displayText() into the label's text (done on enabling and on every change).
+  void refreshLabel();
 
   void onSelect() override;
 
 protected:
   void onEnabled() override;
-  void onDisabled() override;
 
 private:
   void changed();
-  void linkLabel(bool linked);
 
   std::string value_;
   int caret_ = 0;

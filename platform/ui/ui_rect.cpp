@@ -14,7 +14,9 @@ struct RefreshSwitch {
 };
 } // namespace
 
-bool& UiRect::forceUpdate(World& world) { return world.state<RefreshSwitch>().forceUpdate; }
+bool& UiRect::forceUpdate(World& world) {
+  return world.state<RefreshSwitch>().forceUpdate;
+}
 
 bool UiRect::forceUpdate(const World& world) {
   const RefreshSwitch* s = world.findState<RefreshSwitch>();
@@ -67,9 +69,13 @@ float UiRect::effectiveAlpha() const {
   return a;
 }
 
-bool UiRect::isShown() const { return isActiveAndEnabled() && effectiveAlpha() > 0; }
+bool UiRect::isShown() const {
+  return isActiveAndEnabled() && effectiveAlpha() > 0;
+}
 
-UiRoot* UiRect::root() const { return object().getComponentInParent<UiRoot>(true); }
+UiRoot* UiRect::root() const {
+  return object().getComponentInParent<UiRoot>(true);
+}
 
 UiRect* UiRect::anchorParent() const {
   for (const SceneObject* o = object().parent(); o; o = o->parent()) {
@@ -81,6 +87,8 @@ UiRect* UiRect::anchorParent() const {
   return nullptr;
 }
 
-void UiRect::onEnabled() { updateAnchors(); }
+void UiRect::onEnabled() {
+  updateAnchors();
+}
 
 } // namespace kalimba

@@ -59,9 +59,13 @@ void UiRoot::recompute(bool force) {
     layOut();
 }
 
-void UiRoot::layOut() { layOutSubtree(object()); }
+void UiRoot::layOut() {
+  layOutSubtree(object());
+}
 
-void UiRoot::onCreated() { UiEvents::install(world()); }
+void UiRoot::onCreated() {
+  UiEvents::install(world());
+}
 
 void UiRoot::onEnabled() {
   world().state<RootList>().roots.emplace_back(this);

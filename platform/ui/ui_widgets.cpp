@@ -3,7 +3,6 @@
 #include "platform/data/component_types.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_event_trigger.h"
-#include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_sprite.h"
@@ -25,8 +24,6 @@ void UiLabel::registerType() {
       .field("visible", &UiLabel::visible);
 }
 
-UiInput* UiLabel::input() const { return input_.get(); }
-
 void UiSprite::registerType() {
   auto table = ComponentTypes::add<UiSprite>("UiSprite");
   UiRect::declareFields(table)
@@ -36,8 +33,12 @@ void UiSprite::registerType() {
       .field("frames", &UiSprite::frames);
 }
 
-void UiButton::registerType() { ComponentTypes::add<UiButton>("UiButton"); }
+void UiButton::registerType() {
+  ComponentTypes::add<UiButton>("UiButton");
+}
 
-void UiEventTrigger::registerType() { ComponentTypes::add<UiEventTrigger>("UiEventTrigger"); }
+void UiEventTrigger::registerType() {
+  ComponentTypes::add<UiEventTrigger>("UiEventTrigger");
+}
 
 } // namespace kalimba
