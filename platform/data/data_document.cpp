@@ -347,4 +347,8 @@ std::string DataDocument::dumpOutput() const {
   return json_->value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::string DataDocument::dumpLine() const {
+  return json_->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 } // namespace kalimba

@@ -123,6 +123,8 @@ public:
   // The same for another program to read (a command's --json output): control characters and
   // quotes are escaped, and bytes that are not UTF-8 become U+FFFD instead of failing the run.
   std::string dumpOutput() const;
+  // As dumpOutput, on a single line without a line break (a line of a JSON-lines file).
+  std::string dumpLine() const;
 
 private:
   struct Json;
