@@ -16,12 +16,16 @@
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "instrument/note_debug.h"
+#include "platform/data/scene_file.h"
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/image/png_file.h"
 #include "platform/render/render_pass.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "shell/no_internet_screen.h"
+#include "shell/screen_base.h"
+#include "shell/some_thing_wrong.h"
 
 namespace kalimba::host {
 
@@ -30,7 +34,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kalimba snapshot [--model 11|15|17] [--song S --at SECONDS] [--size WxH]\n"
     "                        [--hints off|numbers|letters] [--overlay] [--taps LIST]\n"
-    "                        --out FILE.png\n\n"
+    "                        [--message no-internet|something-wrong] --out FILE.png\n\n"
     "Renders one frame of the instrument headless (no window or display needed) and writes it\n"
     "as a PNG: a model at rest, or struck by taps, or a lesson at a moment of its song with its\n"
     "markers on their way down the tines.\n\n"
@@ -41,6 +45,7 @@ constexpr const char* kUsage =
     "  --size WxH     the picture's size in pixels (default 1280x720), 16 to 4096 each\n"
     "  --hints H      with --song: the tines' tab numbers or note letters (default off)\n"
     "  --overlay      draw the touch debug overlay: every tine's touch rectangle and touches\n"
+    "  --message M    open a message screen over the picture (the app's messages scene)\n"
     "  --taps LIST    taps as TIME:TINE pairs, e.g. \"0:1,0.2:3\" (tab numbers)\n"
     "  --out FILE     the PNG to write\n"
     "  --help         show this text\n";
@@ -52,6 +57,7 @@ struct Options {
   int width = 1280, height = 720;
   bool overlay = false;
   int hints = 0; // the lesson's "NotesHints" setting: 0 off, 1 letters, 2 numbers
+  enum class Message { None, NoInternet, SomethingWrong } message = Message::None;
   std::vector<Tap> taps;
   std::string out;
 };
@@ -84,6 +90,9 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
       .custom("--size", [&o](const std::string& text) { return readSize(text, o); })
       .choice<int>("--hints", o.hints, {{"off", 0}, {"letters", 1}, {"numbers", 2}})
       .flag("--overlay", o.overlay)
+      .choice<Options::Message>("--message", o.message,
+                                {{"no-internet", Options::Message::NoInternet},
+                                 {"something-wrong", Options::Message::SomethingWrong}})
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
       .text("--out", o.out, "a file");
   if (!parser.parse(args))
@@ -117,6 +126,21 @@ NoteController* activeModel(World& world) {
   return nullptr;
 }
 
+// The app's messages scene over the picture, with the asked screen open in the pictured frame.
+void openMessage(Session& session, const Options& o) {
+  if (o.message == Options::Message::None)
+    return;
+  SceneFile::load(session.world(), session.assets(), "scenes/messages.json", LoadMode::Additive);
+  ScreenBase* screen = nullptr;
+  if (o.message == Options::Message::NoInternet)
+    screen = NoInternetScreen::Instance(session.world());
+  else
+    screen = SomeThingWrong::Instance(session.world());
+  if (!screen)
+    throw std::runtime_error("scenes/messages.json has no such message screen");
+  screen->Open();
+}
+
 void writePicture(HeadlessPicture& picture, const Options& o) {
   picture.stepAndRead();
   writePng(o.out, picture.picture());
@@ -134,11 +158,12 @@ void snapshotModel(const Options& o) {
   }
   if (o.overlay)
     addOverlay(session.world(), model);
-  HeadlessPicture picture(session.world());
+  HeadlessPicture picture(session.world(), session.assets().folder());
   // The pictured frame is the one that reaches --at.
   const double step = session.clock().step();
   if (o.at > step * 0.5)
     session.runUntil(o.at - step);
+  openMessage(session, o);
   writePicture(picture, o);
 }
 
@@ -153,7 +178,7 @@ void snapshotLesson(const Options& o) {
   lesson.onLoaded = [&](HeadlessSession& session) {
     session.world().state<Screen>() = Screen{o.width, o.height};
     session.settings().set("NotesHints", o.hints);
-    picture = std::make_unique<HeadlessPicture>(session.world());
+    picture = std::make_unique<HeadlessPicture>(session.world(), session.assets().folder());
   };
   lesson.beforeEnd = [&](HeadlessSession& session) {
     if (o.overlay) {
@@ -162,6 +187,7 @@ void snapshotLesson(const Options& o) {
         throw std::runtime_error("the lesson has no active model to draw the overlay for");
       addOverlay(session.world(), *model);
     }
+    openMessage(session, o);
     writePicture(*picture, o);
     // The renderer goes before the world it draws.
     picture.reset();

@@ -10,9 +10,12 @@
 
 namespace kalimba::host {
 
-HeadlessPicture::HeadlessPicture(World& world) : world_(world) {
+HeadlessPicture::HeadlessPicture(World& world, const std::filesystem::path& contentFolder)
+    : world_(world) {
   context_ = makeSurfacelessContext();
-  renderer_ = std::make_unique<SceneRenderer>(world_, *context_);
+  SceneRenderer::Options options;
+  options.contentFolder = contentFolder;
+  renderer_ = std::make_unique<SceneRenderer>(world_, *context_, options);
   setRendering(false);
 }
 

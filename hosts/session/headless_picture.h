@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,9 @@ namespace kalimba::host {
 // on the way. It must go before the world does. Main thread.
 class HeadlessPicture {
 public:
-  // Throws std::runtime_error with one line when no headless OpenGL context can be made.
-  explicit HeadlessPicture(World& world);
+  // Throws std::runtime_error with one line when no headless OpenGL context can be made. The
+  // UI's sprite sheets are read from `contentFolder`.
+  explicit HeadlessPicture(World& world, const std::filesystem::path& contentFolder = {});
   ~HeadlessPicture();
   HeadlessPicture(const HeadlessPicture&) = delete;
   HeadlessPicture& operator=(const HeadlessPicture&) = delete;

@@ -23,6 +23,7 @@
 #include "recording/audio_recorder.h"
 #include "recording/data_path.h"
 #include "recording/recording_types.h"
+#include "shell/shell_types.h"
 #include "tabs/tabs_controller.h"
 #include "tabs/tabs_types.h"
 
@@ -53,6 +54,7 @@ std::unique_ptr<World> makeWorld(SessionDrivers& drivers) {
   // Every library a shipped scene may name.
   registerTabsTypes();
   registerRecordingTypes();
+  registerShellTypes();
   WorldOptions options;
   options.clock = std::move(drivers.clock);
   options.workerThreads = drivers.workerThreads;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/log.h"
+#include "platform/data/assets.h"
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/frame_target.h"
@@ -13,6 +15,7 @@
 #include "platform/render/gl/scene_shaders.h"
 #include "platform/render/gl/shader_program.h"
 #include "platform/render/image/image.h"
+#include "platform/render/image/png_file.h"
 #include "platform/render/immediate_lines.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_types.h"
@@ -22,6 +25,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui_draw_list.h"
 
 namespace kalimba {
 
@@ -139,6 +143,12 @@ struct SceneRenderer::Gl {
   std::array<Scene, kShadingCount> byShading{Scene{0}, Scene{1}, Scene{2}, Scene{3}, Scene{4}};
   ShaderProgram text{"text", shaders::kTextVertex, shaders::kTextFragment};
   ShaderProgram lines{"lines", shaders::kLineVertex, shaders::kLineFragment};
+  ShaderProgram ui{"ui", shaders::kUiVertex, shaders::kUiFragment};
+  int uiScreen = ui.uniform("uScreen");
+  int uiAtlas = ui.uniform("uAtlas");
+  int uiImage = ui.uniform("uImage");
+  GLuint uiVao = 0, uiVbo = 0;
+  std::size_t uiBytes = 0;
   int textScreen = text.uniform("uScreen");
   int textAtlas = text.uniform("uAtlas");
   int linesMatrix = lines.uniform("uMatrix");
@@ -186,6 +196,20 @@ struct SceneRenderer::Gl {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, textStride, at(4 * sizeof(float)));
 
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    const GLsizei uiStride = 9 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, uiStride, at(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, uiStride, at(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, uiStride, at(4 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, uiStride, at(8 * sizeof(float)));
+
     glGenVertexArrays(1, &linesVao);
     glGenBuffers(1, &linesVbo);
     glBindVertexArray(linesVao);
@@ -219,10 +243,10 @@ struct SceneRenderer::Gl {
   ~Gl() {
     const GLuint textures[] = {atlas, grain};
     glDeleteTextures(2, textures);
-    const GLuint buffers[] = {sceneVbo, sceneIbo, textVbo, linesVbo};
-    glDeleteBuffers(4, buffers);
-    const GLuint arrays[] = {sceneVao, textVao, linesVao};
-    glDeleteVertexArrays(3, arrays);
+    const GLuint buffers[] = {sceneVbo, sceneIbo, textVbo, linesVbo, uiVbo};
+    glDeleteBuffers(5, buffers);
+    const GLuint arrays[] = {sceneVao, textVao, linesVao, uiVao};
+    glDeleteVertexArrays(4, arrays);
   }
   Gl(const Gl&) = delete;
   Gl& operator=(const Gl&) = delete;
@@ -241,6 +265,11 @@ SceneRenderer::SceneRenderer(World& world, RenderContext& context, Options optio
   builder_.reserve(32768, 16384, 256);
   textVertices_.reserve(256 * 4 * 6 * 8);
   lineVertices_.reserve(3 * 1024);
+  ui_ = std::make_unique<UiDrawList>();
+  uiVertices_.reserve(9 * 6 * 1024);
+  uiBatches_.reserve(64);
+  // A label's size is its cap height on screen; glyphs are rasterised at the em size that gives.
+  emPerCap_ = 100.0f / std::max(1.0f, font_->metrics(100).capHeight);
   world_.state<RenderPass>().renderer = this;
 }
 
@@ -249,6 +278,9 @@ SceneRenderer::~SceneRenderer() {
   if (pass.renderer == this)
     pass.renderer = nullptr;
   context_.makeCurrent();
+  for (const auto& [path, texture] : sprites_)
+    if (texture)
+      glDeleteTextures(1, &texture);
 }
 
 FrameTarget& SceneRenderer::target() {
@@ -445,15 +477,7 @@ void SceneRenderer::drawTexts(Camera& camera) {
     return;
   const Camera::Projection p = camera.projection();
   Gl& g = *gl_;
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, g.atlas);
-  if (atlas_->dirty() || atlas_->generation() != g.atlasGeneration) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlas_->size(), atlas_->size(), GL_RED,
-                    GL_UNSIGNED_BYTE, atlas_->pixels());
-    atlas_->clearDirty();
-    g.atlasGeneration = atlas_->generation();
-  }
+  uploadAtlas();
   glBindVertexArray(g.textVao);
   upload(GL_ARRAY_BUFFER, g.textVbo, textVertices_, g.textBytes);
   g.text.use();
@@ -464,6 +488,140 @@ void SceneRenderer::drawTexts(Camera& camera) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices_.size() / 8));
+  glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void SceneRenderer::uploadAtlas() {
+  Gl& g = *gl_;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.atlas);
+  if (atlas_->dirty() || atlas_->generation() != g.atlasGeneration) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlas_->size(), atlas_->size(), GL_RED,
+                    GL_UNSIGNED_BYTE, atlas_->pixels());
+    atlas_->clearDirty();
+    g.atlasGeneration = atlas_->generation();
+  }
+}
+
+unsigned SceneRenderer::spriteTexture(std::string_view image) {
+  if (auto found = sprites_.find(image); found != sprites_.end())
+    return found->second;
+  GLuint texture = 0;
+  std::string why;
+  const std::string path = Assets::normalise(std::string(image), &why);
+  try {
+    if (path.empty())
+      throw std::runtime_error(why);
+    if (options_.contentFolder.empty())
+      throw std::runtime_error("no content folder to read it from");
+    const Image sheet = readPng(options_.contentFolder / path);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sheet.width, sheet.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, sheet.rgba.data());
+  } catch (const std::exception& e) {
+    std::string line = "Sprite '";
+    line += image;
+    line += "' not drawn: ";
+    line += e.what();
+    Log::error(line);
+  }
+  sprites_.emplace(std::string(image), texture);
+  return texture;
+}
+
+// The UI over every camera's picture, in its draw order: flat quads, sprite cells and text, one
+// draw per run of items that share a texture.
+void SceneRenderer::drawUi() {
+  buildUiDrawList(world_, *ui_);
+  if (ui_->order.empty())
+    return;
+  uiVertices_.clear();
+  uiBatches_.clear();
+  auto quad = [this](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                     Color c, float mode, unsigned texture) {
+    if (uiBatches_.empty() || uiBatches_.back().texture != texture)
+      uiBatches_.push_back({texture, static_cast<std::uint32_t>(uiVertices_.size() / 9), 0});
+    const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
+                                 {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
+    for (const auto& v : corners) {
+      const float vertex[9] = {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a, mode};
+      uiVertices_.insert(uiVertices_.end(), std::begin(vertex), std::end(vertex));
+    }
+    uiBatches_.back().count += 6;
+  };
+  for (const UiDrawItem& item : ui_->order) {
+    if (item.kind == UiDrawItem::Quad) {
+      const UiDrawQuad& q = ui_->quads[item.index];
+      const Rect& r = q.rect;
+      if (q.image.empty()) {
+        quad(r.x, r.y, r.xMax(), r.yMax(), 0, 0, 0, 0, q.color, 0, 0);
+        continue;
+      }
+      const unsigned texture = spriteTexture(q.image);
+      if (!texture)
+        continue;
+      const int frames = std::max(1, q.frames);
+      const float cell = 1.0f / static_cast<float>(frames);
+      const float u0 = static_cast<float>(std::clamp(q.frame, 0, frames - 1)) * cell;
+      // Row 0 of the sheet is its top: the quad's bottom takes v = 1.
+      quad(r.x, r.y, r.xMax(), r.yMax(), u0, 1, u0 + cell, 0, q.color, 1, texture);
+      continue;
+    }
+    const UiDrawText& t = ui_->texts[item.index];
+    const int em = GlyphAtlas::clampPixelSize(
+        static_cast<int>(std::lround(static_cast<float>(t.pixelSize) * emPerCap_)));
+    const TextAlign align = t.align == UiTextAlign::Right    ? TextAlign::Right
+                            : t.align == UiTextAlign::Center ? TextAlign::Center
+                                                             : TextAlign::Left;
+    const std::string_view text = ui_->text(t);
+    quads_.clear();
+    const float width = layoutText(*atlas_, text, em, align, quads_);
+    const float x = std::round(t.anchor.x), y = std::round(t.anchor.y);
+    for (const GlyphQuad& g : quads_)
+      quad(x + g.x0, y + g.y0, x + g.x1, y + g.y1, g.u0, g.v0, g.u1, g.v1, t.color, 2, 0);
+    if (t.caret >= 0) {
+      quads_.clear();
+      const auto caret = std::min<std::size_t>(static_cast<std::size_t>(t.caret), text.size());
+      const float before = layoutText(*atlas_, text.substr(0, caret), em, TextAlign::Left, quads_);
+      const float start = align == TextAlign::Left    ? 0
+                          : align == TextAlign::Right ? -width
+                                                      : -width * 0.5f;
+      const float cx = std::round(x + start + before);
+      const Font::Metrics m = font_->metrics(em);
+      quad(cx, y + m.descender, cx + std::max(1.0f, std::round(static_cast<float>(em) / 16)),
+           y + m.ascender, 0, 0, 0, 0, t.color, 0, 0);
+    }
+  }
+  if (uiVertices_.empty())
+    return;
+  Gl& g = *gl_;
+  uploadAtlas();
+  glBindVertexArray(g.uiVao);
+  upload(GL_ARRAY_BUFFER, g.uiVbo, uiVertices_, g.uiBytes);
+  g.ui.use();
+  const Screen& screen = world_.state<Screen>();
+  glUniform2f(g.uiScreen, static_cast<float>(screen.width), static_cast<float>(screen.height));
+  glUniform1i(g.uiAtlas, 0);
+  glUniform1i(g.uiImage, 2);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  for (const UiBatch& b : uiBatches_) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+  }
+  glActiveTexture(GL_TEXTURE0);
   glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
@@ -503,8 +661,17 @@ void SceneRenderer::drawImmediate(Camera& camera, const ImmediateLines& lines) {
 }
 
 void SceneRenderer::endFrame(World&) {
-  if (drewThisFrame_)
-    target_->resolve();
+  const Screen& screen = world_.state<Screen>();
+  target_->resize(std::max(1, screen.width), std::max(1, screen.height));
+  target_->bind();
+  if (!drewThisFrame_) {
+    // No camera drew: the UI goes over the background alone.
+    glClearBufferfv(GL_COLOR, 0, kBackground);
+    const GLuint noObject[4] = {0, 0, 0, 0};
+    glClearBufferuiv(GL_COLOR, 1, noObject);
+  }
+  drawUi();
+  target_->resolve();
   glBindVertexArray(0);
 }
 

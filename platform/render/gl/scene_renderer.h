@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/render/mesh_builder.h"
@@ -18,10 +21,12 @@ class RenderContext;
 class World;
 struct GlyphQuad;
 struct Image;
+class UiDrawList;
 
 // Draws a world's cameras with OpenGL 3.3 core on the main thread, in the frame's render step:
 // each enabled camera in depth order into the off-screen target (multisampled colour and object
-// ids), then that camera's immediate-mode lines. Every live MeshRenderer is drawn with its
+// ids), then that camera's immediate-mode lines, and over all of them the UI (not in the id
+// picture). Every live MeshRenderer is drawn with its
 // procedural mesh, rebuilt each frame, so tines follow their bend; text is rasterised at its
 // on-screen size. The first camera of a frame clears the picture, later ones only depth.
 //
@@ -31,6 +36,8 @@ class SceneRenderer final : public CameraRenderer {
 public:
   struct Options {
     int samples = 4;
+    // Where the UI's sprite sheets are read from; none are drawn without it.
+    std::filesystem::path contentFolder;
   };
   SceneRenderer(World& world, RenderContext& context, Options options);
   SceneRenderer(World& world, RenderContext& context) : SceneRenderer(world, context, Options{}) {}
@@ -64,6 +71,9 @@ private:
   void drawScene(const float viewProjection[16], Camera& camera);
   void layoutTexts(Camera& camera);
   void drawTexts(Camera& camera);
+  void drawUi();
+  void uploadAtlas();
+  unsigned spriteTexture(std::string_view image);
 
   World& world_;
   RenderContext& context_;
@@ -83,6 +93,16 @@ private:
   std::vector<GlyphQuad> quads_;
   std::vector<float> textVertices_;
   std::vector<float> lineVertices_;
+  std::unique_ptr<UiDrawList> ui_;
+  std::vector<float> uiVertices_;
+  struct UiBatch {
+    unsigned texture; // 0: flat colour and text
+    std::uint32_t first, count;
+  };
+  std::vector<UiBatch> uiBatches_;
+  // Sprite sheets by content path; a sheet that fails to load is kept as 0 and logged once.
+  std::map<std::string, unsigned, std::less<>> sprites_;
+  float emPerCap_ = 1;
   bool firstCamera_ = true;
   bool drewThisFrame_ = false;
   std::size_t triangles_ = 0;

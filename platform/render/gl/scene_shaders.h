@@ -124,6 +124,42 @@ void main() {
 }
 )";
 
+// The UI in screen pixels: flat colour (mode 0), a sprite sheet's cell (1, RGBA) or text coverage
+// from the glyph atlas (2), each times the vertex colour.
+inline constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPixel;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out int vMode;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vMode = int(aMode + 0.5);
+  gl_Position = vec4(aPixel / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+flat in int vMode;
+uniform sampler2D uAtlas;
+uniform sampler2D uImage;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out uint oId;
+void main() {
+  vec4 c = vColor;
+  if (vMode == 1) c *= texture(uImage, vUv);
+  else if (vMode == 2) c.a *= texture(uAtlas, vUv).r;
+  oColor = c;
+  oId = 0u;
+}
+)";
+
 // Immediate-mode lines: one colour per batch, through the camera or the 0-to-1 projection.
 inline constexpr const char* kLineVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;

@@ -17,12 +17,19 @@ public:
   explicit RecordingRenderer(Trace& trace) : trace_(&trace) {}
   void beginFrame(World&) override { trace_->push_back("begin"); }
   void renderCamera(Camera& camera) override {
-    trace_->push_back("render " + camera.object().name());
+    std::string line = "render ";
+    line += camera.object().name();
+    trace_->push_back(line);
   }
   void drawImmediate(Camera& camera, const ImmediateLines& lines) override {
-    std::string line = "lines " + camera.object().name() + ":";
-    for (const ImmediateLines::Batch& b : lines.batches())
-      line += " " + std::to_string(static_cast<int>(lines.vertices()[b.first].x));
+    std::string line = "lines ";
+    line += camera.object().name();
+    line += ':';
+    for (const ImmediateLines::Batch& b : lines.batches()) {
+      // Appended piece by piece: g++'s Release build misreads "literal" + string chains here.
+      line += ' ';
+      line += std::to_string(static_cast<int>(lines.vertices()[b.first].x));
+    }
     trace_->push_back(line);
   }
   void endFrame(World&) override { trace_->push_back("end"); }
@@ -40,8 +47,11 @@ public:
 protected:
   void onAfterRender() override {
     ImmediateLines& lines = world().state<ImmediateLines>();
-    trace_->push_back("hook " + object().name() + " sees " +
-                      std::to_string(lines.vertices().size()));
+    std::string seen = "hook ";
+    seen += object().name();
+    seen += " sees ";
+    seen += std::to_string(lines.vertices().size());
+    trace_->push_back(seen);
     lines.Begin();
     lines.Vertex3(static_cast<float>(id_), 0, 0);
     lines.Vertex3(static_cast<float>(id_), 1, 0);
