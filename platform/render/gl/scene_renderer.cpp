@@ -375,9 +375,14 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
   };
   std::array<Range, 3 * kShadingCount> ranges{};
   std::size_t total = 0, used = 0;
+  // Opaque surfaces roughly front to back (the board, behind everything, last), so the depth
+  // test spares the board's shading wherever tines cover it.
+  constexpr Shading kOpaqueOrder[kShadingCount] = {Shading::Metal, Shading::Lacquer,
+                                                   Shading::Unlit, Shading::Shadow, Shading::Wood};
   for (Layer layer : {Layer::Opaque, Layer::Shadow, Layer::Blended})
-    for (int shading = 0; shading < kShadingCount; ++shading) {
-      const auto& list = builder_.indices(layer, static_cast<Shading>(shading));
+    for (const Shading order : kOpaqueOrder) {
+      const int shading = static_cast<int>(order);
+      const auto& list = builder_.indices(layer, order);
       if (!list.empty())
         ranges[used++] = {layer, shading, total, list.size()};
       total += list.size();
