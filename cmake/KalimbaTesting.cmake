@@ -6,6 +6,9 @@ find_package(GTest REQUIRED)
 set(KALIMBA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
 file(MAKE_DIRECTORY ${KALIMBA_TEST_TMPDIR})
 
+# Every thread-test binary, so the thread preset builds only those and what they link.
+add_custom_target(all_thread_tests)
+
 # Builds the tests of one folder of tests/ and its subfolders. Files are grouped by suffix:
 #   *_test.cpp         one binary <name>_tests
 #   *_thread_test.cpp  one binary <name>_thread_tests, labelled "threads" (run under tsan too)
@@ -57,6 +60,9 @@ function(_kalimba_test_binary target label sources libs)
   set(props "")
   if(label)
     set(props LABELS ${label})
+  endif()
+  if(label STREQUAL "threads")
+    add_dependencies(all_thread_tests ${target})
   endif()
   # Test programs sit in bin/ beside kalimba and find the content through the build tree's
   # layout, as kalimba does; a KALIMBA_CONTENT of the caller's must not hide a broken layout.
