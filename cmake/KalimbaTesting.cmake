@@ -6,11 +6,16 @@ find_package(GTest REQUIRED)
 set(KALIMBA_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
 file(MAKE_DIRECTORY ${KALIMBA_TEST_TMPDIR})
 
+# Every thread-test binary, so the thread preset builds only those and what they link.
+add_custom_target(all_thread_tests)
+
 # Builds the tests of one folder of tests/ and its subfolders. Files are grouped by suffix:
 #   *_test.cpp         one binary <name>_tests
 #   *_thread_test.cpp  one binary <name>_thread_tests, labelled "threads" (run under tsan too)
 #   *_alloc_test.cpp   a binary each: they replace the global allocator to count allocations
 #   *_heavy_test.cpp   one binary <name>_heavy_tests, labelled "heavy", default preset only
+# The files of one binary that share a folder compile as one unit (KalimbaUnity.cmake): helpers in
+# their anonymous namespaces need names the folder's other files do not use.
 function(kalimba_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -57,6 +62,9 @@ function(_kalimba_test_binary target label sources libs)
   set(props "")
   if(label)
     set(props LABELS ${label})
+  endif()
+  if(label STREQUAL "threads")
+    add_dependencies(all_thread_tests ${target})
   endif()
   # Test programs sit in bin/ beside kalimba and find the content through the build tree's
   # layout, as kalimba does; a KALIMBA_CONTENT of the caller's must not hide a broken layout.

@@ -23,6 +23,12 @@ namespace {
 
 constexpr int kOutputRate = 48000;
 
+} // namespace
+
+// Named, not anonymous: ReleaseSteps' coroutine frame holds one, and a frame type must not
+// depend on a file-local type once this file is compiled inside another (batched builds).
+namespace audio_recorder_detail {
+
 // Frees the job's result buffer when the hand-over ends, also when the world tears it down
 // before the job has finished: then it first lets the job finish writing the result.
 struct ResultGuard {
@@ -37,7 +43,9 @@ struct ResultGuard {
   }
 };
 
-} // namespace
+} // namespace audio_recorder_detail
+
+using audio_recorder_detail::ResultGuard;
 
 bool AudioRecorder::BeginRecording() {
   return Begin(true);

@@ -17,6 +17,13 @@ if ((${#files[@]} == 0)); then
   exit 1
 fi
 
+# One run over every file is the common case; only when it finds a difference are the files
+# checked one by one, to name them.
+if "$tool" --dry-run --Werror "${files[@]}" 2>/dev/null; then
+  echo "check-format: ${#files[@]} files formatted" >&2
+  exit 0
+fi
+
 bad=()
 for f in "${files[@]}"; do
   if ! "$tool" --dry-run --Werror "$f" 2>/dev/null; then

@@ -13,7 +13,7 @@
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 
-namespace kalimba::host {
+namespace kalimba::host::lesson_command {
 
 namespace {
 
@@ -144,4 +144,4 @@ const CommandRegistration registration{
 
 } // namespace
 
-} // namespace kalimba::host
+} // namespace kalimba::host::lesson_command

@@ -14,7 +14,7 @@
 #include "platform/core/clock.h"
 #include "recording/data_path.h"
 
-namespace kalimba::host {
+namespace kalimba::host::main_command {
 
 namespace {
 
@@ -95,4 +95,4 @@ const CommandRegistration registration{
 
 } // namespace
 
-} // namespace kalimba::host
+} // namespace kalimba::host::main_command

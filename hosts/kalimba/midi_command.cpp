@@ -16,7 +16,7 @@
 #include "platform/data/data_document.h"
 #include "platform/io/file_byte_stream.h"
 
-namespace kalimba::host {
+namespace kalimba::host::midi_command {
 
 namespace {
 
@@ -140,4 +140,4 @@ const CommandRegistration registration{{"midi", "read a MIDI file and print its 
 
 } // namespace
 
-} // namespace kalimba::host
+} // namespace kalimba::host::midi_command

@@ -18,7 +18,7 @@
 #include "platform/data/data_document.h"
 #include "platform/scene/world.h"
 
-namespace kalimba::host {
+namespace kalimba::host::play_command {
 
 namespace {
 
@@ -192,4 +192,4 @@ const CommandRegistration registration{
 
 } // namespace
 
-} // namespace kalimba::host
+} // namespace kalimba::host::play_command

@@ -32,7 +32,7 @@
 #include "tabs/tabs.h"
 #include "tabs/tabs_types.h"
 
-namespace kalimba::host {
+namespace kalimba::host::tabs_command {
 
 namespace {
 
@@ -392,4 +392,4 @@ const CommandRegistration registration{
 
 } // namespace
 
-} // namespace kalimba::host
+} // namespace kalimba::host::tabs_command

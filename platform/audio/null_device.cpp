@@ -31,10 +31,10 @@ int NullDevice::sampleRate() const {
 }
 
 void NullDevice::run(Mixer* mixer) {
-  using Clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<Clock::duration>(
+  using SteadyClock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(static_cast<double>(blockFrames_) / Mixer::kSampleRate));
-  auto next = Clock::now();
+  auto next = SteadyClock::now();
   while (running_.load(std::memory_order_acquire)) {
     mixer->render(block_);
     blocks_.fetch_add(1, std::memory_order_release);

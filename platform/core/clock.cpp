@@ -8,15 +8,17 @@ namespace kalimba {
 
 namespace {
 
-using namespace std::chrono;
-
-sys_time<milliseconds> toSys(const DateTime& t) {
+// The chrono names are taken into each function, not the namespace: whatever else is compiled
+// in the same batch keeps its own meaning of days, hours and the like.
+std::chrono::sys_time<std::chrono::milliseconds> toSys(const DateTime& t) {
+  using namespace std::chrono;
   auto days = sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} /
                        day{static_cast<unsigned>(t.day)}};
   return days + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
 }
 
-DateTime fromSys(sys_time<milliseconds> tp) {
+DateTime fromSys(std::chrono::sys_time<std::chrono::milliseconds> tp) {
+  using namespace std::chrono;
   auto days = floor<std::chrono::days>(tp);
   year_month_day ymd{days};
   hh_mm_ss hms{tp - days};
@@ -32,7 +34,8 @@ DateTime fromSys(sys_time<milliseconds> tp) {
 } // namespace
 
 DateTime DateTime::plusSeconds(double s) const {
-  return fromSys(toSys(*this) + milliseconds{static_cast<long long>(std::floor(s * 1000.0))});
+  return fromSys(toSys(*this) +
+                 std::chrono::milliseconds{static_cast<long long>(std::floor(s * 1000.0))});
 }
 
 FixedStepClock::FixedStepClock(double step, DateTime start) : step_(step), start_(start) {}
@@ -55,6 +58,7 @@ DateTime FixedStepClock::localNow() const {
 SystemClock::SystemClock(double maxStep) : maxStep_(maxStep) {}
 
 ClockTick SystemClock::tick() {
+  using namespace std::chrono;
   auto now = steady_clock::now();
   double real = first_ ? 0.0 : duration<double>(now - last_).count();
   first_ = false;
@@ -63,6 +67,7 @@ ClockTick SystemClock::tick() {
 }
 
 DateTime SystemClock::localNow() const {
+  using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
   std::tm local{};

@@ -11,7 +11,7 @@ namespace kalimba {
 
 namespace {
 
-std::vector<std::unique_ptr<AssetTypes::Type>>& registry() {
+std::vector<std::unique_ptr<AssetTypes::Type>>& assetTypeRegistry() {
   static std::vector<std::unique_ptr<AssetTypes::Type>> types;
   return types;
 }
@@ -56,14 +56,14 @@ private:
 } // namespace
 
 const AssetTypes::Type* AssetTypes::find(std::string_view name) {
-  for (const auto& t : registry())
+  for (const auto& t : assetTypeRegistry())
     if (t->name == name)
       return t.get();
   return nullptr;
 }
 
 const AssetTypes::Type* AssetTypes::find(std::type_index type) {
-  for (const auto& t : registry())
+  for (const auto& t : assetTypeRegistry())
     if (t->type == type)
       return t.get();
   return nullptr;
@@ -72,8 +72,8 @@ const AssetTypes::Type* AssetTypes::find(std::type_index type) {
 AssetTypes::Type& AssetTypes::addType(Type type) {
   if (find(type.name) || find(type.type))
     throw std::logic_error("asset type '" + type.name + "' is registered twice");
-  registry().push_back(std::make_unique<Type>(std::move(type)));
-  return *registry().back();
+  assetTypeRegistry().push_back(std::make_unique<Type>(std::move(type)));
+  return *assetTypeRegistry().back();
 }
 
 Assets::Assets() : Assets(AppFolders::current().content()) {}

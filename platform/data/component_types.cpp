@@ -8,7 +8,7 @@ namespace kalimba {
 
 namespace {
 
-std::vector<std::unique_ptr<ComponentTypes::Type>>& registry() {
+std::vector<std::unique_ptr<ComponentTypes::Type>>& componentTypeRegistry() {
   static std::vector<std::unique_ptr<ComponentTypes::Type>> types;
   return types;
 }
@@ -16,14 +16,14 @@ std::vector<std::unique_ptr<ComponentTypes::Type>>& registry() {
 } // namespace
 
 const ComponentTypes::Type* ComponentTypes::find(std::string_view name) {
-  for (const auto& t : registry())
+  for (const auto& t : componentTypeRegistry())
     if (t->name == name)
       return t.get();
   return nullptr;
 }
 
 const ComponentTypes::Type* ComponentTypes::find(std::type_index type) {
-  for (const auto& t : registry())
+  for (const auto& t : componentTypeRegistry())
     if (t->type == type)
       return t.get();
   return nullptr;
@@ -54,8 +54,8 @@ Component& ComponentTypes::addFor(SceneObject& object, const Type& type, Taken& 
 ComponentTypes::Type& ComponentTypes::addType(Type type) {
   if (find(type.name) || find(type.type))
     throw std::logic_error("component type '" + type.name + "' is registered twice");
-  registry().push_back(std::make_unique<Type>(std::move(type)));
-  return *registry().back();
+  componentTypeRegistry().push_back(std::make_unique<Type>(std::move(type)));
+  return *componentTypeRegistry().back();
 }
 
 } // namespace kalimba

@@ -13,7 +13,9 @@
 
 namespace kalimba {
 
-namespace {
+// Named, not anonymous: the coroutine frames below hold one, and a frame type must not depend on
+// a file-local type once this file is compiled inside another (batched builds).
+namespace sharing_detail {
 
 // Resumes the awaiting task in the next main-thread drain, so a commit never completes inside
 // the call that made it.
@@ -24,7 +26,9 @@ struct NextDrain {
   void await_resume() const noexcept {}
 };
 
-} // namespace
+} // namespace sharing_detail
+
+using sharing_detail::NextDrain;
 
 SharingService& Sharing::Of(World& world) {
   Sharing& sharing = world.state<Sharing>();

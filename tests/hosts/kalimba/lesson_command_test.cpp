@@ -18,7 +18,7 @@ namespace {
 
 using testing::runCommand;
 
-const std::string kExe = KALIMBA_EXE;
+using testing::kExe;
 
 std::string lesson(const std::string& args) {
   return "'" + kExe + "' lesson " + args;

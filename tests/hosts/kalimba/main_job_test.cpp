@@ -20,7 +20,7 @@ namespace {
 
 using testing::runCommand;
 
-const std::string kExe = KALIMBA_EXE;
+using testing::kExe;
 
 struct Note {
   double time;

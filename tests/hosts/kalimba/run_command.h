@@ -7,6 +7,9 @@
 
 namespace kalimba::testing {
 
+// The program under test, as the test binary's build gives it.
+inline const std::string kExe = KALIMBA_EXE;
+
 struct CommandResult {
   int exitCode = -1;
   std::string output; // stdout and stderr together

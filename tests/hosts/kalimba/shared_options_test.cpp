@@ -17,7 +17,7 @@ namespace {
 
 using testing::runCommand;
 
-const std::string kExe = KALIMBA_EXE;
+using testing::kExe;
 
 // Every command that takes an option refuses the same bad values the same way: exit 2 and one
 // line that names the option, before any work starts.

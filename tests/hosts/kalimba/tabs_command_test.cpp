@@ -13,7 +13,7 @@ namespace {
 
 using testing::runCommand;
 
-const std::string kExe = KALIMBA_EXE;
+using testing::kExe;
 
 class TabsCommand : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@ namespace {
 const char* const kSeventeenTines[] = {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5",
                                        "E5", "F5", "G5", "A5", "B5", "C6", "D6", "E6"};
 
-TineNote Note(const char* name, float brightness = 0.5f) {
+TineNote MakeNote(const char* name, float brightness = 0.5f) {
   TineNote n;
   n.note = name;
   n.brightness = brightness;
@@ -46,7 +46,7 @@ TEST(MixerHeadroom, AChordOfEveryTineNeverReachesFullScale) {
   device.start(mixer);
   std::vector<std::shared_ptr<const Clip>> clips;
   for (const char* note : kSeventeenTines) {
-    clips.push_back(TineSynth::MakeClip(Note(note)));
+    clips.push_back(TineSynth::MakeClip(MakeNote(note)));
     VoiceControl& voice = mixer.createVoice();
     voice.setClip(clips.back());
     voice.play();
@@ -73,7 +73,7 @@ TEST(MixerHeadroom, ASingleTineKeepsItsLevel) {
     Mixer mixer;
     OfflineDevice device(true);
     device.start(mixer);
-    auto clip = TineSynth::MakeClip(Note(note, 1.0f));
+    auto clip = TineSynth::MakeClip(MakeNote(note, 1.0f));
     VoiceControl& voice = mixer.createVoice();
     voice.setClip(clip);
     voice.play();

@@ -26,7 +26,7 @@ struct LimitUser : Component {
   float f = 0;
 };
 
-const bool registered = [] {
+const bool limitTypesRegistered = [] {
   ComponentTypes::add<LimitSink>("LimitSink").field("value", &LimitSink::value);
   ComponentTypes::add<LimitUser>("LimitUser")
       .field("i32", &LimitUser::i32)
@@ -103,7 +103,7 @@ TEST(DataLimits, NestingBeyondTheLimitIsRefusedBeforeAnyDescent) {
 }
 
 TEST(DataLimits, ObjectTreesDeeperThanTheLimitAreRefusedNamingTheObject) {
-  ASSERT_TRUE(registered);
+  ASSERT_TRUE(limitTypesRegistered);
   {
     World world;
     Assets assets;

@@ -17,12 +17,7 @@ namespace {
 
 using test::FailingFileOps;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readTextFile;
 
 std::set<std::string> namesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
@@ -70,20 +65,20 @@ TEST(AtomicWrite, AFailureLeavesTheOldFileAndASuccessNeverShowsAPartialOne) {
     std::set<std::string> whileWriting;
     ops.onWrite = [&](const std::filesystem::path& file) {
       EXPECT_EQ(file.parent_path(), folder.path()) << "the temporary file is beside the target";
-      EXPECT_EQ(readFile(path), "old");
+      EXPECT_EQ(readTextFile(path), "old");
       whileWriting = namesIn(folder.path());
     };
     const std::string_view pieces[] = {"RIFF", "new"};
     if (c.step == FailingFileOps::Step::None) {
       const int n = writeFileAtomically(path, pieces, c.existing, ops);
       EXPECT_EQ(n, c.existing == Existing::Keep ? 1 : 0);
-      EXPECT_EQ(readFile(numberedPath(path, n)), "RIFFnew");
+      EXPECT_EQ(readTextFile(numberedPath(path, n)), "RIFFnew");
     } else {
       EXPECT_THROW(writeFileAtomically(path, pieces, c.existing, ops), std::system_error);
     }
     EXPECT_EQ(whileWriting.size(), 2u) << "the old file and one temporary file";
     EXPECT_EQ(namesIn(folder.path()), c.after);
-    EXPECT_EQ(readFile(path), c.atPath);
+    EXPECT_EQ(readTextFile(path), c.atPath);
   }
 }
 
@@ -94,11 +89,11 @@ TEST(AtomicWrite, KeepTakesTheFirstFreeNumberAndNeverReplacesAFile) {
   const std::string_view pieces[] = {"new"};
   EXPECT_EQ(writeFileAtomically(folder / "take.wav", pieces, Existing::Keep), 2);
   EXPECT_EQ(writeFileAtomically(folder / "take.wav", pieces, Existing::Keep), 4);
-  EXPECT_EQ(readFile(folder / "take.wav"), "take.wav");
-  EXPECT_EQ(readFile(folder / "take_1.wav"), "take_1.wav");
-  EXPECT_EQ(readFile(folder / "take_3.wav"), "take_3.wav");
-  EXPECT_EQ(readFile(folder / "take_2.wav"), "new");
-  EXPECT_EQ(readFile(folder / "take_4.wav"), "new");
+  EXPECT_EQ(readTextFile(folder / "take.wav"), "take.wav");
+  EXPECT_EQ(readTextFile(folder / "take_1.wav"), "take_1.wav");
+  EXPECT_EQ(readTextFile(folder / "take_3.wav"), "take_3.wav");
+  EXPECT_EQ(readTextFile(folder / "take_2.wav"), "new");
+  EXPECT_EQ(readTextFile(folder / "take_4.wav"), "new");
   EXPECT_EQ(namesIn(folder.path()).size(), 5u);
   EXPECT_EQ(numberedPath("/r/a.b.wav", 7), "/r/a.b_7.wav");
   EXPECT_EQ(numberedPath("/r/take", 1), "/r/take_1");
@@ -126,7 +121,7 @@ TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
     };
     EXPECT_EXIT(killedWriting(), ::testing::KilledBySignal(SIGKILL), "");
     if (existing == Existing::Replace)
-      EXPECT_EQ(readFile(path), "old");
+      EXPECT_EQ(readTextFile(path), "old");
     else
       EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(numberedPath(path, 1)));
@@ -205,7 +200,7 @@ TEST(AtomicWrite, AReplaceRefusesAnythingButARegularFileAndWritesThroughALink) {
         }
       } else {
         write();
-        EXPECT_EQ(readFile(folder / "target"), "new");
+        EXPECT_EQ(readTextFile(folder / "target"), "new");
       }
       EXPECT_EQ(fs::symlink_status(path).type(), type) << "what was there stays";
       EXPECT_EQ(namesIn(folder.path()), before) << "no temporary file is left";
@@ -220,7 +215,7 @@ TEST(AtomicWrite, KeepPassesOverAFifoAtTheName) {
   const std::string_view pieces[] = {"x"};
   EXPECT_EQ(writeFileAtomically(folder / "take.wav", pieces, Existing::Keep), 1);
   EXPECT_TRUE(std::filesystem::is_fifo(folder / "take.wav"));
-  EXPECT_EQ(readFile(folder / "take_1.wav"), "x");
+  EXPECT_EQ(readTextFile(folder / "take_1.wav"), "x");
 }
 
 } // namespace

@@ -63,7 +63,7 @@ struct Probe : Component {
   std::vector<Step> steps;
 };
 
-const bool registered = [] {
+const bool sceneTypesRegistered = [] {
   RecordTypes::add<Step>("Step").field("time", &Step::time).field("notes", &Step::notes);
   AssetTypes::add<NoteList>("NoteList", [](NoteList&) {
     ++NoteList::loads;
@@ -95,12 +95,7 @@ const bool registered = [] {
   return true;
 }();
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readTextFile;
 
 TEST(SceneFile, LoadsNestedObjectsReferencesAndAssets) {
   World world;
@@ -172,7 +167,7 @@ TEST(SceneFile, SavingALoadedSceneTwiceGivesTheSameBytes) {
 
   testing::TempFolder folder;
   SceneFile::save(loaded, assets, folder / "copy.json");
-  EXPECT_EQ(readFile(folder / "copy.json"), saved);
+  EXPECT_EQ(readTextFile(folder / "copy.json"), saved);
 }
 
 TEST(SceneFile, CloneReferencesPointIntoTheClone) {

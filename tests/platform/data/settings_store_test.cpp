@@ -15,12 +15,7 @@
 namespace kalimba {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readTextFile;
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -69,7 +64,7 @@ TEST(SettingsStore, FailedWriteLeavesOldFileWhole) {
       store.set("10NumVis", 1);
       store.set("10LVis", 0);
     }
-    const std::string before = readFile(file);
+    const std::string before = readTextFile(file);
 
     FailingFileOps failing(c.step, c.bytes);
     SettingsStore store(file, failing);
@@ -79,7 +74,7 @@ TEST(SettingsStore, FailedWriteLeavesOldFileWhole) {
     ASSERT_EQ(log.errors().size(), 1u);
     EXPECT_NE(log.errors()[0].find(file.string()), std::string::npos) << log.errors()[0];
 
-    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(readTextFile(file), before);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
     SettingsStore reread(file);
     EXPECT_EQ(reread.get("10NumVis"), 1);
@@ -160,7 +155,7 @@ TEST(SettingsStore, FlawedFilesKeepEveryGoodLineAndTheOriginalBesideThem) {
     if (c.flawedLines.empty()) {
       EXPECT_FALSE(std::filesystem::exists(bad));
     } else {
-      EXPECT_EQ(readFile(bad), c.content);
+      EXPECT_EQ(readTextFile(bad), c.content);
     }
 
     LogCapture reread;
