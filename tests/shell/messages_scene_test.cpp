@@ -24,7 +24,7 @@
 namespace kalimba {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readAnalytics(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -74,14 +74,14 @@ TEST_F(MessagesScene, ScreensOpenAndTheirCloseButtonClosesThemAndReportsIt) {
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(c.panel->alpha, 0.0f) << "hidden until opened";
     click(*close);
-    EXPECT_EQ(readFile(analytics), "") << "a hidden screen takes no click";
+    EXPECT_EQ(readAnalytics(analytics), "") << "a hidden screen takes no click";
 
     c.screen->Open();
     step();
     EXPECT_EQ(c.panel->alpha, 1.0f);
     click(*close);
     EXPECT_EQ(c.panel->alpha, 0.0f);
-    EXPECT_EQ(readFile(analytics),
+    EXPECT_EQ(readAnalytics(analytics),
               std::string(R"({"event":"message_closed","parameters":[{"name":"screen",)") +
                   R"("type":"string","value":")" + c.kind + "\"}]}\n");
     std::filesystem::remove(analytics);

@@ -377,8 +377,8 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
   std::size_t total = 0, used = 0;
   // Opaque surfaces roughly front to back (the board, behind everything, last), so the depth
   // test spares the board's shading wherever tines cover it.
-  constexpr Shading kOpaqueOrder[kShadingCount] = {Shading::Metal, Shading::Lacquer,
-                                                   Shading::Unlit, Shading::Shadow, Shading::Wood};
+  constexpr Shading kOpaqueOrder[kShadingCount] = {Shading::Metal, Shading::Lacquer, Shading::Unlit,
+                                                   Shading::Shadow, Shading::Wood};
   for (Layer layer : {Layer::Opaque, Layer::Shadow, Layer::Blended})
     for (const Shading order : kOpaqueOrder) {
       const int shading = static_cast<int>(order);

@@ -12,9 +12,8 @@
 namespace kalimba {
 namespace {
 
+using testing::kExe;
 using testing::runCommand;
-
-const std::string kExe = KALIMBA_EXE;
 
 std::string snapshot(const std::string& args) {
   return "'" + kExe + "' snapshot " + args;

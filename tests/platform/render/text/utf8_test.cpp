@@ -65,7 +65,7 @@ TEST(Utf8, LastCharacterLengthRemovesWholeCharacters) {
       {"\xC3\xA8\x80", 1}, // the valid character before it stays
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
     EXPECT_EQ(lastCharacterLength(c.bytes), c.expected);
   }
 }
