@@ -19,15 +19,12 @@
 #include "platform/render/image/image.h"
 #include "platform/render/render_pass.h"
 #include "platform/scene/world.h"
-#include "platform/state_machine/state_machine.h"
-#include "platform/state_machine/state_machine_runner.h"
 
 namespace kalimba {
 namespace {
 
 using host::HeadlessPicture;
 using host::HeadlessSession;
-using host::LessonScene;
 
 // Frère Jacques on the 17-tine model, two seconds in: markers in flight, tab numbers on.
 struct Lesson {
@@ -35,12 +32,7 @@ struct Lesson {
   std::unique_ptr<HeadlessPicture> picture;
   Lesson() {
     session.world().state<Screen>() = Screen{1280, 720};
-    LessonScene lesson = session.loadLesson();
-    StateMachine& flow = *lesson.flow.machine();
-    flow.setInteger("song", 3);
-    flow.setBoolean("preview", true);
-    for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-      lesson.flow.SendEvent(event);
+    session.loadLesson().playSong(3, true, false);
     session.world().find("Kalimba17/Numbers")->setActive(true);
     picture = std::make_unique<HeadlessPicture>(session.world());
     session.runUntil(2.0);

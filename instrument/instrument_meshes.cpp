@@ -260,12 +260,18 @@ void roundedPlate(MeshBuilder& out, float left, float right, float bottom, float
   }
 }
 
-void buildBoard(const MeshRenderer& r, MeshBuilder& out) {
+// The bounds of the model a renderer belongs to; false when it has no model or no tines.
+bool modelBounds(const MeshRenderer& r, ModelBounds& b) {
   const NoteController* model = modelOf(r);
   if (!model)
-    return;
-  const ModelBounds b = boundsOf(*model);
-  if (b.tines == 0)
+    return false;
+  b = boundsOf(*model);
+  return b.tines > 0;
+}
+
+void buildBoard(const MeshRenderer& r, MeshBuilder& out) {
+  ModelBounds b;
+  if (!modelBounds(r, b))
     return;
   out.setShading(Shading::Wood);
   const float margin = b.width + 5;
@@ -274,11 +280,8 @@ void buildBoard(const MeshRenderer& r, MeshBuilder& out) {
 }
 
 void buildBridge(const MeshRenderer& r, MeshBuilder& out) {
-  const NoteController* model = modelOf(r);
-  if (!model)
-    return;
-  const ModelBounds b = boundsOf(*model);
-  if (b.tines == 0)
+  ModelBounds b;
+  if (!modelBounds(r, b))
     return;
   const float halfSpan = (b.right - b.left) * 0.5f + b.width + 1.5f;
   const float midX = (b.left + b.right) * 0.5f;

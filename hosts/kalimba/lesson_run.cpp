@@ -283,13 +283,7 @@ LessonResult runLesson(const LessonOptions& o) {
       throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +
                              "' is played on the " + std::to_string(r.tines) + "-tine model");
 
-  StateMachine& flow = *lesson.flow.machine();
-  flow.setInteger("song", r.index);
-  flow.setBoolean("preview", o.preview);
-  flow.setBoolean("waitUser", o.waitUser);
-  // Handled in order when the flow starts, in the first frame, before the player's frame work.
-  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-    lesson.flow.SendEvent(event);
+  lesson.playSong(r.index, o.preview, o.waitUser);
 
   r.trace.push_back(fmt::format("lesson {} ({}): song {}, {} steps on the {}-tine model", r.song,
                                 r.title, r.index, song.tabs.size(), r.tines));

@@ -19,6 +19,7 @@
 #include "platform/os/sharing.h"
 #include "platform/render/camera.h"
 #include "platform/scene/world.h"
+#include "platform/state_machine/state_machine.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "recording/audio_recorder.h"
 #include "recording/data_path.h"
@@ -398,6 +399,15 @@ bool HeadlessSession::swipe(std::uint64_t frame, const NoteController& model, in
     return false;
   input_->addStroke(frame, ++fingers_, *from, *to, kSwipeFrames);
   return true;
+}
+
+void LessonScene::playSong(int song, bool preview, bool waitUser) const {
+  StateMachine& machine = *flow.machine();
+  machine.setInteger("song", song);
+  machine.setBoolean("preview", preview);
+  machine.setBoolean("waitUser", waitUser);
+  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
+    flow.SendEvent(event);
 }
 
 } // namespace kalimba::host

@@ -53,6 +53,10 @@ struct SessionDrivers {
 struct LessonScene {
   TabsController& player;
   StateMachineRunner& flow;
+
+  // Plays a song of the player's list as the screen flow does it (select, settings, play),
+  // handled in order when the flow starts, in the next frame, before the player's frame work.
+  void playSong(int song, bool preview, bool waitUser) const;
 };
 
 // What a stopped recording came to.

@@ -14,13 +14,6 @@
 namespace kalimba {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class ClickAnalyticsTest : public testing::WorldFixture {
 protected:
   ClickAnalyticsTest() { Analytics::install(world(), std::make_unique<JsonLinesAnalytics>(file)); }
@@ -73,7 +66,7 @@ TEST_F(ClickAnalyticsTest, SendsTheChosenValueAndLogsOnlyAnEventWithoutParameter
     std::filesystem::remove(file);
     LogCapture log;
     button(c.event, c.property, c.use).onClick();
-    EXPECT_EQ(readFile(file), c.line ? std::string(c.line) + "\n" : "");
+    EXPECT_EQ(testing::readTextFile(file), c.line ? std::string(c.line) + "\n" : "");
     if (c.logged) {
       EXPECT_EQ(log.infos(), std::vector<std::string>{c.logged});
     } else {
@@ -86,8 +79,8 @@ TEST_F(ClickAnalyticsTest, EveryClickSendsAgain) {
   ClickAnalytics& c = button("Tap", "", PropertyType::STRING);
   c.onClick();
   c.onClick();
-  EXPECT_EQ(readFile(file), "{\"event\":\"Tap\",\"parameters\":[]}\n"
-                            "{\"event\":\"Tap\",\"parameters\":[]}\n");
+  EXPECT_EQ(testing::readTextFile(file), "{\"event\":\"Tap\",\"parameters\":[]}\n"
+                                         "{\"event\":\"Tap\",\"parameters\":[]}\n");
 }
 
 } // namespace

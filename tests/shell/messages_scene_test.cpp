@@ -24,13 +24,6 @@
 namespace kalimba {
 namespace {
 
-std::string readAnalytics(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The shipped message screens and busy indicator, driven by the pointer as a user would.
 class MessagesScene : public testing::WorldFixture {
 protected:
@@ -74,14 +67,14 @@ TEST_F(MessagesScene, ScreensOpenAndTheirCloseButtonClosesThemAndReportsIt) {
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(c.panel->alpha, 0.0f) << "hidden until opened";
     click(*close);
-    EXPECT_EQ(readAnalytics(analytics), "") << "a hidden screen takes no click";
+    EXPECT_EQ(testing::readTextFile(analytics), "") << "a hidden screen takes no click";
 
     c.screen->Open();
     step();
     EXPECT_EQ(c.panel->alpha, 1.0f);
     click(*close);
     EXPECT_EQ(c.panel->alpha, 0.0f);
-    EXPECT_EQ(readAnalytics(analytics),
+    EXPECT_EQ(testing::readTextFile(analytics),
               std::string(R"({"event":"message_closed","parameters":[{"name":"screen",)") +
                   R"("type":"string","value":")" + c.kind + "\"}]}\n");
     std::filesystem::remove(analytics);

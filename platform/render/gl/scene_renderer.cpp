@@ -141,7 +141,6 @@ struct SceneRenderer::Gl {
   };
   Scene anyShading{-1};
   std::array<Scene, kShadingCount> byShading{Scene{0}, Scene{1}, Scene{2}, Scene{3}, Scene{4}};
-  ShaderProgram text{"text", shaders::kTextVertex, shaders::kTextFragment};
   ShaderProgram lines{"lines", shaders::kLineVertex, shaders::kLineFragment};
   ShaderProgram ui{"ui", shaders::kUiVertex, shaders::kUiFragment};
   int uiScreen = ui.uniform("uScreen");
@@ -149,16 +148,13 @@ struct SceneRenderer::Gl {
   int uiImage = ui.uniform("uImage");
   GLuint uiVao = 0, uiVbo = 0;
   std::size_t uiBytes = 0;
-  int textScreen = text.uniform("uScreen");
-  int textAtlas = text.uniform("uAtlas");
   int linesMatrix = lines.uniform("uMatrix");
   int linesColor = lines.uniform("uColor");
   int linesId = lines.uniform("uId");
   GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
-  GLuint textVao = 0, textVbo = 0;
   GLuint linesVao = 0, linesVbo = 0;
   GLuint atlas = 0, grain = 0;
-  std::size_t sceneVboBytes = 0, sceneIboBytes = 0, textBytes = 0, linesBytes = 0;
+  std::size_t sceneVboBytes = 0, sceneIboBytes = 0, linesBytes = 0;
   std::uint64_t atlasGeneration = ~0ull;
 
   Gl() {
@@ -183,18 +179,6 @@ struct SceneRenderer::Gl {
     glVertexAttribIPointer(4, 1, GL_UNSIGNED_INT, stride, at(offsetof(DrawVertex, shading)));
     glEnableVertexAttribArray(5);
     glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, stride, at(offsetof(DrawVertex, id)));
-
-    glGenVertexArrays(1, &textVao);
-    glGenBuffers(1, &textVbo);
-    glBindVertexArray(textVao);
-    glBindBuffer(GL_ARRAY_BUFFER, textVbo);
-    const GLsizei textStride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, textStride, at(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, textStride, at(2 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, textStride, at(4 * sizeof(float)));
 
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVbo);
@@ -243,10 +227,10 @@ struct SceneRenderer::Gl {
   ~Gl() {
     const GLuint textures[] = {atlas, grain};
     glDeleteTextures(2, textures);
-    const GLuint buffers[] = {sceneVbo, sceneIbo, textVbo, linesVbo, uiVbo};
-    glDeleteBuffers(5, buffers);
-    const GLuint arrays[] = {sceneVao, textVao, linesVao, uiVao};
-    glDeleteVertexArrays(4, arrays);
+    const GLuint buffers[] = {sceneVbo, sceneIbo, linesVbo, uiVbo};
+    glDeleteBuffers(4, buffers);
+    const GLuint arrays[] = {sceneVao, linesVao, uiVao};
+    glDeleteVertexArrays(3, arrays);
   }
   Gl(const Gl&) = delete;
   Gl& operator=(const Gl&) = delete;
@@ -263,7 +247,7 @@ SceneRenderer::SceneRenderer(World& world, RenderContext& context, Options optio
   atlas_ = std::make_unique<GlyphAtlas>(*font_, kAtlasSize);
   // A model, its overlays and a full pool of markers fit in this many times over.
   builder_.reserve(32768, 16384, 256);
-  textVertices_.reserve(256 * 4 * 6 * 8);
+  textVertices_.reserve(256 * 4 * 6 * 9);
   lineVertices_.reserve(3 * 1024);
   ui_ = std::make_unique<UiDrawList>();
   uiVertices_.reserve(9 * 6 * 1024);
@@ -470,7 +454,8 @@ void SceneRenderer::layoutTexts(Camera& camera) {
                                    {q.x1, q.y1, q.u1, q.v1}, {q.x0, q.y0, q.u0, q.v0},
                                    {q.x1, q.y1, q.u1, q.v1}, {q.x0, q.y1, q.u0, q.v1}};
       for (const auto& v : corners) {
-        const float vertex[8] = {x + v[0], y + v[1], v[2], v[3], c.r, c.g, c.b, c.a};
+        // The UI's vertices: text coverage from the atlas (mode 2).
+        const float vertex[9] = {x + v[0], y + v[1], v[2], v[3], c.r, c.g, c.b, c.a, 2};
         textVertices_.insert(textVertices_.end(), std::begin(vertex), std::end(vertex));
       }
     }
@@ -483,16 +468,17 @@ void SceneRenderer::drawTexts(Camera& camera) {
   const Camera::Projection p = camera.projection();
   Gl& g = *gl_;
   uploadAtlas();
-  glBindVertexArray(g.textVao);
-  upload(GL_ARRAY_BUFFER, g.textVbo, textVertices_, g.textBytes);
-  g.text.use();
-  glUniform2f(g.textScreen, p.width, p.height);
-  glUniform1i(g.textAtlas, 0);
+  // Through the UI's program and buffer: drawn here, before the UI refills it.
+  glBindVertexArray(g.uiVao);
+  upload(GL_ARRAY_BUFFER, g.uiVbo, textVertices_, g.uiBytes);
+  g.ui.use();
+  glUniform2f(g.uiScreen, p.width, p.height);
+  glUniform1i(g.uiAtlas, 0);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices_.size() / 8));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices_.size() / 9));
   glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);

@@ -96,36 +96,8 @@ void main() {
 }
 )";
 
-// Text in screen pixels: coverage from the glyph atlas (one channel) times the text's colour.
-inline constexpr const char* kTextVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPixel;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = vec4(aPixel / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-inline constexpr const char* kTextFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uAtlas;
-layout(location = 0) out vec4 oColor;
-layout(location = 1) out uint oId;
-void main() {
-  float coverage = texture(uAtlas, vUv).r;
-  oColor = vec4(vColor.rgb, vColor.a * coverage);
-  oId = 0u;
-}
-)";
-
-// The UI in screen pixels: flat colour (mode 0), a sprite sheet's cell (1, RGBA) or text coverage
-// from the glyph atlas (2), each times the vertex colour.
+// The UI, and the scene's text, in screen pixels: flat colour (mode 0), a sprite sheet's cell
+// (1, RGBA) or text coverage from the glyph atlas (2), each times the vertex colour.
 inline constexpr const char* kUiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPixel;
 layout(location = 1) in vec2 aUv;

@@ -8,8 +8,6 @@
 #include "instrument/note_controller.h"
 #include "platform/input/screen.h"
 #include "platform/scene/world.h"
-#include "platform/state_machine/state_machine.h"
-#include "platform/state_machine/state_machine_runner.h"
 #include "tests/support/allocation_count.h"
 
 namespace kalimba {
@@ -17,7 +15,6 @@ namespace {
 
 using host::HeadlessPicture;
 using host::HeadlessSession;
-using host::LessonScene;
 
 // Allocations of the frames [warm, warm + measured) of a lesson in preview with a tine struck
 // now and then, with or without drawing every frame. Shaders compile and the glyphs of the
@@ -26,12 +23,7 @@ long lessonAllocations(bool rendering, int warm, int measured) {
   // Worker jobs inline, so both runs take the same path whatever the drawing costs.
   HeadlessSession session(HeadlessSession::Options{1.0 / 64, 0});
   session.world().state<Screen>() = Screen{160, 90};
-  LessonScene lesson = session.loadLesson();
-  StateMachine& flow = *lesson.flow.machine();
-  flow.setInteger("song", 3);
-  flow.setBoolean("preview", true);
-  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-    lesson.flow.SendEvent(event);
+  session.loadLesson().playSong(3, true, false);
   // The tab numbers are on, so text is drawn every frame.
   session.world().find("Kalimba17/Numbers")->setActive(true);
   std::unique_ptr<HeadlessPicture> picture;

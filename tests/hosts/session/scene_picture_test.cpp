@@ -24,8 +24,6 @@
 #include "platform/render/render_pass.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
-#include "platform/state_machine/state_machine.h"
-#include "platform/state_machine/state_machine_runner.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs_controller.h"
 
@@ -34,7 +32,6 @@ namespace {
 
 using host::HeadlessPicture;
 using host::HeadlessSession;
-using host::LessonScene;
 
 std::uint32_t idOf(const NoteBehaviour& tine) {
   return tine.object().getComponent<MeshRenderer>()->renderId();
@@ -107,21 +104,9 @@ TEST(ScenePicture, AStruckTineMovesWhileItSwingsAndComesBackWhenItSettles) {
   EXPECT_LE(moved.size(), 2u) << "back at rest once the swing has died";
 }
 
-// Starts a song of the lesson in preview, as the screen flow does.
-LessonScene startLesson(HeadlessSession& session, int song) {
-  LessonScene lesson = session.loadLesson();
-  StateMachine& flow = *lesson.flow.machine();
-  flow.setInteger("song", song);
-  flow.setBoolean("preview", true);
-  flow.setBoolean("waitUser", false);
-  for (const char* event : {"SELECT", "SETTINGS", "PLAY"})
-    lesson.flow.SendEvent(event);
-  return lesson;
-}
-
 TEST(ScenePicture, AMarkerIsWhereItsPositionProjectsAndGoneThereOnceItArrived) {
   HeadlessSession session;
-  startLesson(session, 0);
+  session.loadLesson().playSong(0, true, false);
   HeadlessPicture picture(session.world());
   session.runUntil(1.0);
   TabView* marker = TabView::ActiveTabViews(session.world()).first;

@@ -17,13 +17,6 @@
 namespace kalimba {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -40,7 +33,7 @@ TEST(JsonLinesAnalytics, AppendsOneTypedLinePerEventAfterWhatIsThere) {
   analytics.logEvent("tines", "count", std::int32_t{-17});
   analytics.logEvent("volume", "level", static_cast<double>(0.1f));
 
-  EXPECT_EQ(readFile(file),
+  EXPECT_EQ(testing::readTextFile(file),
             "{\"event\":\"earlier\",\"parameters\":[]}\n"
             "{\"event\":\"plain\",\"parameters\":[]}\n"
             "{\"event\":\"song\",\"parameters\":[{\"name\":\"title\",\"type\":\"string\","
@@ -55,13 +48,14 @@ TEST(JsonLinesAnalytics, MakesTheFolderAndEndsALineCutShort) {
   testing::TempFolder folder;
   const auto fresh = folder / "new" / "deeper" / "analytics.jsonl";
   JsonLinesAnalytics(fresh).logEvent("first");
-  EXPECT_EQ(readFile(fresh), "{\"event\":\"first\",\"parameters\":[]}\n");
+  EXPECT_EQ(testing::readTextFile(fresh), "{\"event\":\"first\",\"parameters\":[]}\n");
 
   const auto torn = folder / "torn.jsonl";
   writeFile(torn, "{\"event\":\"a\",\"parameters\":[]}\n{\"event\":\"b\",\"para");
   JsonLinesAnalytics(torn).logEvent("c");
-  EXPECT_EQ(readFile(torn), "{\"event\":\"a\",\"parameters\":[]}\n{\"event\":\"b\",\"para\n"
-                            "{\"event\":\"c\",\"parameters\":[]}\n");
+  EXPECT_EQ(testing::readTextFile(torn),
+            "{\"event\":\"a\",\"parameters\":[]}\n{\"event\":\"b\",\"para\n"
+            "{\"event\":\"c\",\"parameters\":[]}\n");
 }
 
 TEST(JsonLinesAnalytics, AFailedWriteIsOneErrorLine) {
@@ -111,7 +105,7 @@ TEST(Analytics, TheWorldWritesIntoTheDataFolderUnlessAnotherServiceIsInstalled) 
 
   World world;
   Analytics::Of(world).logEvent("opened");
-  EXPECT_EQ(readFile(folder / "data" / "analytics.jsonl"),
+  EXPECT_EQ(testing::readTextFile(folder / "data" / "analytics.jsonl"),
             "{\"event\":\"opened\",\"parameters\":[]}\n");
 
   auto recording = std::make_unique<Recording>();
