@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_pass.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_panel.h"
@@ -69,19 +70,6 @@ void hitWalk(const SceneObject& o, float panelAlpha, Vector2 at, float scale, Ui
     hitWalk(*o.child(i), below, at, scale, hit);
 }
 
-void findCameras(const SceneObject& o, Camera*& first, Camera*& tagged) {
-  if (!o.activeInHierarchy())
-    return;
-  if (Camera* c = o.getComponent<Camera>(); c && c->isActiveAndEnabled()) {
-    if (!first)
-      first = c;
-    if (!tagged && o.compareTag("MainCamera"))
-      tagged = c;
-  }
-  for (std::size_t i = 0; i < o.childCount(); ++i)
-    findCameras(*o.child(i), first, tagged);
-}
-
 } // namespace
 
 UiEvents& UiEvents::install(World& world) {
@@ -99,17 +87,6 @@ UiRect* UiEvents::hitTest(Vector2 screen) {
   for (UiRoot* root : roots_)
     hitWalk(root->object(), 1.0f, screen, root->scale(), hit);
   return hit;
-}
-
-Camera* UiEvents::mainCamera(const World& world) {
-  Camera* first = nullptr;
-  Camera* tagged = nullptr;
-  for (std::size_t s = 0; s < world.sceneCount(); ++s) {
-    const Scene& scene = world.scene(s);
-    for (std::size_t i = 0; i < scene.rootCount(); ++i)
-      findCameras(*scene.root(i), first, tagged);
-  }
-  return tagged ? tagged : first;
 }
 
 UiEvents::Press* UiEvents::press(int pointer) {
@@ -133,7 +110,7 @@ void UiEvents::down(int pointer, Vector2 at, bool& overUi) {
     target = &hit->object();
     p->overUi = true;
     p->down = target;
-  } else if (Camera* camera = mainCamera(*world_)) {
+  } else if (Camera* camera = kalimba::mainCamera(*world_)) {
     RaycastHit hits[1];
     const Ray ray = camera->ScreenPointToRay(at);
     if (world_->state<Physics>().Raycast(ray, hits, camera->farClipPlane) > 0 && hits[0].volume)

@@ -39,8 +39,6 @@ public:
 
   // The topmost shown UI rectangle at `screen` (pixels) that takes the pointer, or null.
   UiRect* hitTest(Vector2 screen);
-  // The main camera, or null.
-  static Camera* mainCamera(const World& world);
 
   void filter(InputFrame& frame) override;
 
