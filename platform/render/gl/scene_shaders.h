@@ -14,12 +14,18 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in uint aShading;
 layout(location = 5) in uint aId;
 uniform mat4 uViewProjection;
+uniform vec3 uEye;
 out vec3 vPosition;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vDiffuse;
+out float vSpecular;
+out vec3 vHalf;
 flat out uint vShading;
 flat out uint vId;
+const vec3 kTowardKey = normalize(vec3(-0.35, 0.55, -0.76));
+const vec3 kTowardFill = normalize(vec3(0.7, 0.1, -0.7));
 void main() {
   vPosition = aPosition;
   vNormal = aNormal;
@@ -27,6 +33,26 @@ void main() {
   vColor = aColor;
   vShading = aShading;
   vId = aId;
+  // Lit per vertex, which a software rasteriser pays for once per corner instead of once per
+  // pixel; only metal's tight highlight is per pixel (from the normal and this half vector).
+  vec3 n = normalize(aNormal);
+  vec3 toEye = normalize(uEye - aPosition);
+  if (dot(n, toEye) < 0.0) n = -n;
+  float key = max(dot(n, kTowardKey), 0.0);
+  float fill = max(dot(n, kTowardFill), 0.0);
+  vec3 ambient = mix(vec3(0.16, 0.14, 0.13), vec3(0.32, 0.33, 0.36), 0.5 + 0.5 * n.y);
+  float keyShare = aShading == 1u ? 0.85 : 0.8;
+  vDiffuse = ambient + keyShare * key + 0.2 * fill;
+  vec3 h = normalize(kTowardKey + toEye);
+  vHalf = h;
+  vSpecular = pow(max(dot(n, h), 0.0), aShading == 1u ? 24.0 : 20.0);
+  if (aShading == 2u) {
+    // Metal: a dark diffuse and the room reflected, brighter where the reflection looks up.
+    vec3 r = reflect(-toEye, n);
+    float sky = smoothstep(-0.2, 0.8, r.y);
+    vec3 env = mix(vec3(0.12, 0.11, 0.1), vec3(0.55, 0.57, 0.6), sky);
+    vDiffuse = aColor.rgb * (0.35 * ambient + 0.35 * key + 0.1 * fill + env * 0.55);
+  }
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
@@ -38,6 +64,9 @@ in vec3 vPosition;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vDiffuse;
+in float vSpecular;
+in vec3 vHalf;
 flat in uint vShading;
 flat in uint vId;
 uniform vec3 uEye;
@@ -55,12 +84,6 @@ vec3 wood(vec3 base, vec2 p) {
 }
 
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 toEye = normalize(uEye - vPosition);
-  if (dot(n, toEye) < 0.0) n = -n;
-  float key = max(dot(n, kTowardKey), 0.0);
-  float fill = max(dot(n, kTowardFill), 0.0);
-  vec3 ambient = mix(vec3(0.16, 0.14, 0.13), vec3(0.32, 0.33, 0.36), 0.5 + 0.5 * n.y);
   vec3 base = vColor.rgb;
   vec3 color;
   float alpha = vColor.a;
@@ -70,24 +93,19 @@ void main() {
   uint shading = vShading;
 #endif
   if (shading == 1u) {
-    vec3 albedo = wood(base, vPosition.xy);
-    vec3 h = normalize(kTowardKey + toEye);
-    color = albedo * (ambient + 0.85 * key + 0.2 * fill) + vec3(0.05) * pow(max(dot(n, h), 0.0), 24.0);
+    color = wood(base, vPosition.xy) * vDiffuse + vec3(0.05) * vSpecular;
   } else if (shading == 2u) {
-    vec3 h = normalize(kTowardKey + toEye);
-    float spec = pow(max(dot(n, h), 0.0), 70.0);
-    vec3 r = reflect(-toEye, n);
-    float sky = smoothstep(-0.2, 0.8, r.y);
-    vec3 env = mix(vec3(0.12, 0.11, 0.1), vec3(0.55, 0.57, 0.6), sky);
-    color = base * (0.35 * ambient + 0.35 * key + 0.1 * fill) + base * env * 0.55 + vec3(1.2) * spec;
+    // The highlight: (n.h)^64 by squaring, far cheaper than pow() in a software rasteriser.
+    float s = max(dot(normalize(vNormal), vHalf), 0.0);
+    s *= s; s *= s; s *= s; s *= s; s *= s; s *= s;
+    color = vDiffuse + vec3(1.2) * s;
   } else if (shading == 3u) {
     float across = 1.0 - smoothstep(0.1, 0.5, abs(vUv.x - 0.5));
     float along = smoothstep(0.0, 0.08, vUv.y) * (1.0 - smoothstep(0.9, 1.0, vUv.y));
     color = vec3(0.0);
     alpha = vColor.a * across * along;
   } else if (shading == 4u) {
-    vec3 h = normalize(kTowardKey + toEye);
-    color = base * (ambient + 0.8 * key + 0.2 * fill) + vec3(0.25) * pow(max(dot(n, h), 0.0), 20.0);
+    color = base * vDiffuse + vec3(0.25) * vSpecular;
   } else {
     color = base;
   }
