@@ -1,6 +1,7 @@
 #include "instrument/instrument_types.h"
 
 #include "instrument/camera_rotator.h"
+#include "instrument/gem_mesh.h"
 #include "instrument/instrument_meshes.h"
 #include "instrument/muli_touch_on.h"
 #include "instrument/note_behaviour.h"
@@ -20,6 +21,7 @@ void registerInstrumentTypes() {
   static const bool registered = [] {
     registerPlatformTypes();
     registerInstrumentMeshes();
+    registerGemMesh();
     AssetTypes::add<NoteList>("NoteList").field("notes", &NoteList::notes);
     RecordTypes::add<EulerNote>("EulerNote")
         .field("Min", &EulerNote::Min)

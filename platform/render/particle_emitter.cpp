@@ -75,6 +75,12 @@ void ParticleEmitter::Emit(int count) {
   for (int i = 0; i < count; ++i) {
     Particle p;
     p.position = at;
+    if (radius > 0) {
+      Vector3 out = inUnitBall(random);
+      // A draw at the very centre has no direction: it stays there.
+      if (out.sqrMagnitude() > 1e-12f)
+        p.position += out.normalized() * radius;
+    }
     p.velocity = start;
     if (velocityJitter > 0)
       p.velocity += inUnitBall(random) * velocityJitter;
@@ -120,6 +126,7 @@ void ParticleEmitter::registerType() {
       .field("rate", &ParticleEmitter::rate)
       .field("duration", &ParticleEmitter::duration)
       .field("maxParticles", &ParticleEmitter::maxParticles)
+      .field("radius", &ParticleEmitter::radius)
       .field("lifetime", &ParticleEmitter::lifetime)
       .field("lifetimeJitter", &ParticleEmitter::lifetimeJitter)
       .field("velocity", &ParticleEmitter::velocity)

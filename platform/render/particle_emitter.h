@@ -29,6 +29,7 @@ public:
   float rate = 0;       // particles per second after the burst
   float duration = 0;   // seconds of emission at `rate`
   int maxParticles = 64;
+  float radius = 0; // particles start on a sphere this large around the object (0: its centre)
   float lifetime = 1;       // seconds
   float lifetimeJitter = 0; // each life is shortened by up to this share of `lifetime`
   Vector3 velocity{0, 10, 0}; // in the object's own axes, units per second
