@@ -43,11 +43,11 @@ private:
   struct Entry {
     std::uint64_t frame;
     Kind kind;
-    Touch touch;      // Touch
-    Vector2 pointer;  // Pointer
-    bool held;        // Pointer, Key
-    Key key;          // Key
-    std::string text; // Text, Paste
+    Touch touch;          // Touch
+    Vector2 pointer;      // Pointer
+    bool held;            // Pointer, Key
+    Key key;              // Key
+    std::string text;     // Text, Paste
     Vector3 acceleration; // Acceleration
   };
   void insert(const Entry& entry);

@@ -26,15 +26,15 @@ public:
 
   // Editor data.
   int burst = 16;
-  float rate = 0;       // particles per second after the burst
-  float duration = 0;   // seconds of emission at `rate`
+  float rate = 0;     // particles per second after the burst
+  float duration = 0; // seconds of emission at `rate`
   int maxParticles = 64;
-  float radius = 0; // particles start on a sphere this large around the object (0: its centre)
-  float lifetime = 1;       // seconds
-  float lifetimeJitter = 0; // each life is shortened by up to this share of `lifetime`
-  Vector3 velocity{0, 10, 0}; // in the object's own axes, units per second
-  float velocityJitter = 0;   // a random velocity up to this long is added to each
-  Vector3 gravity{0, 0, 0};   // world units per second squared
+  float radius = 0;   // particles start on a sphere this large around the object (0: its centre)
+  float lifetime = 1; // seconds
+  float lifetimeJitter = 0;         // each life is shortened by up to this share of `lifetime`
+  Vector3 velocity{0, 10, 0};       // in the object's own axes, units per second
+  float velocityJitter = 0;         // a random velocity up to this long is added to each
+  Vector3 gravity{0, 0, 0};         // world units per second squared
   float startSize = 1, endSize = 0; // the square's edge, world units
   Color startColor = Color::white();
   Color endColor{1, 1, 1, 0};

@@ -142,7 +142,9 @@ protected:
     rotator->cameraTransform = cam;
     rotator->IsEnabled = enabled;
   }
-  float degreesFrom(Quaternion q) const { return Quaternion::Angle(cam->transform().rotation(), q); }
+  float degreesFrom(Quaternion q) const {
+    return Quaternion::Angle(cam->transform().rotation(), q);
+  }
 
   SceneObject* cam = nullptr;
   CameraRotator* rotator = nullptr;
