@@ -1,10 +1,16 @@
 #include "instrument/instrument_types.h"
 
+#include "instrument/camera_rotator.h"
+#include "instrument/gem_mesh.h"
 #include "instrument/instrument_meshes.h"
+#include "instrument/muli_touch_on.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "instrument/note_debug.h"
+#include "instrument/note_gesture.h"
 #include "instrument/note_proxy.h"
+#include "instrument/set_framerate.h"
+#include "instrument/tap_object.h"
 #include "platform/core/platform_types.h"
 #include "platform/data/asset_types.h"
 #include "platform/data/record_types.h"
@@ -15,6 +21,7 @@ void registerInstrumentTypes() {
   static const bool registered = [] {
     registerPlatformTypes();
     registerInstrumentMeshes();
+    registerGemMesh();
     AssetTypes::add<NoteList>("NoteList").field("notes", &NoteList::notes);
     RecordTypes::add<EulerNote>("EulerNote")
         .field("Min", &EulerNote::Min)
@@ -27,6 +34,11 @@ void registerInstrumentTypes() {
     NoteBehaviour::registerType();
     NoteController::registerType();
     NoteDebug::registerType();
+    NoteGesture::registerType();
+    MuliTouchOn::registerType();
+    SetFramerate::registerType();
+    CameraRotator::registerType();
+    TapObject::registerType();
     return true;
   }();
   (void)registered;

@@ -150,6 +150,13 @@ void Voice::setSpreadCurve(Curve curve) {
   control().setSpreadCurve(CurveOf(spreadCurve_));
 }
 
+void Voice::setClipAsset(std::shared_ptr<ClipAsset> asset) {
+  clipAsset_ = std::move(asset);
+  // None leaves the clip code gave the voice (a tine's comes from its controller's note list).
+  if (clipAsset_)
+    setClip(clipAsset_->clip);
+}
+
 void Voice::onEnabled() {
   if (playOnStart_ && control().clip())
     Play();
@@ -161,6 +168,7 @@ void Voice::onDisabled() {
 
 void Voice::registerType() {
   ComponentTypes::add<Voice>("Voice")
+      .property("clip", &Voice::clipAsset, &Voice::setClipAsset)
       .property("volume", &Voice::volume, &Voice::setVolume)
       .property("pitch", &Voice::pitch, &Voice::setPitch)
       .property("pan", &Voice::pan, &Voice::setPan)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/audio/clip.h"
+#include "platform/audio/clip_asset.h"
 #include "platform/audio/spatial.h"
 #include "platform/math/curve.h"
 #include "platform/scene/component.h"
@@ -31,6 +32,10 @@ public:
 
   const std::shared_ptr<const Clip>& clip() const;
   void setClip(std::shared_ptr<const Clip> clip); // stops the voice
+  // The clip asset a scene names for this voice (field "clip"); setting one sets its clip,
+  // none leaves the clip as it is.
+  const std::shared_ptr<ClipAsset>& clipAsset() const { return clipAsset_; }
+  void setClipAsset(std::shared_ptr<ClipAsset> asset);
 
   void Play();
   void Stop(); // and rewinds to 0
@@ -102,6 +107,7 @@ private:
   friend class AudioSystem;
   VoiceControl& control() const;
 
+  std::shared_ptr<ClipAsset> clipAsset_;
   mutable AudioSystem* system_ = nullptr;
   mutable VoiceControl* control_ = nullptr;
   float reverbZoneMix_ = 1.0f;

@@ -7,6 +7,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/line_material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
 #include "platform/state_machine/state_graph.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "platform/ui/ui_button.h"
@@ -29,6 +30,7 @@ void registerPlatformTypes() {
     Listener::registerType();
     Voice::registerType();
     MeshRenderer::registerType();
+    ParticleEmitter::registerType();
     StateGraph::registerType();
     StateMachineRunner::registerType();
     StateEventButton::registerType();

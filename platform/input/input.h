@@ -55,6 +55,10 @@ struct InputFrame {
   bool pointerHeld = false;
   bool pointerOverUi = false; // the pointer went down on the UI and is still held
   std::uint32_t keysHeld = 0; // bit i: Key i
+  // The device's acceleration in units of gravity along the screen's axes (x right, y up, z out
+  // of the screen): lying flat, face up, it reads (0, 0, -1). It holds until the source changes
+  // it; a device without an accelerometer stays flat.
+  Vector3 acceleration{0, 0, -1};
   // Text typed this frame, UTF-8, in order: '\b' a backspace, '\n' a return.
   std::string text;
   // Text pasted this frame from the clipboard.
@@ -122,6 +126,9 @@ public:
   // Text typed and pasted this frame (see InputFrame).
   std::string_view text() const { return frame_.text; }
   std::string_view pasted() const { return frame_.pasted; }
+
+  // The accelerometer's last reading (InputFrame::acceleration).
+  Vector3 acceleration() const { return frame_.acceleration; }
 
   bool keyHeld(Key key) const { return (frame_.keysHeld & bit(key)) != 0; }
   bool keyDown(Key key) const { return (frame_.keysHeld & ~previousKeys_ & bit(key)) != 0; }

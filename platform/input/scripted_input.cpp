@@ -15,7 +15,7 @@ void ScriptedInput::insert(const Entry& entry) {
 }
 
 void ScriptedInput::addTouch(std::uint64_t frame, const Touch& touch) {
-  insert(Entry{frame, Kind::Touch, touch, {}, false, Key::Space, {}});
+  insert(Entry{frame, Kind::Touch, touch, {}, false, Key::Space, {}, {}});
 }
 
 void ScriptedInput::addStroke(std::uint64_t firstFrame, int fingerId, Vector2 from, Vector2 to,
@@ -35,11 +35,15 @@ void ScriptedInput::addStroke(std::uint64_t firstFrame, int fingerId, Vector2 fr
 }
 
 void ScriptedInput::setPointer(std::uint64_t frame, Vector2 position, bool held) {
-  insert(Entry{frame, Kind::Pointer, {}, position, held, Key::Space, {}});
+  insert(Entry{frame, Kind::Pointer, {}, position, held, Key::Space, {}, {}});
 }
 
 void ScriptedInput::setKey(std::uint64_t frame, Key key, bool held) {
-  insert(Entry{frame, Kind::Key, {}, {}, held, key, {}});
+  insert(Entry{frame, Kind::Key, {}, {}, held, key, {}, {}});
+}
+
+void ScriptedInput::setAcceleration(std::uint64_t frame, Vector3 acceleration) {
+  insert(Entry{frame, Kind::Acceleration, {}, {}, false, Key::Space, {}, acceleration});
 }
 
 void ScriptedInput::click(std::uint64_t frame, Vector2 position) {
@@ -48,11 +52,11 @@ void ScriptedInput::click(std::uint64_t frame, Vector2 position) {
 }
 
 void ScriptedInput::typeText(std::uint64_t frame, std::string_view text) {
-  insert(Entry{frame, Kind::Text, {}, {}, false, Key::Space, std::string(text)});
+  insert(Entry{frame, Kind::Text, {}, {}, false, Key::Space, std::string(text), {}});
 }
 
 void ScriptedInput::paste(std::uint64_t frame, std::string_view text) {
-  insert(Entry{frame, Kind::Paste, {}, {}, false, Key::Space, std::string(text)});
+  insert(Entry{frame, Kind::Paste, {}, {}, false, Key::Space, std::string(text), {}});
 }
 
 void ScriptedInput::read(std::uint64_t frameCount, InputFrame& frame) {
@@ -77,6 +81,9 @@ void ScriptedInput::read(std::uint64_t frameCount, InputFrame& frame) {
       break;
     case Kind::Paste:
       frame.pasted += e.text;
+      break;
+    case Kind::Acceleration:
+      frame.acceleration = e.acceleration;
       break;
     }
   }

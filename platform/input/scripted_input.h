@@ -24,6 +24,8 @@ public:
                  float radius = 1);
   void setPointer(std::uint64_t frame, Vector2 position, bool held);
   void setKey(std::uint64_t frame, Key key, bool held);
+  // The accelerometer reads `acceleration` from that frame on, as the pointer does.
+  void setAcceleration(std::uint64_t frame, Vector3 acceleration);
   // A click of the pointer: down at `position` in `frame`, up there in the next frame.
   void click(std::uint64_t frame, Vector2 position);
   // Text typed (InputFrame::text: '\b' a backspace, '\n' a return) or pasted in that frame
@@ -37,15 +39,16 @@ public:
   void read(std::uint64_t frameCount, InputFrame& frame) override;
 
 private:
-  enum class Kind { Touch, Pointer, Key, Text, Paste };
+  enum class Kind { Touch, Pointer, Key, Text, Paste, Acceleration };
   struct Entry {
     std::uint64_t frame;
     Kind kind;
-    Touch touch;      // Touch
-    Vector2 pointer;  // Pointer
-    bool held;        // Pointer, Key
-    Key key;          // Key
-    std::string text; // Text, Paste
+    Touch touch;          // Touch
+    Vector2 pointer;      // Pointer
+    bool held;            // Pointer, Key
+    Key key;              // Key
+    std::string text;     // Text, Paste
+    Vector3 acceleration; // Acceleration
   };
   void insert(const Entry& entry);
 
