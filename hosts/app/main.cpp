@@ -213,7 +213,6 @@ int run(const Options& o) {
     fmt::print("screen instrument\n");
   }
 
-  const auto tines = model.Behaviours();
   NoteController::OnNotePlayed(world)->add([&](int index) {
     if (!o.trace)
       return;
@@ -279,7 +278,10 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parseArgs(argc, argv);
     if (!options)
       return 0;
-    return run(*options);
+    const int code = run(*options);
+    // Every driver is gone by now; this also ends what SDL started for itself (its bus link).
+    SDL_Quit();
+    return code;
   } catch (const kalimba::host::UsageError& e) {
     std::cerr << "kalimba-app: " << e.what() << "\n";
     return 2;
