@@ -278,10 +278,7 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parseArgs(argc, argv);
     if (!options)
       return 0;
-    const int code = run(*options);
-    // Every driver is gone by now; this also ends what SDL started for itself (its bus link).
-    SDL_Quit();
-    return code;
+    return run(*options);
   } catch (const kalimba::host::UsageError& e) {
     std::cerr << "kalimba-app: " << e.what() << "\n";
     return 2;

@@ -51,7 +51,8 @@ SdlWindow::~SdlWindow() {
     glDeleteFramebuffers(1, &readFramebuffer_);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   SDL_DestroyWindow(sdlWindow(window_));
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // The video subsystem (the display connection) stays to the process's end: closing it unloads
+  // the GL driver, whose per-process memory the leak checker would then see without a name.
 }
 
 void SdlWindow::makeCurrent() {

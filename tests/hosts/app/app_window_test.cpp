@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,9 +129,14 @@ TEST_F(AppWindowTest, WithoutAnAudioDeviceOneLineSaysSoAndPlayingGoesOn) {
                        "--quit-after 0.5", "no-such-driver");
   ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
   EXPECT_EQ(notes(r.out), std::vector<int>{3}) << r.out;
-  const auto lines = std::count(r.errors.begin(), r.errors.end(), '\n');
-  EXPECT_EQ(lines, 1) << r.errors;
-  EXPECT_NE(r.errors.find("no audio"), std::string::npos) << r.errors;
+  // One line about it (under the sanitizers their own report may follow).
+  std::istringstream lines(r.errors);
+  std::vector<std::string> aboutAudio;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("audio") != std::string::npos)
+      aboutAudio.push_back(line);
+  ASSERT_EQ(aboutAudio.size(), 1u) << r.errors;
+  EXPECT_EQ(aboutAudio[0].rfind("kalimba-app: no audio", 0), 0u) << aboutAudio[0];
 }
 
 TEST_F(AppWindowTest, AResizeGivesTheWorldTheWindowsNewSize) {
