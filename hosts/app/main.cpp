@@ -27,6 +27,8 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_selection.h"
 #include "tabs/note_recorder.h"
 
 namespace {
@@ -203,6 +205,11 @@ int run(const Options& o) {
   // The tab recorder's digit keys play the tines (it writes no song: it has none).
   model.object().addComponent<NoteRecorder>();
   World& world = session.world();
+  // A focused text field takes the keys before the digits reach the tines.
+  events.setTextFocus([&world] {
+    const SceneObject* selected = world.state<UiSelection>().selected();
+    return selected && selected->getComponent<UiInput>();
+  });
 
   SceneRenderer::Options renderOptions;
   renderOptions.contentFolder = session.assets().folder();
