@@ -8,6 +8,7 @@ packages=(
   python3 python3-mido python3-numpy abcmidi sox
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev fonts-dejavu-core
+  libsdl2-dev xvfb
 )
 
 missing=()

@@ -1,0 +1,296 @@
+// kalimba-app: the 17-tine instrument in a desktop window, played with the mouse, fingers and the
+// digit keys, with its sound on the sound card.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include "hosts/app/event_script.h"
+#include "hosts/session/option_parser.h"
+#include "hosts/session/session.h"
+#include "instrument/note_controller.h"
+#include "platform/audio/null_device.h"
+#include "platform/core/clock.h"
+#include "platform/input/input.h"
+#include "platform/render/gl/scene_renderer.h"
+#include "platform/render/image/image.h"
+#include "platform/render/image/png_file.h"
+#include "platform/render/render_pass.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_selection.h"
+#include "tabs/note_recorder.h"
+
+namespace {
+
+using kalimba::app::ScriptEvent;
+
+constexpr const char* kUsage =
+    "usage: kalimba-app [--fixed-step] [--script FILE] [--screenshot-at T=FILE.png]...\n"
+    "                   [--trace] [--quit-after SECONDS]\n\n"
+    "Opens the 17-tine kalimba in a window. Strike or swipe a tine with the mouse or a finger;\n"
+    "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17); Escape quits.\n\n"
+    "options:\n"
+    "  --fixed-step          every frame advances 1/60 s whatever the wall clock\n"
+    "  --script FILE         timed input events, one a line (\"T mouse down|move|up X Y\",\n"
+    "                        \"T finger down|move|up ID X Y\", \"T key down|up KEY\",\n"
+    "                        \"T resize W H\"; pixels from the bottom left), put through SDL's\n"
+    "                        event queue\n"
+    "  --screenshot-at T=FILE.png  writes the window's picture at game time T (repeatable)\n"
+    "  --trace               prints notes, screens and frame times on standard output\n"
+    "  --quit-after SECONDS  quits after this much game time\n"
+    "  --help                show this text\n";
+
+constexpr double kFixedStep = 1.0 / 60;
+
+struct Screenshot {
+  double time;
+  std::string file;
+};
+
+struct Options {
+  bool fixedStep = false;
+  bool trace = false;
+  std::string script;
+  std::vector<Screenshot> screenshots;
+  std::optional<double> quitAfter;
+};
+
+std::optional<Options> parseArgs(int argc, char** argv) {
+  Options o;
+  double quitAfter = 0;
+  kalimba::host::OptionParser parser(kUsage);
+  parser.flag("--fixed-step", o.fixedStep)
+      .flag("--trace", o.trace)
+      .text("--script", o.script, "a file")
+      .number("--quit-after", quitAfter, kalimba::host::kRunSeconds)
+      .custom("--screenshot-at", [&o](const std::string& value) -> std::string {
+        const auto eq = value.find('=');
+        if (eq == std::string::npos || eq + 1 == value.size())
+          return "needs TIME=FILE.png";
+        const auto time =
+            kalimba::host::readNumber(value.substr(0, eq), kalimba::host::kTapSeconds);
+        if (!time)
+          return "needs a time that is " + kalimba::host::describe(kalimba::host::kTapSeconds);
+        o.screenshots.push_back({*time, value.substr(eq + 1)});
+        return "";
+      });
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!parser.parse(args))
+    return std::nullopt;
+  if (parser.given("--quit-after"))
+    o.quitAfter = quitAfter;
+  return o;
+}
+
+SDL_Keycode keycodeOf(const std::string& key) {
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
+    return SDLK_0 + (key[0] - '0');
+  if (key == "space")
+    return SDLK_SPACE;
+  if (key == "shift")
+    return SDLK_LSHIFT;
+  if (key == "alt")
+    return SDLK_LALT;
+  return SDLK_ESCAPE;
+}
+
+// Puts a script event into SDL's own queue (or, for a resize, asks the window system), so it takes
+// the path a person's input takes.
+void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
+  const auto [ww, wh] = window.windowSize();
+  const auto [pw, ph] = window.drawableSize();
+  const float sx = static_cast<float>(ww) / static_cast<float>(std::max(1, pw));
+  const float sy = static_cast<float>(wh) / static_cast<float>(std::max(1, ph));
+  const int mx = static_cast<int>(s.x * sx);
+  const int my = static_cast<int>((static_cast<float>(ph) - s.y) * sy);
+  SDL_Event e{};
+  switch (s.kind) {
+  case ScriptEvent::Kind::MouseDown:
+  case ScriptEvent::Kind::MouseUp: {
+    const bool down = s.kind == ScriptEvent::Kind::MouseDown;
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window.windowId();
+    e.button.which = s.fromTouch ? SDL_TOUCH_MOUSEID : 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = mx;
+    e.button.y = my;
+    if (!s.fromTouch)
+      mouseHeld = down;
+    break;
+  }
+  case ScriptEvent::Kind::MouseMove:
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window.windowId();
+    e.motion.which = s.fromTouch ? SDL_TOUCH_MOUSEID : 0;
+    e.motion.state = mouseHeld ? SDL_BUTTON_LMASK : 0;
+    e.motion.x = mx;
+    e.motion.y = my;
+    break;
+  case ScriptEvent::Kind::FingerDown:
+  case ScriptEvent::Kind::FingerMove:
+  case ScriptEvent::Kind::FingerUp:
+    e.type = s.kind == ScriptEvent::Kind::FingerDown   ? SDL_FINGERDOWN
+             : s.kind == ScriptEvent::Kind::FingerMove ? SDL_FINGERMOTION
+                                                       : SDL_FINGERUP;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = s.finger;
+    e.tfinger.x = s.x / static_cast<float>(std::max(1, pw));
+    e.tfinger.y = 1.0f - s.y / static_cast<float>(std::max(1, ph));
+    e.tfinger.pressure = 1;
+    e.tfinger.windowID = window.windowId();
+    break;
+  case ScriptEvent::Kind::KeyDown:
+  case ScriptEvent::Kind::KeyUp: {
+    const bool down = s.kind == ScriptEvent::Kind::KeyDown;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window.windowId();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = keycodeOf(s.key);
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+    break;
+  }
+  case ScriptEvent::Kind::Resize:
+    window.setSize(static_cast<int>(s.x), static_cast<int>(s.y));
+    return;
+  }
+  SDL_PushEvent(&e);
+}
+
+int run(const Options& o) {
+  using namespace kalimba;
+  const std::vector<ScriptEvent> script =
+      o.script.empty() ? std::vector<ScriptEvent>{} : app::readEventScript(o.script);
+
+  SdlWindow window(SdlWindow::Options{});
+  window.setFramerate(o.fixedStep ? 0 : -1);
+
+  host::SessionDrivers drivers;
+  if (o.fixedStep)
+    drivers.clock = std::make_unique<FixedStepClock>(kFixedStep);
+  else
+    drivers.clock = std::make_unique<SystemClock>();
+  auto input = std::make_unique<SdlInput>();
+  SdlInput& events = *input;
+  drivers.input = std::move(input);
+  try {
+    auto device = std::make_unique<SdlAudioDevice>();
+    if (o.trace)
+      fmt::print("audio {} {} Hz, {} frames\n", device->driverName(), device->outputRate(),
+                 device->bufferFrames());
+    drivers.audio = std::move(device);
+  } catch (const AudioDeviceError& e) {
+    std::cerr << "kalimba-app: " << e.what() << "; playing on without sound\n";
+    drivers.audio = std::make_unique<NullDevice>();
+  }
+  const auto [pw, ph] = window.drawableSize();
+  const auto [ww, wh] = window.windowSize();
+  drivers.screen = Screen{pw, ph};
+  events.setSizes(ww, wh, pw, ph);
+
+  host::Session session(std::move(drivers));
+  NoteController& model = session.loadModel(17);
+  // The tab recorder's digit keys play the tines (it writes no song: it has none).
+  model.object().addComponent<NoteRecorder>();
+  World& world = session.world();
+  // A focused text field takes the keys before the digits reach the tines.
+  events.setTextFocus([&world] {
+    const SceneObject* selected = world.state<UiSelection>().selected();
+    return selected && selected->getComponent<UiInput>();
+  });
+
+  SceneRenderer::Options renderOptions;
+  renderOptions.contentFolder = session.assets().folder();
+  SceneRenderer renderer(world, window, renderOptions);
+  world.state<RenderPass>().renderer = &renderer;
+  if (o.trace) {
+    fmt::print("window {}\n", window.description());
+    fmt::print("screen instrument\n");
+  }
+
+  NoteController::OnNotePlayed(world)->add([&](int index) {
+    if (!o.trace)
+      return;
+    const auto& notes = model.noteList->notes;
+    const auto i = static_cast<std::size_t>(index);
+    fmt::print("note {:.3f} tine {} {}\n", world.time().time, index + 1,
+               i < notes.size() && notes[i] ? notes[i]->note : std::string("?"));
+  });
+
+  std::vector<Screenshot> screenshots = o.screenshots;
+  std::size_t nextEvent = 0;
+  bool mouseHeld = false;
+  Image picture;
+  auto last = std::chrono::steady_clock::now();
+  while (true) {
+    // The game time the coming frame reaches; its events go in before it.
+    const double coming = world.time().time + (o.fixedStep ? kFixedStep : 0.0);
+    while (nextEvent < script.size() && script[nextEvent].time <= coming + 1e-9)
+      inject(script[nextEvent++], window, mouseHeld);
+    events.pump();
+    if (events.quitRequested() || events.takeEscape())
+      break;
+    if (const auto size = events.takeResize()) {
+      const auto [dw, dh] = window.drawableSize();
+      world.state<Screen>() = Screen{dw, dh};
+      events.setSizes(size->first, size->second, dw, dh);
+      if (o.trace)
+        fmt::print("resize {} {}\n", dw, dh);
+    }
+    window.makeCurrent();
+    world.step();
+    window.show(renderer.target());
+
+    for (auto it = screenshots.begin(); it != screenshots.end();) {
+      if (it->time <= world.time().time + 1e-9) {
+        renderer.readPicture(picture);
+        writePng(it->file, picture);
+        if (o.trace)
+          fmt::print("screenshot {:.3f} {}\n", world.time().time, it->file);
+        it = screenshots.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (o.trace)
+      fmt::print("frame {} {:.3f} {:.2f} ms\n", world.time().frameCount, world.time().time,
+                 std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+    if (o.quitAfter && world.time().time >= *o.quitAfter - 1e-9)
+      break;
+    window.pace();
+  }
+  world.state<RenderPass>().renderer = nullptr;
+  std::fflush(stdout);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::optional<Options> options = parseArgs(argc, argv);
+    if (!options)
+      return 0;
+    return run(*options);
+  } catch (const kalimba::host::UsageError& e) {
+    std::cerr << "kalimba-app: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "kalimba-app: " << e.what() << "\n";
+    return 1;
+  }
+}

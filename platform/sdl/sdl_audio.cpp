@@ -1,0 +1,100 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include <atomic>
+#include <span>
+
+#include <SDL.h>
+
+#include "platform/audio/mixer.h"
+#include "platform/sdl/rate_converter.h"
+
+namespace kalimba {
+
+struct SdlAudioDevice::State {
+  std::atomic<Mixer*> mixer{nullptr};
+  std::unique_ptr<RateConverter> converter;
+  std::atomic<std::uint64_t> callbacks{0};
+};
+
+namespace {
+
+void renderMix(void* context, std::span<float> block) {
+  static_cast<Mixer*>(context)->render(block);
+}
+
+void audioCallback(void* userdata, Uint8* stream, int length) {
+  auto* state = static_cast<SdlAudioDevice::State*>(userdata);
+  std::span<float> out(reinterpret_cast<float*>(stream),
+                       static_cast<std::size_t>(length) / sizeof(float));
+  Mixer* mixer = state->mixer.load(std::memory_order_acquire);
+  if (!mixer) {
+    std::fill(out.begin(), out.end(), 0.0f);
+  } else if (state->converter) {
+    state->converter->pull(out, &renderMix, mixer);
+  } else {
+    mixer->render(out);
+  }
+  state->callbacks.fetch_add(1, std::memory_order_release);
+}
+
+} // namespace
+
+SdlAudioDevice::SdlAudioDevice(int bufferFrames) : state_(std::make_unique<State>()) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw AudioDeviceError(std::string("no audio: ") + SDL_GetError());
+  SDL_AudioSpec want{};
+  want.freq = Mixer::kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = Mixer::kChannels;
+  want.samples = static_cast<Uint16>(bufferFrames);
+  want.callback = &audioCallback;
+  want.userdata = state_.get();
+  SDL_AudioSpec have{};
+  // SDL converts format and channels itself; a rate the card insists on is ours to convert, after
+  // the filters. The buffer stays as asked.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device_ == 0) {
+    std::string reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    throw AudioDeviceError("no audio device: " + reason);
+  }
+  outputRate_ = have.freq;
+  bufferFrames_ = have.samples;
+  if (outputRate_ != Mixer::kSampleRate)
+    state_->converter =
+        std::make_unique<RateConverter>(Mixer::kSampleRate, outputRate_, bufferFrames_);
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  stop();
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::start(Mixer& mixer) {
+  state_->mixer.store(&mixer, std::memory_order_release);
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlAudioDevice::stop() {
+  SDL_PauseAudioDevice(device_, 1);
+  // Taking the device's lock waits for a callback under way; after it none sees the mixer.
+  SDL_LockAudioDevice(device_);
+  state_->mixer.store(nullptr, std::memory_order_release);
+  SDL_UnlockAudioDevice(device_);
+}
+
+int SdlAudioDevice::sampleRate() const {
+  return Mixer::kSampleRate;
+}
+
+std::string SdlAudioDevice::driverName() const {
+  const char* name = SDL_GetCurrentAudioDriver();
+  return name ? name : "";
+}
+
+std::uint64_t SdlAudioDevice::callbacks() const {
+  return state_->callbacks.load(std::memory_order_acquire);
+}
+
+} // namespace kalimba

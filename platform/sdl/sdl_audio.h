@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/audio/audio_device.h"
+
+namespace kalimba {
+
+class RateConverter;
+
+// No sound card could be had: none present, or it failed to open. The message is one line.
+struct AudioDeviceError : std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+// The desktop's sound card through SDL: 48000 Hz float stereo asked for, with a buffer of
+// `bufferFrames` frames. The mixer runs inside SDL's audio callback; when the card insists on
+// another rate the final mix (after the filters, which always see the mixer's rate) goes through
+// a rate converter made when the device opens, so the callback allocates nothing.
+class SdlAudioDevice final : public AudioDevice {
+public:
+  // Throws AudioDeviceError naming SDL's reason.
+  explicit SdlAudioDevice(int bufferFrames = 256);
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  void start(Mixer& mixer) override;
+  void stop() override;
+  // The mixer's rate, which the filters see; the card's own is outputRate().
+  int sampleRate() const override;
+  bool threaded() const override { return true; }
+
+  int outputRate() const { return outputRate_; }
+  int bufferFrames() const { return bufferFrames_; }
+  // SDL's name of the audio driver in use ("pulseaudio", "dummy", ...).
+  std::string driverName() const;
+  // Callbacks run so far; any thread.
+  std::uint64_t callbacks() const;
+
+  struct State;
+
+private:
+  std::unique_ptr<State> state_;
+  std::uint32_t device_ = 0;
+  int outputRate_ = 0;
+  int bufferFrames_ = 0;
+};
+
+} // namespace kalimba
