@@ -18,6 +18,7 @@
 #include "platform/audio/null_device.h"
 #include "platform/core/clock.h"
 #include "platform/input/input.h"
+#include "platform/render/frame_pacing.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/image/image.h"
 #include "platform/render/image/png_file.h"
@@ -234,6 +235,7 @@ int run(const Options& o) {
   bool mouseHeld = false;
   Image picture;
   auto last = std::chrono::steady_clock::now();
+  int pacedRate = -1;
   while (true) {
     // The game time the coming frame reaches; its events go in before it.
     const double coming = world.time().time + (o.fixedStep ? kFixedStep : 0.0);
@@ -271,6 +273,14 @@ int run(const Options& o) {
     last = now;
     if (o.quitAfter && world.time().time >= *o.quitAfter - 1e-9)
       break;
+    // The scene's SetFramerate decides the pace; fixed steps run as fast as they can.
+    if (!o.fixedStep) {
+      const int rate = world.state<FramePacing>().targetFrameRate;
+      if (rate != pacedRate) {
+        window.setFramerate(rate > 0 ? rate : -1);
+        pacedRate = rate;
+      }
+    }
     window.pace();
   }
   world.state<RenderPass>().renderer = nullptr;
