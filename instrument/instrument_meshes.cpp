@@ -127,7 +127,7 @@ void shadowOf(MeshBuilder& out, const TineFrame& f, float boardFront) {
   out.setLayer(Layer::Shadow);
   out.setShading(Shading::Shadow);
   out.setColor({0, 0, 0, 0.55f});
-  const float spread = f.width * 1.7f;
+  const float spread = f.width * 1.25f;
   std::uint32_t previous = 0;
   constexpr int kShadowSegments = 8;
   for (int i = 0; i <= kShadowSegments; ++i) {

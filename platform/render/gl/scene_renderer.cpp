@@ -214,10 +214,11 @@ struct SceneRenderer::Gl {
 
     glGenTextures(1, &grain);
     glBindTexture(GL_TEXTURE_2D, grain);
-    // Magnified on screen at every size the app draws, so no mipmaps: trilinear filtering
-    // would cost more than the rest of the board's shading in a software rasteriser.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // A texel is about a pixel wide on screen at the app's sizes, so nearest sampling looks the
+    // same as filtering, which costs more than the rest of the board's shading in a software
+    // rasteriser (and trilinear more again).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     const std::vector<std::uint8_t> shade = woodGrain();
