@@ -14,7 +14,7 @@ add_custom_target(all_thread_tests)
 #   *_thread_test.cpp  one binary <name>_thread_tests, labelled "threads" (run under tsan too)
 #   *_alloc_test.cpp   a binary each: they replace the global allocator to count allocations
 #   *_heavy_test.cpp   one binary <name>_heavy_tests, labelled "heavy", default preset only
-# The files of one binary that share a folder compile as one unit (KalimbaUnity.cmake): helpers in
+# The files of one binary that share a folder compile as one unit (KalimbaBatches.cmake): helpers in
 # their anonymous namespaces need names the folder's other files do not use.
 function(kalimba_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

@@ -1,7 +1,7 @@
 # Warnings for our own targets, as errors when KALIMBA_WERROR is on (the presets and CI turn it
 # on; a plain build leaves it off so a newer compiler's new warning does not stop a user's build);
 # sanitizers for every target when asked. Every target of ours calls kalimba_target_options once
-# its sources are given, which also batches them (KalimbaUnity.cmake).
+# its sources are given, which also batches them (KalimbaBatches.cmake).
 option(KALIMBA_WERROR "Treat compiler warnings as errors" OFF)
 
 function(kalimba_target_options target)
@@ -10,7 +10,7 @@ function(kalimba_target_options target)
   if(KALIMBA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  kalimba_unity_by_folder(${target})
+  kalimba_batch_by_folder(${target})
 endfunction()
 
 if(KALIMBA_SANITIZE)
