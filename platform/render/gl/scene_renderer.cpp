@@ -101,6 +101,20 @@ void viewProjectionOf(const Camera& camera, float m[16]) {
 // The 0-to-1 projection of the immediate-mode lines: the screen spans 0..1, origin bottom left.
 constexpr float kOrtho[16] = {2, 0, 0, -1, 0, 2, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// A new 2D texture, bound, sampled with `filter` on both axes and `wrap` at its edges, ready
+// for tightly packed rows.
+GLuint newTexture(GLint filter, GLint wrap) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return texture;
+}
+
 template <class T>
 void upload(GLenum target, GLuint buffer, const std::vector<T>& data, std::size_t& capacity) {
   glBindBuffer(target, buffer);
@@ -202,25 +216,14 @@ struct SceneRenderer::Gl {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), at(0));
     glBindVertexArray(0);
 
-    glGenTextures(1, &atlas);
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    atlas = newTexture(GL_LINEAR, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                  nullptr);
 
-    glGenTextures(1, &grain);
-    glBindTexture(GL_TEXTURE_2D, grain);
     // A texel is about a pixel wide on screen at the app's sizes, so nearest sampling looks the
     // same as filtering, which costs more than the rest of the board's shading in a software
     // rasteriser (and trilinear more again).
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    grain = newTexture(GL_NEAREST, GL_REPEAT);
     const std::vector<std::uint8_t> shade = woodGrain();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kGrainWidth, kGrainHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
                  shade.data());
@@ -510,13 +513,7 @@ unsigned SceneRenderer::spriteTexture(std::string_view image) {
     if (options_.contentFolder.empty())
       throw std::runtime_error("no content folder to read it from");
     const Image sheet = readPng(options_.contentFolder / path);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    texture = newTexture(GL_LINEAR, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sheet.width, sheet.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, sheet.rgba.data());
   } catch (const std::exception& e) {
