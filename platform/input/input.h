@@ -23,6 +23,9 @@ struct Touch {
   float radius = 0; // pixels
   // The finger went down on the UI: it belongs to the UI until it lifts, not to the scene.
   bool overUi = false;
+  // The primary pointer's own stroke (a held mouse reported as a touch too): the UI takes the
+  // pointer once, as the pointer, and this touch follows whatever the pointer went down on.
+  bool fromPointer = false;
   bool operator==(const Touch&) const = default;
 };
 

@@ -226,7 +226,7 @@ void SdlInput::pump() {
 void SdlInput::report(Finger& f, int id, InputFrame& frame) {
   if (!f.active)
     return;
-  frame.addTouch(Touch{id, f.position, f.phase, 1.0f, false});
+  frame.addTouch(Touch{id, f.position, f.phase, 1.0f, false, &f == &mouseTouch_});
   if (f.phase == TouchPhase::Ended) {
     f.active = false;
   } else if (f.endPending) {

@@ -148,11 +148,20 @@ void UiEvents::filter(InputFrame& frame) {
   }
   mouseHeld_ = frame.pointerHeld;
   const Press* mouse = press(kMouse);
+  if (mouse)
+    mouseOverUi_ = mouse->overUi;
   frame.pointerOverUi = frame.pointerHeld && mouse && mouse->overUi;
 
   // Each finger.
   for (int i = 0; i < frame.touchCount; ++i) {
     Touch& t = frame.touches[static_cast<std::size_t>(i)];
+    // The pointer's own stroke was offered as the pointer: offering it again would press and
+    // click twice. It ends in the frame the button comes up or later, so it keeps what the
+    // pointer's last press landed on.
+    if (t.fromPointer) {
+      t.overUi = mouseOverUi_;
+      continue;
+    }
     if (t.phase == TouchPhase::Began) {
       bool over = false;
       down(t.fingerId, t.position, over);

@@ -31,6 +31,8 @@ class World;
 //   gets onDeselect on its UiInteractive components.
 // - A pointer coming up over the same UI object it went down on clicks it: every component of
 //   that object gets onClick. A cancelled touch clicks nothing.
+// - A touch that is the pointer's own stroke (Touch::fromPointer) is not offered again: it is
+//   over the UI exactly when the pointer's last press was.
 // - The frame's typed and pasted text goes to the selected object's UiInput, if any.
 class UiEvents final : public InputFilter {
 public:
@@ -56,6 +58,7 @@ private:
 
   World* world_ = nullptr;
   bool mouseHeld_ = false;
+  bool mouseOverUi_ = false; // the mouse's last press went down on the UI
   std::array<Press, InputFrame::kMaxTouches + 1> presses_{};
   int pressCount_ = 0;
   std::vector<UiRoot*> roots_;

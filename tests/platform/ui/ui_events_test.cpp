@@ -158,6 +158,50 @@ TEST_F(UiEventRouting, TouchesOnTheUiAreMarkedForTheirWholeStroke) {
   EXPECT_FALSE(in.pointerOverUi());
 }
 
+// A desktop mouse held down is the pointer and also a touch of its own (so it can strike tines):
+// the UI must see one press and one click, and the touch must stay the UI's until it ends, also
+// in the frame after the button came up.
+TEST_F(UiEventRouting, TheMousesOwnTouchIsOnePressAndOneClick) {
+  const Vector2 at = px(150, 150);
+  const std::uint64_t f = nextFrameNumber();
+  const auto mouseTouch = [&](std::uint64_t frame, TouchPhase phase) {
+    Touch t{32, at, phase, 1};
+    t.fromPointer = true;
+    input().addTouch(frame, t);
+  };
+  input().setPointer(f, at, true);
+  mouseTouch(f, TouchPhase::Began);
+  mouseTouch(f + 1, TouchPhase::Stationary);
+  input().setPointer(f + 2, at, false);
+  mouseTouch(f + 2, TouchPhase::Stationary);
+  mouseTouch(f + 3, TouchPhase::Ended);
+  const Input& in = world().state<Input>();
+  for (int frame = 0; frame < 4; ++frame) {
+    step();
+    ASSERT_EQ(in.touchCount(), 1) << "frame " << frame;
+    EXPECT_TRUE(in.touch(0).overUi) << "frame " << frame;
+  }
+  EXPECT_EQ(lower->pointerDowns, 1);
+  EXPECT_EQ(lower->clicks, 1);
+
+  // Off the UI the same stroke belongs to the scene from its first frame to its last.
+  const Vector2 away = px(1000, 600);
+  const std::uint64_t g = nextFrameNumber();
+  input().setPointer(g, away, true);
+  Touch t{32, away, TouchPhase::Began, 1};
+  t.fromPointer = true;
+  input().addTouch(g, t);
+  input().setPointer(g + 1, away, false);
+  t.phase = TouchPhase::Ended;
+  input().addTouch(g + 1, t);
+  for (int frame = 0; frame < 2; ++frame) {
+    step();
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_FALSE(in.touch(0).overUi) << "frame " << frame;
+  }
+  EXPECT_EQ(lower->clicks, 1);
+}
+
 // As a user would: click into a field, type, correct a character, click elsewhere.
 TEST_F(UiEventRouting, HeadlessScriptTypesIntoAFieldAndLeavesIt) {
   auto& box = add<UiSprite>(screen->object(), "email", {500, 400, 300, 60});
