@@ -1,5 +1,6 @@
-// kalimba-app: the 17-tine instrument in a desktop window, played with the mouse, fingers and the
-// digit keys, with its sound on the sound card.
+// kalimba-app: the kalimba in a desktop window, played with the mouse, fingers and the digit keys,
+// with its sound on the sound card. Its screens (home, free play, lesson, settings) are content:
+// scenes and the app's flow, switched between frames (AppScreens).
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -11,12 +12,16 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include "hosts/app/app_screens.h"
+#include "hosts/app/app_types.h"
 #include "hosts/app/event_script.h"
 #include "hosts/session/option_parser.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/null_device.h"
 #include "platform/core/clock.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/settings_store.h"
 #include "platform/input/input.h"
 #include "platform/render/frame_pacing.h"
 #include "platform/render/gl/scene_renderer.h"
@@ -30,7 +35,6 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_selection.h"
-#include "tabs/note_recorder.h"
 
 namespace {
 
@@ -39,8 +43,11 @@ using kalimba::app::ScriptEvent;
 constexpr const char* kUsage =
     "usage: kalimba-app [--fixed-step] [--script FILE] [--screenshot-at T=FILE.png]...\n"
     "                   [--trace] [--quit-after SECONDS]\n\n"
-    "Opens the 17-tine kalimba in a window. Strike or swipe a tine with the mouse or a finger;\n"
-    "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17); Escape quits.\n\n"
+    "Opens the kalimba in a window, on the home screen: choose the 11, 15 or 17-tine model,\n"
+    "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
+    "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson and\n"
+    "free play to home, settings to where they were opened) and quits on the home screen.\n"
+    "Settings are kept in the data folder (--data-dir or KALIMBA_DATA).\n\n"
     "options:\n"
     "  --fixed-step          every frame advances 1/60 s whatever the wall clock\n"
     "  --script FILE         timed input events, one a line (\"T mouse down|move|up X Y\",\n"
@@ -199,13 +206,18 @@ int run(const Options& o) {
   const auto [pw, ph] = window.drawableSize();
   const auto [ww, wh] = window.windowSize();
   drivers.screen = Screen{pw, ph};
+  drivers.settingsFile = SettingsStore::fileIn(AppFolders::current().data());
   events.setSizes(ww, wh, pw, ph);
 
+  app::registerAppTypes();
   host::Session session(std::move(drivers));
-  NoteController& model = session.loadModel(17);
-  // The tab recorder's digit keys play the tines (it writes no song: it has none).
-  model.object().addComponent<NoteRecorder>();
   World& world = session.world();
+  app::AppScreens& screens = app::AppScreens::Of(world);
+  screens.attach(world, session.assets(), session.settings());
+  screens.onShown = [&o](const std::string& screen) {
+    if (o.trace)
+      fmt::print("screen {}\n", screen);
+  };
   // A focused text field takes the keys before the digits reach the tines.
   events.setTextFocus([&world] {
     const SceneObject* selected = world.state<UiSelection>().selected();
@@ -216,19 +228,22 @@ int run(const Options& o) {
   renderOptions.contentFolder = session.assets().folder();
   SceneRenderer renderer(world, window, renderOptions);
   world.state<RenderPass>().renderer = &renderer;
-  if (o.trace) {
+  if (o.trace)
     fmt::print("window {}\n", window.description());
-    fmt::print("screen instrument\n");
-  }
+  // The flow's start state asks for the home screen; it loads before the first frame.
+  screens.start("scenes/app.json", {"scenes/messages.json"});
+  screens.update();
 
-  NoteController::OnNotePlayed(world)->add([&](int index) {
-    if (!o.trace)
-      return;
-    const auto& notes = model.noteList->notes;
-    const auto i = static_cast<std::size_t>(index);
-    fmt::print("note {:.3f} tine {} {}\n", world.time().time, index + 1,
-               i < notes.size() && notes[i] ? notes[i]->note : std::string("?"));
-  });
+  // Every model's controller raises the one event; the note's name is the playing model's.
+  if (OnNotePlay* played = NoteController::OnNotePlayed(world); played && o.trace)
+    played->add([&world](int index) {
+      const NoteController* model = NoteController::ActiveInstance(world);
+      const auto i = static_cast<std::size_t>(index);
+      const bool named = model && model->noteList && i < model->noteList->notes.size() &&
+                         model->noteList->notes[i];
+      fmt::print("note {:.3f} tine {} {}\n", world.time().time, index + 1,
+                 named ? model->noteList->notes[i]->note : std::string("?"));
+    });
 
   std::vector<Screenshot> screenshots = o.screenshots;
   std::size_t nextEvent = 0;
@@ -242,7 +257,11 @@ int run(const Options& o) {
     while (nextEvent < script.size() && script[nextEvent].time <= coming + 1e-9)
       inject(script[nextEvent++], window, mouseHeld);
     events.pump();
-    if (events.quitRequested() || events.takeEscape())
+    if (events.takeEscape())
+      screens.send("BACK");
+    // Switches asked for in the last frame (a click, Escape) take effect before this one.
+    screens.update();
+    if (events.quitRequested() || screens.quitRequested())
       break;
     if (const auto size = events.takeResize()) {
       const auto [dw, dh] = window.drawableSize();

@@ -1,7 +1,11 @@
 // kalimba-app end to end in a virtual display: scripted input goes through SDL's event queue,
-// notes and screenshots come out. Each run has its own display (xvfb-run -a) and SDL's dummy
-// audio driver, and frames advance by a fixed step.
+// notes, screens and screenshots come out. Each run has its own display (xvfb-run -a), SDL's dummy
+// audio driver and its own data folder (settings, analytics), and frames advance by a fixed step.
+// An app start costs about a second, so one run shows several behaviours.
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -12,9 +16,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "hosts/app/app_types.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
+#include "platform/data/scene_file.h"
+#include "platform/data/settings_store.h"
 #include "platform/render/image/png_file.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_rect.h"
 #include "tests/hosts/kalimba/run_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -48,6 +57,59 @@ protected:
     const Vector2 p = tinePoints()[static_cast<std::size_t>(tab - 1)];
     return fmt::format("{:.1f} {:.1f}", p.x, p.y);
   }
+  static std::string at(Vector2 p) { return fmt::format("{:.1f} {:.1f}", p.x, p.y); }
+  static std::string click(double time, Vector2 p) {
+    return fmt::format("{0} mouse down {2}\n{1} mouse up {2}\n", time, time + 0.05, at(p));
+  }
+  static std::string escape(double time) {
+    return fmt::format("{} key down escape\n{} key up escape\n", time, time + 0.05);
+  }
+
+  // Where a screen's scene lays out a UI rectangle on a screen of width x height pixels: its
+  // rectangle in pixels, origin bottom left.
+  static Rect laidOut(const std::string& scene, const std::string& path, int width = 1280,
+                      int height = 720) {
+    app::registerAppTypes();
+    host::HeadlessSession session;
+    session.world().state<Screen>() = Screen{width, height};
+    SceneFile::load(session.world(), session.assets(), scene);
+    session.world().step();
+    const SceneObject* o = session.world().find(path);
+    const UiRect* r = o ? o->getComponent<UiRect>() : nullptr;
+    return r ? r->screenRect() : Rect{};
+  }
+  // A point inside the rectangle clear of a centred label's text.
+  static Vector2 margin(Rect r) { return {r.x + 6, r.y + 6}; }
+  static Vector2 centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+  // The pixel at screen point p (origin bottom left) as 0xRRGGBB.
+  static std::uint32_t pixel(const Image& picture, Vector2 p) {
+    const auto x = static_cast<std::size_t>(p.x);
+    const auto y = static_cast<std::size_t>(picture.height - 1 - static_cast<int>(p.y));
+    const std::uint8_t* c = &picture.rgba[(y * static_cast<std::size_t>(picture.width) + x) * 4];
+    return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
+  }
+  // Each channel within a few steps of the scene's colour (0 to 1).
+  static bool near(std::uint32_t rgb, std::array<float, 3> colour) {
+    for (int c = 0; c < 3; ++c) {
+      const int got = static_cast<int>(rgb >> (16 - 8 * c) & 0xff);
+      if (std::abs(got - static_cast<int>(colour[static_cast<std::size_t>(c)] * 255 + 0.5f)) > 6)
+        return false;
+    }
+    return true;
+  }
+  static constexpr std::array<float, 3> kButton{0.25f, 0.55f, 0.95f};
+  static constexpr std::array<float, 3> kChosen{0.95f, 0.62f, 0.18f};
+
+  // The screens the trace shows, in order.
+  static std::vector<std::string> screens(const std::string& trace) {
+    std::vector<std::string> names;
+    const std::regex line(R"(^screen (\S+)$)", std::regex::multiline);
+    for (std::sregex_iterator it(trace.begin(), trace.end(), line), end; it != end; ++it)
+      names.push_back((*it)[1]);
+    return names;
+  }
+  std::filesystem::path data() const { return folder_ / "data"; }
 
   AppRun run(const std::string& script, const std::string& options,
              const std::string& audioDriver = "dummy") {
@@ -56,10 +118,10 @@ protected:
     const auto outFile = folder_ / "out.txt";
     const auto errFile = folder_ / "err.txt";
     const std::string command = fmt::format(
-        "{{ SDL_AUDIODRIVER={} xvfb-run -a -s '-screen 0 1280x720x24' '{}' --fixed-step --trace "
-        "--script '{}' {} >'{}' 2>'{}'; }}",
-        audioDriver, KALIMBA_APP_EXE, scriptFile.string(), options, outFile.string(),
-        errFile.string());
+        "{{ SDL_AUDIODRIVER={} KALIMBA_DATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' '{}' "
+        "--fixed-step --trace --script '{}' {} >'{}' 2>'{}'; }}",
+        audioDriver, data().string(), KALIMBA_APP_EXE, scriptFile.string(), options,
+        outFile.string(), errFile.string());
     const testing::CommandResult result = runCommand(command);
     return {result.exitCode, testing::readTextFile(outFile), testing::readTextFile(errFile)};
   }
@@ -76,13 +138,13 @@ protected:
   testing::TempFolder folder_{"kalimba-app"};
 };
 
-TEST_F(AppWindowTest, ClickSoundsTheTineUnderItAndTheScreenshotShowsTheInstrument) {
+TEST_F(AppWindowTest, HomeShowsTheModelAndItsButtonsWhereTheSceneLaysThemOut) {
   const auto shot = folder_ / "shot.png";
   const AppRun r = run(fmt::format("0.2 mouse down {0}\n0.3 mouse up {0}\n", at(5)),
                        fmt::format("--quit-after 0.6 --screenshot-at 0.5='{}'", shot.string()));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
   EXPECT_EQ(notes(r.out), std::vector<int>{5}) << r.out;
-  EXPECT_NE(r.out.find("screen instrument"), std::string::npos);
+  EXPECT_EQ(screens(r.out), std::vector<std::string>{"home"}) << r.out;
   EXPECT_NE(r.out.find("frame 36 0.600"), std::string::npos) << "fixed 1/60 s frames";
 
   const Image picture = readPng(shot);
@@ -93,6 +155,84 @@ TEST_F(AppWindowTest, ClickSoundsTheTineUnderItAndTheScreenshotShowsTheInstrumen
     colours.insert(static_cast<std::uint32_t>(picture.rgba[i]) << 16 |
                    static_cast<std::uint32_t>(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2]);
   EXPECT_GT(colours.size(), 20u) << "the board and tines, not one flat colour";
+  // The buttons where the home scene lays them out, the stored model's one marked as chosen.
+  for (const char* button : {"HomeUI/Settings", "HomeUI/Model11", "HomeUI/Song0"})
+    EXPECT_TRUE(near(pixel(picture, margin(laidOut("scenes/home17.json", button))), kButton))
+        << button;
+  EXPECT_TRUE(
+      near(pixel(picture, margin(laidOut("scenes/home17.json", "HomeUI/Model17"))), kChosen));
+  // Where a tine's point projects there is metal, neither board nor button: about grey.
+  const std::uint32_t tine = pixel(picture, tinePoints()[8]);
+  const int red = static_cast<int>(tine >> 16), blue = static_cast<int>(tine & 0xff);
+  EXPECT_LT(std::abs(red - blue), 40) << std::hex << tine;
+}
+
+// On the settings panel over home a click on a button lying over a tine is one click and no
+// note; Escape closes the panel back to home, now in swipe mode: a click on a tine plays nothing
+// and a steep drag across three tines plays them from left to right. Escape on home quits.
+TEST_F(AppWindowTest, PanelButtonsClickOnceOverTinesEscapeGoesBackAndSwipesPlayInOrder) {
+  const Rect swipe = laidOut("scenes/settings.json", "SettingsUI/Box/Gesture1");
+  std::vector<Vector2> byX = tinePoints();
+  std::sort(byX.begin(), byX.end(), [](Vector2 a, Vector2 b) { return a.x < b.x; });
+  const auto over = std::find_if(byX.begin(), byX.end(), [&](Vector2 p) {
+    return p.x > swipe.x + 4 && p.x < swipe.x + swipe.width - 4;
+  });
+  ASSERT_NE(over, byX.end()) << "the Swipe button lies over a tine";
+  const Vector2 onTine{over->x, swipe.y + swipe.height / 2};
+
+  // The drag: from left of the 8th tine from the left to right of the 10th, steeply down.
+  const Vector2 from{byX[7].x - 20, byX[7].y + 120}, to{byX[9].x + 20, byX[7].y - 180};
+  std::string script = click(0.2, centre(laidOut("scenes/home17.json", "HomeUI/Settings")));
+  // A click on a tine plays nothing in swipe mode: no stroke.
+  script += click(0.5, onTine) + escape(0.8) + click(0.9, tinePoints()[4]);
+  script += fmt::format("1.0 mouse down {}\n", at(from));
+  for (int i = 1; i <= 18; ++i)
+    script += fmt::format("{:.4f} mouse move {}\n", 1.0 + i / 60.0,
+                          at(from + (to - from) * (static_cast<float>(i) / 18)));
+  script += fmt::format("1.32 mouse up {}\n", at(to)) + escape(1.6);
+  const AppRun r = run(script, "--quit-after 5");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  EXPECT_EQ(screens(r.out), (std::vector<std::string>{"home", "settings", "home"})) << r.out;
+
+  // Tab numbers of the three tines, left to right.
+  std::vector<int> expected;
+  for (int i = 7; i <= 9; ++i)
+    expected.push_back(static_cast<int>(
+        std::find(tinePoints().begin(), tinePoints().end(), byX[static_cast<std::size_t>(i)]) -
+        tinePoints().begin() + 1));
+  EXPECT_EQ(notes(r.out), expected) << "none from the clicks\n" << r.out;
+  EXPECT_EQ(r.out.find("frame 120 "), std::string::npos) << "Escape on home quits at 1.6 s";
+
+  // One analytics line for each click, and the choice kept in the data folder's settings.
+  const std::string analytics = testing::readTextFile(data() / "analytics.jsonl");
+  EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 2) << analytics;
+  EXPECT_NE(analytics.find("Gesture=1"), std::string::npos) << analytics;
+  const std::string settings = testing::readTextFile(SettingsStore::fileIn(data()));
+  EXPECT_NE(settings.find("Gesture=1"), std::string::npos) << settings;
+}
+
+// A song of the list opens its lesson; a resize lays the lesson's UI out for the new size, and
+// Escape goes home.
+TEST_F(AppWindowTest, ASongOpensItsLessonAResizeRelaysItAndEscapeGoesHome) {
+  const auto shot = folder_ / "resized.png";
+  const std::string script = click(0.2, centre(laidOut("scenes/home17.json", "HomeUI/Song3"))) +
+                             "0.5 resize 1000 600\n" + escape(1.0);
+  const AppRun r =
+      run(script, fmt::format("--quit-after 1.3 --screenshot-at 0.9='{}'", shot.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  EXPECT_EQ(screens(r.out), (std::vector<std::string>{"home", "lesson", "home"})) << r.out;
+  EXPECT_NE(r.out.find("resize 1000 600"), std::string::npos) << r.out;
+  const Image picture = readPng(shot);
+  ASSERT_EQ(picture.width, 1000);
+  ASSERT_EQ(picture.height, 600);
+  for (const char* button : {"LessonUI/Settings", "LessonUI/Back", "LessonUI/HintsOff"}) {
+    const Rect placed = laidOut("scenes/lesson_screen.json", button, 1000, 600);
+    EXPECT_LT(placed.y + placed.height, 600.5f) << button << " inside the smaller window";
+    EXPECT_TRUE(near(pixel(picture, margin(placed)), kButton) ||
+                near(pixel(picture, margin(placed)), kChosen))
+        << button << " at " << at(margin(placed)) << ": " << std::hex
+        << pixel(picture, margin(placed));
+  }
 }
 
 TEST_F(AppWindowTest, TenFingersEachStrikeTheirOwnTine) {
@@ -137,17 +277,6 @@ TEST_F(AppWindowTest, WithoutAnAudioDeviceOneLineSaysSoAndPlayingGoesOn) {
       aboutAudio.push_back(line);
   ASSERT_EQ(aboutAudio.size(), 1u) << r.errors;
   EXPECT_EQ(aboutAudio[0].rfind("kalimba-app: no audio", 0), 0u) << aboutAudio[0];
-}
-
-TEST_F(AppWindowTest, AResizeGivesTheWorldTheWindowsNewSize) {
-  const auto shot = folder_ / "resized.png";
-  const AppRun r = run("0.1 resize 1000 600\n",
-                       fmt::format("--quit-after 0.4 --screenshot-at 0.3='{}'", shot.string()));
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
-  EXPECT_NE(r.out.find("resize 1000 600"), std::string::npos) << r.out;
-  const Image picture = readPng(shot);
-  EXPECT_EQ(picture.width, 1000);
-  EXPECT_EQ(picture.height, 600);
 }
 
 TEST_F(AppWindowTest, ScriptErrorsNameTheFileAndLine) {

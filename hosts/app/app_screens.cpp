@@ -1,0 +1,176 @@
+#include "hosts/app/app_screens.h"
+
+#include <stdexcept>
+
+#include "platform/data/scene_file.h"
+#include "platform/data/settings_store.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/state_machine/state_machine.h"
+#include "platform/state_machine/state_machine_runner.h"
+
+namespace kalimba::app {
+
+namespace {
+
+void runnersOf(const std::vector<Scene*>& scenes, std::vector<StateMachineRunner*>& out) {
+  out.clear();
+  std::vector<StateMachineRunner*> found;
+  for (const Scene* scene : scenes)
+    for (std::size_t i = 0; i < scene->rootCount(); ++i) {
+      scene->root(i)->getComponentsInChildren(found, true);
+      out.insert(out.end(), found.begin(), found.end());
+    }
+}
+
+} // namespace
+
+AppScreens& AppScreens::Of(World& world) {
+  return world.state<AppScreens>();
+}
+
+void AppScreens::attach(World& world, Assets& assets, SettingsStore& settings) {
+  world_ = &world;
+  assets_ = &assets;
+  settings_ = &settings;
+}
+
+void AppScreens::start(const std::string& appScene, const std::vector<std::string>& shared) {
+  if (!world_)
+    throw std::logic_error("the app's screens are not attached to a world");
+  std::vector<SceneObject*> kept;
+  for (const std::string& path : shared) {
+    Scene& scene = load(path, false);
+    for (std::size_t i = 0; i < scene.rootCount(); ++i)
+      kept.push_back(scene.root(i));
+  }
+  Scene& app = load(appScene, false);
+  for (std::size_t i = 0; i < app.rootCount(); ++i) {
+    SceneObject* root = app.root(i);
+    if (auto* runner = root->getComponent<StateMachineRunner>(); runner && !flow_)
+      flow_ = runner;
+    kept.push_back(root);
+  }
+  if (!flow_ || !flow_->machine())
+    throw std::runtime_error(appScene + ": no screen flow (StateMachineRunner with a graph)");
+  for (SceneObject* root : kept)
+    world_->keepAcrossScenes(*root);
+  // Started now rather than in the first frame, so that frame already shows the first screen.
+  applySettings(*flow_);
+  flow_->machine()->start();
+}
+
+void AppScreens::send(std::string_view event) {
+  if (StateMachineRunner* flow = flow_.get())
+    flow->SendEvent(event);
+}
+
+void AppScreens::request(ScreenRequest request) {
+  next_ = std::move(request);
+  pending_ = true;
+}
+
+std::string AppScreens::resolve(const std::string& path) const {
+  std::string out;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    const std::size_t open = path.find('{', at);
+    const std::size_t close = open == std::string::npos ? open : path.find('}', open);
+    if (close == std::string::npos) {
+      out.append(path, at, std::string::npos);
+      break;
+    }
+    out.append(path, at, open - at);
+    const std::string part = path.substr(open + 1, close - open - 1);
+    const std::size_t colon = part.find(':');
+    const std::string key = part.substr(0, colon);
+    int fallback = 0;
+    if (colon != std::string::npos)
+      fallback = std::stoi(part.substr(colon + 1));
+    out += std::to_string(settings_ ? settings_->get(key, fallback) : fallback);
+    at = close + 1;
+  }
+  return out;
+}
+
+void AppScreens::applySettings(StateMachineRunner& runner) const {
+  StateMachine* machine = runner.machine();
+  if (!machine || !settings_)
+    return;
+  for (const StateVariable& v : machine->graph().variables) {
+    if (!settings_->has(v.name))
+      continue;
+    const int value = settings_->get(v.name);
+    switch (v.kind) {
+    case VariableKind::Integer:
+      machine->setInteger(v.name, value);
+      break;
+    case VariableKind::Boolean:
+      machine->setBoolean(v.name, value != 0);
+      break;
+    case VariableKind::Enumeration:
+      machine->setEnumeration(v.name, value);
+      break;
+    case VariableKind::Object:
+      break;
+    }
+  }
+}
+
+void AppScreens::applySettings(const std::vector<Scene*>& scenes, bool resumed) const {
+  std::vector<StateMachineRunner*> runners;
+  runnersOf(scenes, runners);
+  for (StateMachineRunner* runner : runners) {
+    applySettings(*runner);
+    if (resumed)
+      runner->SendEvent(kResumed);
+  }
+}
+
+Scene& AppScreens::load(const std::string& path, bool single) {
+  return SceneFile::load(*world_, *assets_, path, single ? LoadMode::Single : LoadMode::Additive);
+}
+
+void AppScreens::closeOver() {
+  for (Scene* scene : overScenes_)
+    world_->unloadScene(*scene);
+  overScenes_.clear();
+  over_.clear();
+}
+
+void AppScreens::update() {
+  if (!pending_)
+    return;
+  pending_ = false;
+  const ScreenRequest r = std::move(next_);
+  const std::string scene = resolve(r.scene);
+  std::vector<Scene*> loaded;
+  if (r.over) {
+    closeOver();
+    loaded.push_back(&load(scene, false));
+    for (const std::string& overlay : r.overlays)
+      loaded.push_back(&load(resolve(overlay), false));
+    overScenes_ = loaded;
+    over_ = r.screen;
+  } else if (r.screen == base_ && scene == baseScene_ && !over_.empty()) {
+    // Back from a panel to the screen below it: that screen stays as it was.
+    closeOver();
+    applySettings(baseScenes_, true);
+  } else {
+    // A single load unloads every scene but the kept ones, panels included.
+    overScenes_.clear();
+    over_.clear();
+    loaded.push_back(&load(scene, true));
+    for (const std::string& overlay : r.overlays)
+      loaded.push_back(&load(resolve(overlay), false));
+    baseScenes_ = loaded;
+    base_ = r.screen;
+    baseScene_ = scene;
+  }
+  applySettings(loaded, false);
+  if (onShown)
+    onShown(current());
+}
+
+} // namespace kalimba::app

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/handle.h"
+
+namespace kalimba {
+class Assets;
+class Scene;
+class SceneObject;
+class SettingsStore;
+class StateMachineRunner;
+class World;
+} // namespace kalimba
+
+namespace kalimba::app {
+
+// A screen as the app's flow names it: a scene loaded as the screen, and scenes loaded over it.
+// `scene` and `overlays` may hold "{Key:default}", replaced by the setting Key (or the default
+// while it is unset): "scenes/home{Model:17}.json".
+struct ScreenRequest {
+  std::string screen;
+  std::string scene;
+  std::vector<std::string> overlays;
+  // Opened over the screen shown (a panel such as the settings), which stays loaded below it.
+  bool over = false;
+};
+
+// The app's screens, as world state: which one shows, the switches the flow asks for, and the
+// settings the screens read. A switch asked for inside a frame (a button's click, a flow action)
+// is done between frames by the host, so no frame runs on half a scene. Main thread only.
+//
+// After a screen loads, each state variable of its state machines that has the name of a stored
+// setting starts with that setting's value, so a screen's flow picks up the user's choices in its
+// start state. When a screen opened over another closes, the one below gets those values again and
+// the event "RESUMED".
+class AppScreens {
+public:
+  static constexpr const char* kResumed = "RESUMED";
+
+  static AppScreens& Of(World& world);
+
+  // Host side. The settings and assets outlive the world's screens.
+  void attach(World& world, Assets& assets, SettingsStore& settings);
+  // Loads the app's scene (the screen flow) and keeps it, and the scenes every screen shares,
+  // across screens; starts the flow, whose start state asks for the first screen.
+  void start(const std::string& appScene, const std::vector<std::string>& shared);
+  // Does the switch asked for, if any; between frames. Raises onShown with the new screen's name.
+  void update();
+  // Sends an event to the app's flow (Escape sends "BACK").
+  void send(std::string_view event);
+  bool quitRequested() const { return quit_; }
+  // The screen on top: the one opened over the base, if any.
+  const std::string& current() const { return over_.empty() ? base_ : over_; }
+  std::function<void(const std::string&)> onShown;
+
+  // Flow side.
+  void request(ScreenRequest request);
+  void requestQuit() { quit_ = true; }
+  SettingsStore* settings() const { return settings_; }
+  // "{Key:default}" parts replaced by the settings.
+  std::string resolve(const std::string& path) const;
+  // Gives the runner's variables that have a setting's name its value.
+  void applySettings(StateMachineRunner& runner) const;
+
+private:
+  Scene& load(const std::string& path, bool single);
+  void applySettings(const std::vector<Scene*>& scenes, bool resumed) const;
+  void closeOver();
+
+  World* world_ = nullptr;
+  Assets* assets_ = nullptr;
+  SettingsStore* settings_ = nullptr;
+  Handle<StateMachineRunner> flow_;
+  bool pending_ = false;
+  ScreenRequest next_;
+  bool quit_ = false;
+  std::string base_;
+  std::string baseScene_;
+  std::vector<Scene*> baseScenes_;
+  std::string over_;
+  std::vector<Scene*> overScenes_;
+};
+
+} // namespace kalimba::app

@@ -1,0 +1,25 @@
+#include "hosts/app/app_types.h"
+
+#include "hosts/app/quit_app.h"
+#include "hosts/app/screen_button.h"
+#include "hosts/app/show_screen.h"
+#include "instrument/instrument_types.h"
+#include "shell/shell_types.h"
+#include "tabs/tabs_types.h"
+
+namespace kalimba::app {
+
+void registerAppTypes() {
+  static const bool registered = [] {
+    registerInstrumentTypes();
+    registerTabsTypes();
+    registerShellTypes();
+    ShowScreen::registerType();
+    QuitApp::registerType();
+    ScreenButton::registerType();
+    return true;
+  }();
+  (void)registered;
+}
+
+} // namespace kalimba::app

@@ -1,0 +1,151 @@
+// The app's screens headless: the shipped flow and screen scenes, switched as the desktop app
+// switches them (between frames), with the settings in memory.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hosts/app/app_screens.h"
+#include "hosts/app/app_types.h"
+#include "hosts/app/screen_button.h"
+#include "hosts/session/session.h"
+#include "instrument/note_controller.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "tabs/tabs_controller.h"
+
+namespace kalimba {
+namespace {
+
+using app::AppScreens;
+
+class AppScreensTest : public ::testing::Test {
+protected:
+  AppScreensTest() : screens(AppScreens::Of(session.world())) {
+    app::registerAppTypes();
+    screens.attach(session.world(), session.assets(), session.settings());
+    screens.onShown = [this](const std::string& name) { shown.push_back(name); };
+    screens.start("scenes/app.json", {"scenes/messages.json"});
+    screens.update();
+  }
+  World& world() { return session.world(); }
+  // Between frames, as the host does it, then a few frames for the screen's flow to start.
+  void settle() {
+    screens.update();
+    world().step(3);
+  }
+  // Clicks a button of the screen as the UI's event system would.
+  void click(const std::string& path) {
+    SceneObject* o = world().find(path);
+    ASSERT_NE(o, nullptr) << path;
+    auto* b = o->getComponent<app::ScreenButton>();
+    ASSERT_NE(b, nullptr) << path;
+    b->onClick();
+    settle();
+  }
+  NoteController* activeModel() { return NoteController::ActiveInstance(world()); }
+
+  host::HeadlessSession session;
+  AppScreens& screens;
+  std::vector<std::string> shown;
+};
+
+TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened) {
+  world().step(2);
+  ASSERT_EQ(shown, std::vector<std::string>{"home"});
+  ASSERT_NE(activeModel(), nullptr);
+  EXPECT_EQ(activeModel()->object().name(), "Kalimba17") << "17 tines until one is chosen";
+  ASSERT_NE(world().find("HomeUI/AccountSlot"), nullptr) << "kept free for the account";
+  EXPECT_NE(world().find("Ornament"), nullptr) << "laid over the home screen";
+  EXPECT_NE(world().find("Messages"), nullptr) << "the message screens stay loaded";
+
+  click("HomeUI/Model11");
+  EXPECT_EQ(session.settings().get("Model"), 11);
+  EXPECT_EQ(activeModel()->object().name(), "Kalimba11");
+  EXPECT_TRUE(world().find("HomeUI/Model11")->getComponent<app::ScreenButton>()->chosen());
+  EXPECT_FALSE(world().find("HomeUI/Model17")->getComponent<app::ScreenButton>()->chosen());
+
+  // The panel opens over home; choosing swipe there reaches the model once the panel closes,
+  // and home is the same screen as before, not a new one.
+  SceneObject* model = &activeModel()->object();
+  click("HomeUI/Settings");
+  EXPECT_EQ(screens.current(), "settings");
+  EXPECT_EQ(world().find("Kalimba11"), model) << "home stays below the panel";
+  click("SettingsUI/Box/Gesture1");
+  EXPECT_EQ(activeModel()->m_GestureType, GestureType::PRESS) << "not before the panel closes";
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(screens.current(), "home");
+  EXPECT_EQ(world().find("Kalimba11"), model);
+  EXPECT_EQ(world().find("SettingsUI"), nullptr);
+  EXPECT_EQ(activeModel()->m_GestureType, GestureType::SWIPE);
+
+  // Free play and back; Escape on home quits.
+  click("HomeUI/FreePlay");
+  EXPECT_EQ(screens.current(), "play");
+  EXPECT_EQ(activeModel()->m_GestureType, GestureType::SWIPE) << "every screen reads the setting";
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(screens.current(), "home");
+  EXPECT_FALSE(screens.quitRequested());
+  screens.send("BACK");
+  EXPECT_TRUE(screens.quitRequested());
+  EXPECT_EQ(shown, (std::vector<std::string>{"home", "home", "settings", "home", "play", "home"}));
+}
+
+TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
+  session.settings().set("WaitUser", 1);
+  session.settings().set("NotesHints", 2);
+  click("HomeUI/Song2"); // the third song by file name, for 11 tines
+  ASSERT_EQ(screens.current(), "lesson");
+  SceneObject* player = world().find("Player");
+  ASSERT_NE(player, nullptr);
+  auto* tabs = player->getComponent<TabsController>();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->activeTrackId, 2);
+  EXPECT_TRUE(player->activeInHierarchy()) << "the song plays as the screen opens";
+  EXPECT_TRUE(tabs->WaitUser());
+  EXPECT_EQ(activeModel()->object().name(), "Kalimba11");
+  EXPECT_TRUE(world().find("Kalimba11/Numbers")->activeInHierarchy()) << "hints: numbers";
+
+  // The screen's own controls drive its player.
+  click("LessonUI/WaitOff");
+  EXPECT_FALSE(tabs->WaitUser());
+  EXPECT_EQ(session.settings().get("WaitUser"), 0);
+  click("LessonUI/Stop");
+  EXPECT_FALSE(player->activeInHierarchy());
+  click("LessonUI/Preview");
+  EXPECT_TRUE(player->activeInHierarchy());
+  EXPECT_TRUE(tabs->isTrackPreview);
+  click("LessonUI/Swipe");
+  EXPECT_EQ(activeModel()->m_GestureType, GestureType::SWIPE);
+
+  // Settings over the lesson go back to it; Escape from the lesson goes home.
+  click("LessonUI/Settings");
+  EXPECT_EQ(screens.current(), "settings");
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(screens.current(), "lesson");
+  EXPECT_EQ(world().find("Player"), player);
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(screens.current(), "home");
+  EXPECT_EQ(world().find("Player"), nullptr);
+}
+
+TEST_F(AppScreensTest, PathsTakeTheirSettingsOrTheirDefaults) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  session.settings().set("Model", 15);
+  for (const Case& c : {Case{"scenes/home{Model:17}.json", "scenes/home15.json"},
+                        Case{"scenes/x{Unset:3}_{Model}.json", "scenes/x3_15.json"},
+                        Case{"scenes/{Unset}.json", "scenes/0.json"},
+                        Case{"scenes/open{brace.json", "scenes/open{brace.json"},
+                        Case{"scenes/plain.json", "scenes/plain.json"}})
+    EXPECT_EQ(screens.resolve(c.path), c.expected) << c.path;
+}
+
+} // namespace
+} // namespace kalimba
