@@ -50,6 +50,7 @@ DEFAULT_MODEL = 17
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0, 0], [0, 0]), \
     ([0.5, 1], [0.5, 1])
 CENTRE = ([0.5, 0.5], [0.5, 0.5])
+BOTTOM_RIGHT = ([1, 0], [1, 0])
 
 
 def place(corner, x, y, w, h):
@@ -132,7 +133,7 @@ def home(count, titles):
             {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}]},
         *model_buttons(-60),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
-        button("FreePlay", "Free play", place(TOP_RIGHT, -220, -120, 200, 50), "PLAY"),
+        button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
         *songs,
     ])
     flow = gesture_flow("HomeFlow", [("model", f"Kalimba{count}")])
