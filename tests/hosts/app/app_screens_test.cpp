@@ -1,5 +1,6 @@
 // The app's screens headless: the shipped flow and screen scenes, switched as the desktop app
 // switches them (between frames), with the settings in memory.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,20 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
 TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
   session.settings().set("WaitUser", 1);
   session.settings().set("NotesHints", 2);
+  std::size_t listed = 0;
+  while (world().find("HomeUI/Song" + std::to_string(listed)))
+    ++listed;
   click("HomeUI/Song2"); // the third song by file name, for 11 tines
   ASSERT_EQ(screens.current(), "lesson");
   SceneObject* player = world().find("Player");
   ASSERT_NE(player, nullptr);
   auto* tabs = player->getComponent<TabsController>();
   ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabs.size(), listed) << "the home list and the lesson's player agree";
+  std::size_t shipped = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(session.assets().folder() / "songs"))
+    shipped += entry.path().extension() == ".json";
+  EXPECT_EQ(listed, shipped) << "tools/app/make_screens.py lists every shipped song";
   EXPECT_EQ(tabs->activeTrackId, 2);
   EXPECT_TRUE(player->activeInHierarchy()) << "the song plays as the screen opens";
   EXPECT_TRUE(tabs->WaitUser());
