@@ -1,5 +1,6 @@
 #include "hosts/app/app_screens.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "platform/data/scene_file.h"
@@ -86,8 +87,14 @@ std::string AppScreens::resolve(const std::string& path) const {
     const std::size_t colon = part.find(':');
     const std::string key = part.substr(0, colon);
     int fallback = 0;
-    if (colon != std::string::npos)
-      fallback = std::stoi(part.substr(colon + 1));
+    if (colon != std::string::npos) {
+      const std::string given = part.substr(colon + 1);
+      const auto [end, error] =
+          std::from_chars(given.data(), given.data() + given.size(), fallback);
+      if (error != std::errc() || end != given.data() + given.size())
+        throw std::runtime_error("the screen path '" + path +
+                                 "' has a default that is not a number");
+    }
     out += std::to_string(settings_ ? settings_->get(key, fallback) : fallback);
     at = close + 1;
   }

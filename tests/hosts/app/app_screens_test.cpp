@@ -1,6 +1,7 @@
 // The app's screens headless: the shipped flow and screen scenes, switched as the desktop app
 // switches them (between frames), with the settings in memory.
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,7 @@ TEST_F(AppScreensTest, PathsTakeTheirSettingsOrTheirDefaults) {
                         Case{"scenes/open{brace.json", "scenes/open{brace.json"},
                         Case{"scenes/plain.json", "scenes/plain.json"}})
     EXPECT_EQ(screens.resolve(c.path), c.expected) << c.path;
+  EXPECT_THROW(screens.resolve("scenes/home{Model:x}.json"), std::runtime_error);
 }
 
 } // namespace
