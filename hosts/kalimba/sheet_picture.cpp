@@ -21,8 +21,6 @@ namespace kalimba::host {
 
 namespace {
 
-constexpr int kLargestSide = 4096;
-
 Color sheetColor(int rgb) {
   return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f,
           float(rgb & 0xFF) / 255.0f, 1.0f};
@@ -111,10 +109,10 @@ void sheetLabel(SceneObject& root, float height, float x, float y, const std::st
 void DrawTabSheetPng(const TabSheet& sheet, const std::filesystem::path& path) {
   const int width = static_cast<int>(std::ceil(sheet.width));
   const int height = static_cast<int>(std::ceil(sheet.height));
-  if (width > kLargestSide || height > kLargestSide)
+  if (width > kLargestSheetPicture || height > kLargestSheetPicture)
     throw std::runtime_error("the sheet is " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels, more than " +
-                             std::to_string(kLargestSide) + " a side; draw it as SVG");
+                             std::to_string(kLargestSheetPicture) + " a side; draw it as SVG");
   HeadlessSession session({.step = 1.0 / 64.0, .workerThreads = 0});
   World& world = session.world();
   world.state<Screen>() = Screen{width, height};

@@ -121,7 +121,9 @@ void ExportSongMidi(const Tabs& song, MidiFile& file) {
   tracks.resize(2);
   auto& meta = tracks[0].midiEvents;
   meta.push_back(std::make_unique<MetaMidiEvent>(0, 0x03, textBytes(song.Name)));
-  const auto micros = static_cast<std::uint32_t>(std::llround(step * 1e6));
+  // A tempo event holds three bytes: a quarter note of at most 16.7 s.
+  const auto micros =
+      static_cast<std::uint32_t>(std::clamp<long long>(std::llround(step * 1e6), 1, 0xFFFFFF));
   meta.push_back(std::make_unique<MetaMidiEvent>(
       0, 0x51,
       std::vector<std::uint8_t>{static_cast<std::uint8_t>(micros >> 16),

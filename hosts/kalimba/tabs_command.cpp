@@ -515,7 +515,13 @@ int sheet(const Options& o) {
   } catch (const std::exception& e) {
     return failed(e.what());
   }
-  const TabSheet layout = TabSheet::Layout(*song);
+  TabSheet layout = TabSheet::Layout(*song);
+  // A picture has a largest side: a long song gets taller pages rather than more of them.
+  for (float height = 1500;
+       o.out->ends_with(".png") && layout.width > float(kLargestSheetPicture) &&
+       height <= float(kLargestSheetPicture);
+       height += 500)
+    layout = TabSheet::Layout(*song, height);
   try {
     if (o.out->ends_with(".svg"))
       writeFileAtomically(*o.out, layout.Svg());
