@@ -52,7 +52,8 @@ void Tabs::registerType() {
       .field("tactHits", &Tabs::tactHits)
       .field("totalTacts", &Tabs::totalTacts)
       .field("activeTact", &Tabs::activeTact)
-      .field("activeStep", &Tabs::activeStep);
+      .field("activeStep", &Tabs::activeStep)
+      .field("tuning", &Tabs::tuning);
 }
 
 } // namespace kalimba

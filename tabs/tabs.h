@@ -41,6 +41,9 @@ public:
   std::int32_t totalTacts = 0;
   std::int32_t activeTact = 0;
   std::int32_t activeStep = 0;
+  // The tuning the tab numbers were written for (a Tuning's name); empty is C major, the tuning
+  // of the shipped models. A song plays by tab number on any tuning.
+  std::string tuning;
 
   float Tempo() const { return tempo; }
   void Tempo(float value) { tempo = value; }

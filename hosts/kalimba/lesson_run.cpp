@@ -8,8 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
+#include "platform/data/data_error.h"
 #include "platform/scene/world.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "tabs/tab_view.h"
@@ -66,6 +68,23 @@ int findSong(const TabsController& player, const Assets& assets, const std::stri
   for (const auto& s : player.tabs)
     known += (known.empty() ? "" : ", ") + stemOf(assets, s.get());
   throw LessonUsageError("no song '" + name + "' in the lesson (songs: " + known + ")");
+}
+
+// A song from a file of the user's, refused with the loader's line as a usage error.
+std::shared_ptr<Tabs> loadSongFile(const std::string& path) {
+  const std::filesystem::path p = std::filesystem::absolute(path);
+  if (!std::filesystem::is_regular_file(p))
+    throw LessonUsageError("no song file '" + path + "'");
+  const std::string name = p.filename().string();
+  try {
+    return Assets(p.parent_path()).load<Tabs>(name);
+  } catch (const DataError& e) {
+    // The asset store names the file within its folder; say it as the user did.
+    std::string what = e.what();
+    if (what.starts_with(name))
+      what.replace(0, name.size(), path);
+    throw std::runtime_error(what);
+  }
 }
 
 // Watches the player and its markers and writes the trace.
@@ -247,6 +266,7 @@ void addLessonOptions(OptionParser& parser, LessonOptions& o) {
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
       .flag("--tap-on-arrival", o.tapOnArrival)
       .number("--seconds", o.seconds, kRunSeconds);
+  addTuningOption(parser, o.tuning);
 }
 
 void finishLessonOptions(const OptionParser& parser, LessonOptions& o) {
@@ -271,11 +291,21 @@ LessonResult runLesson(const LessonOptions& o) {
   const Assets& assets = session.assets();
   const LessonScene lesson = session.loadLesson();
   TabsController& player = lesson.player;
+  if (o.tuning)
+    for (const TabsController::ControllerMap& entry : player.controllers)
+      if (NoteController* model = entry.ctrl.get())
+        ApplyTuning(*model, *o.tuning);
 
   LessonResult r;
-  r.index = findSong(player, assets, o.song);
+  const bool songFile = o.song.ends_with(".json") || o.song.find('/') != std::string::npos;
+  if (songFile) {
+    player.tabs.push_back(loadSongFile(o.song));
+    r.index = static_cast<int>(player.tabs.size()) - 1;
+  } else {
+    r.index = findSong(player, assets, o.song);
+  }
   const Tabs& song = *player.tabs[static_cast<std::size_t>(r.index)];
-  r.song = stemOf(assets, &song);
+  r.song = songFile ? std::filesystem::path(o.song).stem().string() : stemOf(assets, &song);
   r.title = song.Name;
   r.tines = song.totalNotes;
   for (const LessonTap& tap : o.taps)

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/option_parser.h"
+#include "instrument/tuning.h"
 
 namespace kalimba::host {
 
@@ -15,8 +17,11 @@ class HeadlessSession;
 using LessonTap = Tap;
 
 struct LessonOptions {
-  // A song of the lesson by file stem ("ode_to_joy") or by its index in the player's list.
+  // A song of the lesson by file stem ("ode_to_joy") or by its index in the player's list, or
+  // the path of a song file (one ending in .json or naming a folder), added to the list.
   std::string song;
+  // The models' notes; empty leaves the shipped (C major) note lists.
+  std::optional<Tuning> tuning;
   bool preview = false;
   bool waitUser = false;
   std::vector<LessonTap> taps;
@@ -82,7 +87,7 @@ struct LessonResult {
 LessonResult runLesson(const LessonOptions& options);
 
 // The options the main job and `kalimba lesson` share: --preview, --wait-user, --taps,
-// --tap-on-arrival and --seconds.
+// --tap-on-arrival, --seconds and --tuning.
 void addLessonOptions(OptionParser& parser, LessonOptions& options);
 // After parsing: --seconds gives the lesson a fixed length; taps and taps on arrival exclude
 // each other.

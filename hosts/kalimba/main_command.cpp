@@ -20,18 +20,22 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba [--song NAME|INDEX] [--preview on|off] [--wait-user on|off]\n"
-    "               [--taps LIST | --script FILE | --tap-on-arrival] [--seconds S] [--out DIR]\n\n"
+    "               [--taps LIST | --script FILE | --tap-on-arrival] [--seconds S] [--out DIR]\n"
+    "               [--tuning T]\n\n"
     "Runs the main job: plays a lesson headless (by default the first 17-tine song, in preview,\n"
     "for one pass), records it through the audio recorder on the listener, writes the WAV file\n"
     "into the output folder and shares it (prints its path).\n\n"
-    "  --song NAME|INDEX  a song of the lesson by file stem (frere_jacques) or index\n"
+    "  --song NAME|INDEX  a song of the lesson by file stem (frere_jacques) or index, or the\n"
+    "                     path of a song file (one ending in .json)\n"
     "  --preview on|off   the player plays each note when its marker arrives (default on)\n"
     "  --wait-user on|off the song waits at each arrival until a tine is played (default off)\n"
     "  --taps LIST        taps TIME:TINE,... (seconds of game time, tab numbers)\n"
     "  --script FILE      taps from a file, one TIME:TINE a line, # comments\n"
     "  --tap-on-arrival   tap each tine when its marker arrives\n"
     "  --seconds S        run S seconds of game time (up to 3600) instead of one pass\n"
-    "  --out DIR          where the WAV goes (default: recordings/ in the app's data folder)\n";
+    "  --out DIR          where the WAV goes (default: recordings/ in the app's data folder)\n"
+    "  --tuning T         the tines' notes: c-major (default), g-major, a-minor-pentatonic,\n"
+    "                     or note names from tab 1 up, separated by commas (G3,A3,B3,...)\n";
 
 struct Options {
   LessonOptions lesson;

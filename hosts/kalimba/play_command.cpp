@@ -10,6 +10,7 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/taps.h"
+#include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/option_parser.h"
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba play [--model 11|15|17] [--gesture press|swipe|hybrid] [--raycast]\n"
-    "                    [--taps LIST] [--script FILE] [--json] [--wav FILE]\n\n"
+    "                    [--taps LIST] [--script FILE] [--tuning T] [--json] [--wav FILE]\n\n"
     "Loads an instrument model and plays a scripted performance on it, headless: each tap is a\n"
     "touch that lands on a tine and lifts a few frames later (a quick downward stroke in swipe\n"
     "mode). Prints every note that sounded: its time, tine, note and strength.\n\n"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "  --taps LIST    taps as TIME:TINE pairs separated by commas, e.g. \"0:1,0.5:3,1:5\";\n"
     "                 TIME in seconds, TINE the tab number (1 is the middle tine)\n"
     "  --script FILE  more taps, one \"TIME TINE\" (or TIME:TINE) a line; # starts a comment\n"
+    "  --tuning T     the tines' notes: c-major (default), g-major, a-minor-pentatonic, or\n"
+    "                 note names from tab 1 up, separated by commas (G3,A3,B3,...)\n"
     "  --json         print the notes as one JSON object\n"
     "  --wav FILE     record the mix into a WAV file (its path is printed when written)\n"
     "  --help         show this text\n";
@@ -57,6 +60,7 @@ struct Options {
   std::vector<Tap> taps;
   std::string script;
   std::string wav;
+  std::optional<Tuning> tuning;
 };
 
 // Null when --help was asked for (and printed).
@@ -73,6 +77,7 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
       .text("--script", o.script, "a file")
       .text("--wav", o.wav, "a file");
+  addTuningOption(parser, o.tuning);
   if (!parser.parse(args))
     return std::nullopt;
   return o;
@@ -95,6 +100,8 @@ std::optional<std::vector<Played>> perform(const Options& o, const std::vector<T
   HeadlessSession session;
   NoteController& controller = session.loadModel(o.model, [&](NoteController& model) {
     model.m_GestureType = o.gesture;
+    if (o.tuning)
+      ApplyTuning(model, *o.tuning);
     if (o.raycast) {
       model.UseRaycast = true;
       model.ProxyBehaviours();

@@ -11,10 +11,16 @@
 #include <fmt/format.h>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/kalimba/sheet_picture.h"
+#include "hosts/kalimba/song_midi.h"
+#include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/option_parser.h"
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "midi/midi_file.h"
+#include "midi/midi_format_error.h"
+#include "midi/midi_writer.h"
 #include "platform/audio.h"
 #include "platform/core/log.h"
 #include "platform/data/asset_types.h"
@@ -29,6 +35,7 @@
 #include "platform/physics/box_volume.h"
 #include "platform/scene/world.h"
 #include "tabs/note_recorder.h"
+#include "tabs/tab_sheet.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_types.h"
 
@@ -41,14 +48,32 @@ constexpr const char* kUsage =
     "                         [--allow-unplayable]\n"
     "       kalimba tabs print FILE\n"
     "       kalimba tabs record --keys SCRIPT --out FILE [--notes 11|15|17] [--clear]\n"
-    "                           [--allow-unplayable]\n\n"
+    "                           [--allow-unplayable]\n"
+    "       kalimba tabs from-midi FILE --out SONG.json [--model 11|15|17] [--track N |\n"
+    "                              --channel N] [--transpose auto|N] [--grid 1/8|1/16]\n"
+    "                              [--tuning T]\n"
+    "       kalimba tabs to-midi SONG --out FILE.mid\n"
+    "       kalimba tabs sheet SONG --out FILE.svg|FILE.png\n\n"
     "Writes and reads tab song assets. The text form lists the steps separated by ',', the tab\n"
     "numbers of one step separated by '-'; an empty step is a rest: \"1,3-5,,10\".\n\n"
     "  make     writes a new song from the text form (--notes: tines of the model, default 11)\n"
     "  print    prints a song in the text form (skip, useTime and step times are not shown)\n"
     "  record   plays a key script into the tab recorder on an instrument of --notes tines\n"
     "           (default: the song's own count, else 17) and saves the song. An existing FILE\n"
-    "           is edited in place: recording appends to it unless --clear is given.\n\n"
+    "           is edited in place: recording appends to it unless --clear is given.\n"
+    "  from-midi  turns a Standard MIDI File's melody into a song for the --model (default 17)\n"
+    "           in the --tuning (default c-major): the --track N (as `kalimba midi` counts\n"
+    "           them), every note of --channel N (1-16), or else the track with the most notes\n"
+    "           in the model's range (the percussion channel 10 left out). --transpose auto\n"
+    "           (default) takes the shift in semitones that puts the most notes on the tines;\n"
+    "           notes off the tuning move by octaves onto a tine where one has their name, the\n"
+    "           rest are dropped. Starts snap to the --grid (default 1/16); notes on one grid\n"
+    "           step make a chord. Prints what it kept, moved and dropped.\n"
+    "  to-midi  writes a song as a format 1 MIDI file, a quarter note to a default step: a\n"
+    "           skip step's notes start with the next step's, a rest is a step of silence, a\n"
+    "           useTime step lasts its time\n"
+    "  sheet    draws a song as tablature: the tines as columns as on the instrument, time\n"
+    "           running upward, as SVG or, through the renderer, PNG\n\n"
     "A song needs at least one step, and every tab number from 1 to its count of tines; a song\n"
     "with numbers its model cannot play is refused, or only warned about with\n"
     "--allow-unplayable.\n\n"
@@ -72,6 +97,9 @@ struct Options {
   std::vector<std::string> files;
   std::optional<std::string> text, out, keys, name;
   std::optional<int> notes;
+  std::optional<int> model, track, channel, transpose;
+  int gridPerBeat = 4;
+  std::optional<Tuning> tuning;
   bool clear = false;
   bool allowUnplayable = false;
 };
@@ -88,9 +116,33 @@ std::optional<Options> parseOptions(std::span<const std::string> args) {
       .choice<std::optional<int>>("--notes", o.notes, {{"11", 11}, {"15", 15}, {"17", 17}})
       .flag("--clear", o.clear)
       .flag("--allow-unplayable", o.allowUnplayable)
+      .choice<std::optional<int>>("--model", o.model, {{"11", 11}, {"15", 15}, {"17", 17}})
+      .custom("--track",
+              [&o](const std::string& v) -> std::string {
+                o.track = readWholeNumber(v, {0, 65535, false, ""});
+                return o.track ? "" : "expected a track number from 0";
+              })
+      .custom("--channel",
+              [&o](const std::string& v) -> std::string {
+                o.channel = readWholeNumber(v, {1, 16, false, ""});
+                return o.channel ? "" : "expected a channel from 1 to 16";
+              })
+      .custom("--transpose",
+              [&o](const std::string& v) -> std::string {
+                if (v == "auto") {
+                  o.transpose.reset();
+                  return "";
+                }
+                o.transpose = readWholeNumber(v, {-48, 48, false, ""});
+                return o.transpose ? "" : "expected auto or semitones from -48 to 48";
+              })
+      .choice<int>("--grid", o.gridPerBeat, {{"1/8", 2}, {"1/16", 4}})
       .operands(operands);
+  addTuningOption(parser, o.tuning);
   if (!parser.parse(args))
     return std::nullopt;
+  if (o.track && o.channel)
+    throw UsageError("--track and --channel exclude each other");
   if (!operands.empty()) {
     o.verb = operands.front();
     o.files.assign(operands.begin() + 1, operands.end());
@@ -372,6 +424,117 @@ int record(const Options& o) {
   return kExitOk;
 }
 
+int fromMidi(const Options& o) {
+  if (o.files.size() != 1 || !o.out || o.text || o.keys || o.notes || o.clear)
+    usage("from-midi takes one FILE and --out SONG.json");
+  const std::string& path = o.files[0];
+  MidiFile file;
+  try {
+    file.loadMidiFromFile(path);
+  } catch (const std::exception& e) {
+    return failed(path + ": " + e.what());
+  }
+  MidiImportOptions import;
+  import.tines = o.model.value_or(17);
+  import.tuning = o.tuning.value_or(Tuning::CMajor());
+  import.track = o.track;
+  if (o.channel)
+    import.channel = *o.channel - 1;
+  import.transpose = o.transpose;
+  import.gridPerBeat = o.gridPerBeat;
+  import.fallbackName = std::filesystem::path(path).stem().string();
+  if (o.name)
+    import.fallbackName = *o.name;
+  Tabs song;
+  FitReport report;
+  try {
+    report = ImportMidiSong(file, import, song);
+  } catch (const MidiFormatError& e) {
+    return failed(path + ": " + e.what());
+  } catch (const std::invalid_argument& e) {
+    return failed(path + ": " + e.what());
+  }
+  if (o.name)
+    song.Name = *o.name;
+  std::printf("%s: %s\n", path.c_str(), report.line().c_str());
+  if (report.kept == 0)
+    return failed(path + ": no note of the melody can be played on the " +
+                  std::to_string(import.tines) + "-tine model; nothing written");
+  try {
+    writeSong(*o.out, song);
+  } catch (const std::exception& e) {
+    return failed(*o.out + ": cannot write: " + e.what());
+  }
+  std::printf("wrote %s: %zu steps for %d tines\n", o.out->c_str(), song.tabs.size(),
+              song.totalNotes);
+  return kExitOk;
+}
+
+std::shared_ptr<Tabs> readSongOperand(const Options& o, const char* verb,
+                                      std::initializer_list<const char*> endings) {
+  if (o.files.size() != 1 || !o.out || o.text || o.keys || o.notes || o.clear || o.model ||
+      o.track || o.channel || o.tuning)
+    usage(std::string(verb) + " takes one SONG and --out FILE");
+  bool known = false;
+  for (const char* ending : endings)
+    known = known || o.out->ends_with(ending);
+  if (!known)
+    usage(std::string(verb) + ": --out must end in " + *endings.begin() +
+          (endings.size() > 1 ? std::string(" or ") + *(endings.begin() + 1) : std::string()));
+  checkSongFile(o.files[0]);
+  return readSong(o.files[0]);
+}
+
+int toMidi(const Options& o) {
+  std::shared_ptr<Tabs> song;
+  try {
+    song = readSongOperand(o, "to-midi", {".mid", ".midi"});
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+  MidiFile file;
+  ExportSongMidi(*song, file);
+  try {
+    MidiWriter::WriteFile(file, *o.out);
+  } catch (const std::exception& e) {
+    return failed(*o.out + ": cannot write: " + e.what());
+  }
+  std::printf("wrote %s: %zu steps, format 1, %d ticks a quarter note\n", o.out->c_str(),
+              song->tabs.size(), int(file.timeDivision));
+  return kExitOk;
+}
+
+int sheet(const Options& o) {
+  std::shared_ptr<Tabs> song;
+  try {
+    song = readSongOperand(o, "sheet", {".svg", ".png"});
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+  TabSheet layout = TabSheet::Layout(*song);
+  // A picture has a largest side: a long song gets taller pages rather than more of them.
+  for (float height = 1500;
+       o.out->ends_with(".png") && layout.width > float(kLargestSheetPicture) &&
+       height <= float(kLargestSheetPicture);
+       height += 500)
+    layout = TabSheet::Layout(*song, height);
+  try {
+    if (o.out->ends_with(".svg"))
+      writeFileAtomically(*o.out, layout.Svg());
+    else
+      DrawTabSheetPng(layout, *o.out);
+  } catch (const std::exception& e) {
+    return failed(*o.out + ": cannot write: " + e.what());
+  }
+  std::printf("wrote %s: %zu note heads in %zu columns\n", o.out->c_str(), layout.heads.size(),
+              layout.columns.size());
+  return kExitOk;
+}
+
 int runTabs(std::span<const std::string> args) {
   const std::optional<Options> parsed = parseOptions(args);
   if (!parsed)
@@ -384,11 +547,18 @@ int runTabs(std::span<const std::string> args) {
     return print(o);
   if (o.verb == "record")
     return record(o);
-  usage(o.verb.empty() ? "missing make, print or record" : "unknown action '" + o.verb + "'");
+  if (o.verb == "from-midi")
+    return fromMidi(o);
+  if (o.verb == "to-midi")
+    return toMidi(o);
+  if (o.verb == "sheet")
+    return sheet(o);
+  usage(o.verb.empty() ? "missing make, print, record, from-midi, to-midi or sheet"
+                       : "unknown action '" + o.verb + "'");
 }
 
 const CommandRegistration registration{
-    {"tabs", "make, print or record a tab song asset", &runTabs}};
+    {"tabs", "make, print, record, import, export or draw a tab song", &runTabs}};
 
 } // namespace
 

@@ -128,7 +128,7 @@ TEST_F(TabsCommand, ExitCodesForUsageAndFailure) {
     int exitCode;
     std::string says;
   } cases[] = {
-      {"", 2, "missing make, print or record"},
+      {"", 2, "missing make, print, record, from-midi, to-midi or sheet"},
       {"play", 2, "unknown action 'play'"},
       {"make --text 1", 2, "make takes --text TEXT --out FILE"},
       {"make --notes 12 --text 1 --out x.json", 2, "--notes must be 11, 15 or 17"},

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalimba {
+
+class Tabs;
+
+// A tab song drawn as the tablature kalimba players read: one column per tine, laid out as on
+// the instrument (tab 1, the longest tine, in the middle, then alternately left and right),
+// time running upward from the bottom, a note head with its tab number on its tine's column,
+// the heads of a chord on one row. A long song continues in further columns of the page, left
+// to right. Sizes in pixels, y downward as in SVG and pictures.
+struct TabSheet {
+  struct Head {
+    int step = 0;
+    int tab = 0;
+    float x = 0, y = 0;
+  };
+  // One column of the page: its tines' x by tab (index 0 is tab 1), and its steps' top and bottom.
+  struct PageColumn {
+    std::vector<float> tineX;
+    float left = 0, right = 0, top = 0, bottom = 0;
+  };
+
+  std::string title;
+  std::vector<std::string> noteNames; // by tab, for the column labels
+  float width = 0, height = 0;
+  float headRadius = 9;
+  std::vector<PageColumn> columns;
+  std::vector<Head> heads; // in step order, a chord's from left to right
+  // Chords: the first and last head of each, for the line that joins them.
+  std::vector<std::pair<std::size_t, std::size_t>> chords;
+
+  // Lays a song out on pages up to `maxHeight` tall. Tab numbers past the model wrap as the
+  // player does; a skip step takes half a row, others rows by their length in default steps.
+  static TabSheet Layout(const Tabs& song, float maxHeight = 1000);
+
+  // The sheet as an SVG document: the title, the tine columns (class "tine", data-tab), and a
+  // group of class "head" (data-step, data-tab) per note head: its circle and its number.
+  std::string Svg() const;
+};
+
+} // namespace kalimba

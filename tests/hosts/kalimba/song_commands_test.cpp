@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/render/image/png_file.h"
+#include "tabs/note_recorder.h"
+#include "tabs/tab_sheet.h"
+#include "tabs/tabs.h"
+#include "tests/hosts/kalimba/hand_midi.h"
+#include "tests/hosts/kalimba/run_command.h"
+#include "tests/support/temp_folder.h"
+
+namespace kalimba {
+namespace {
+
+using namespace hand_midi;
+
+class SongCommands : public ::testing::Test {
+protected:
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  void writeBytes(const std::string& name, const Bytes& bytes) const {
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  testing::CommandResult kalimba(const std::string& args) const {
+    return testing::runCommand("'" + testing::kExe + "' " + args);
+  }
+
+  testing::TempFolder scratch_{"kalimba-song-commands"};
+  const std::filesystem::path& folder_ = scratch_.path();
+};
+
+TEST_F(SongCommands, AMidiFileBecomesASongThatPlaysAndGoesBackToMidi) {
+  writeBytes("duet.mid", duetFile());
+  auto r = kalimba("tabs from-midi '" + path("duet.mid") + "' --out '" + path("duet.json") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("read 6 notes: kept 6 (0 moved by an octave), dropped 0; transposed "
+                          "+0; 3 steps, 1.500 s"),
+            std::string::npos)
+      << r.output;
+  r = kalimba("tabs print '" + path("duet.json") + "'");
+  EXPECT_EQ(r.output, "1-3-5,2,1-3\n");
+
+  // The lesson takes the file by its path, like a shipped song.
+  r = kalimba("lesson '" + path("duet.json") + "' --preview on");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("lesson duet (Duet): song"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("3 steps on the 17-tine model"), std::string::npos) << r.output;
+
+  r = kalimba("tabs to-midi '" + path("duet.json") + "' --out '" + path("back.mid") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = kalimba("midi '" + path("back.mid") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("format 1, division 480, 2 tracks in header"), std::string::npos)
+      << r.output;
+}
+
+TEST_F(SongCommands, RefusalsWriteNothing) {
+  // Only drums: no melody to choose.
+  std::vector<HandEvent> drums;
+  handNote(drums, 0, 48, 60, 9);
+  writeBytes("drums.mid", midi_fixtures::cat({midi_fixtures::header(1, 1), handTrack(drums)}));
+  Bytes smpte = duetFile();
+  smpte[12] = 0xE7;
+  smpte[13] = 0x28;
+  writeBytes("smpte.mid", smpte);
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"drums.mid", 1, "no note of the melody can be played on the 17-tine model"},
+      {"smpte.mid", 1, "SMPTE"},
+      {"duet.mid --channel 4", 1, "channel 4 has no note"},
+      {"duet.mid --track 1 --channel 2", 2, "exclude each other"},
+      {"duet.mid --grid 1/4", 2, "--grid"},
+      {"duet.mid --transpose 60", 2, "--transpose"},
+  };
+  writeBytes("duet.mid", duetFile());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto r = kalimba("tabs from-midi " + path(c.args) + " --out '" + path("out.json") + "'");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(path("out.json")));
+  }
+}
+
+TEST_F(SongCommands, TuningsChangeWhatTheTinesSound) {
+  auto r = kalimba("play --model 11 --tuning g-major --taps 0:1,0.3:7");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("tine 1  G3"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("tine 7  F#4"), std::string::npos) << r.output;
+
+  r = kalimba("play --model 11 --tuning 'A3,C4,D4' --taps 0:1");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("the 11-tine model needs 11"), std::string::npos) << r.output;
+  EXPECT_EQ(kalimba("play --tuning H2 --taps 0:1").exitCode, 2);
+
+  // A shipped song plays by tab number: Mary's first tab, 3, is B3 on a G major model.
+  r = kalimba("lesson mary_had_a_little_lamb --preview on --seconds 4 --json --tuning g-major");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("\"note\": \"B3\""), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("\"note\": \"E4\""), std::string::npos) << r.output;
+}
+
+TEST_F(SongCommands, SheetsAsSvgAndPng) {
+  Tabs song;
+  song.Name = "Sheet";
+  song.totalNotes = 11;
+  appendTextForm("1,2-3,11", song.tabs, 11);
+  const std::string text = R"({"type": "Tabs", "fields": {"Name": "Sheet", "totalNotes": 11,
+    "tabs": [{"TabNumsInts": [1]}, {"TabNumsInts": [2, 3]}, {"TabNumsInts": [11]}]}})";
+  std::ofstream(folder_ / "sheet.json") << text;
+
+  auto r = kalimba("tabs sheet '" + path("sheet.json") + "' --out '" + path("sheet.svg") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("4 note heads in 1 columns"), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(path("sheet.svg")));
+
+  r = kalimba("tabs sheet '" + path("sheet.json") + "' --out '" + path("sheet.png") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Image picture = readPng(path("sheet.png"));
+  const TabSheet layout = TabSheet::Layout(song);
+  ASSERT_EQ(picture.width, int(std::ceil(layout.width)));
+  ASSERT_EQ(picture.height, int(std::ceil(layout.height)));
+  const auto brightness = [&](float x, float y) {
+    const std::size_t at = (std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 4;
+    return int(picture.rgba[at]) + picture.rgba[at + 1] + picture.rgba[at + 2];
+  };
+  // A head's rim is dark (its middle holds its number); the board between tines is light.
+  for (const TabSheet::Head& head : layout.heads)
+    EXPECT_LT(brightness(head.x - layout.headRadius + 3, head.y), 200) << head.tab;
+  const auto& column = layout.columns[0];
+  EXPECT_GT(brightness((column.tineX[0] + column.tineX[2]) / 2, column.top + 10), 600);
+
+  EXPECT_EQ(
+      kalimba("tabs sheet '" + path("sheet.json") + "' --out '" + path("sheet.pdf") + "'").exitCode,
+      2);
+}
+
+} // namespace
+} // namespace kalimba
