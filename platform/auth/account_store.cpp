@@ -1,0 +1,435 @@
+#include "platform/auth/account_store.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "platform/auth/auth_support.h"
+#include "platform/core/log.h"
+#include "platform/data/file_ops.h"
+
+namespace kalimba::auth {
+
+namespace {
+
+[[noreturn]] void storeFailure(sqlite3* db, std::string_view what) {
+  std::string message(what);
+  if (db) {
+    message += ": ";
+    message += sqlite3_errmsg(db);
+  }
+  throw AuthError(kStorageFailure, message);
+}
+
+// One prepared statement; values are only ever bound, never spliced into the SQL.
+class StoreStatement {
+public:
+  StoreStatement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+      storeFailure(db, "cannot prepare a statement");
+  }
+  ~StoreStatement() { sqlite3_finalize(stmt_); }
+  StoreStatement(const StoreStatement&) = delete;
+  StoreStatement& operator=(const StoreStatement&) = delete;
+
+  StoreStatement& bind(int index, std::string_view text) {
+    check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  StoreStatement& bind(int index, long long value) {
+    check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+  }
+  // True while there is a row; false when done. Throws on failure; a broken UNIQUE constraint
+  // comes back as SQLITE_CONSTRAINT through `constraint`.
+  bool step(bool* constraint = nullptr) {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+      return true;
+    if (rc == SQLITE_DONE)
+      return false;
+    if (constraint && (rc & 0xff) == SQLITE_CONSTRAINT) {
+      *constraint = true;
+      return false;
+    }
+    storeFailure(db_, "the store could not be read or written");
+  }
+  std::string text(int column) const {
+    auto p = sqlite3_column_text(stmt_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+  }
+  long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+private:
+  void check(int rc) {
+    if (rc != SQLITE_OK)
+      storeFailure(db_, "cannot bind a value");
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void execStoreSql(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : "unknown";
+    sqlite3_free(error);
+    throw AuthError(kStorageFailure, "the store could not be changed: " + message);
+  }
+}
+
+int storeVersion(sqlite3* db) {
+  StoreStatement version(db, "PRAGMA user_version");
+  return version.step() ? static_cast<int>(version.integer(0)) : 0;
+}
+
+constexpr const char* kCreateVersion1 =
+    "CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+    " password_hash TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '',"
+    " photo_url TEXT NOT NULL DEFAULT '', email_verified INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY,"
+    " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE);"
+    "PRAGMA user_version = 1;";
+constexpr const char* kVersion1To2 =
+    "ALTER TABLE users ADD COLUMN failed_signins INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE users ADD COLUMN last_failed_at INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE sessions ADD COLUMN created_at INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX sessions_by_user ON sessions(user_id);"
+    "CREATE TABLE reset_tokens (token_hash TEXT PRIMARY KEY,"
+    " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+    " expires_at INTEGER NOT NULL);"
+    "PRAGMA user_version = 2;";
+
+long long secondsOf(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+// How long an account that failed `failures` times in a row refuses sign-ins after the last
+// failure: nothing for the first few, then doubling from a second up to fifteen minutes.
+long long storeLockoutSeconds(long long failures) {
+  if (failures < AccountStore::kFreeFailures)
+    return 0;
+  long long shift = std::min<long long>(failures - AccountStore::kFreeFailures, 10);
+  return std::min<long long>(1LL << shift, 900);
+}
+
+User userFromRow(const StoreStatement& row, int first = 0) {
+  User user;
+  user.userId = std::to_string(row.integer(first));
+  user.email = row.text(first + 1);
+  user.displayName = row.text(first + 2);
+  user.photoUrl = row.text(first + 3);
+  user.emailVerified = row.integer(first + 4) != 0;
+  return user;
+}
+
+} // namespace
+
+struct AccountStore::Connection {
+  sqlite3* db = nullptr;
+  ~Connection() { sqlite3_close_v2(db); }
+};
+
+AccountStore::AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock)
+    : file_(std::move(file)), limits_(limits), clock_(std::move(clock)) {}
+
+AccountStore::~AccountStore() = default;
+
+std::chrono::system_clock::time_point AccountStore::now() const {
+  return clock_ ? clock_() : std::chrono::system_clock::now();
+}
+
+DependencyStatus AccountStore::check() const {
+  struct stat info {};
+  if (::stat(file_.c_str(), &info) != 0)
+    return errno == EACCES ? DependencyStatus::UnavailableMissingPermission
+                           : DependencyStatus::UnavailableMissing;
+  if (!S_ISREG(info.st_mode))
+    return DependencyStatus::UnavailableInvalid;
+  if (::access(file_.c_str(), R_OK | W_OK) != 0)
+    return DependencyStatus::UnavailableMissingPermission;
+  // Others may not read the accounts: repair tightens the mode.
+  if ((info.st_mode & 077) != 0)
+    return DependencyStatus::UnavailableInvalid;
+  if (info.st_size == 0)
+    return DependencyStatus::UnavailableMissing;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  Connection holder{db};
+  if (rc != SQLITE_OK)
+    return DependencyStatus::UnavailableInvalid;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK)
+    return DependencyStatus::UnavailableInvalid;
+  int version = -1;
+  if (sqlite3_step(stmt) == SQLITE_ROW)
+    version = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  if (version < 0 || version > kSchemaVersion)
+    return DependencyStatus::UnavailableInvalid;
+  if (version == 0)
+    return DependencyStatus::UnavailableMissing;
+  if (version < kSchemaVersion)
+    return DependencyStatus::UnavailableUpdaterequired;
+  return DependencyStatus::Available;
+}
+
+void AccountStore::repair() {
+  std::lock_guard lock(mutex_);
+  connection_.reset();
+  std::error_code ec;
+  if (!file_.parent_path().empty())
+    std::filesystem::create_directories(file_.parent_path(), ec);
+  if (check() == DependencyStatus::UnavailableInvalid && std::filesystem::exists(file_, ec)) {
+    // Not a database (or one of a newer build, or readable by others): a database of ours that
+    // merely has a loose mode is tightened below; anything else is kept aside, never deleted.
+    bool loose = false;
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077)) {
+      ::chmod(file_.c_str(), 0600);
+      loose = check() != DependencyStatus::UnavailableInvalid;
+    }
+    if (!loose) {
+      auto aside = file_;
+      aside += ".broken";
+      for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
+        aside = numberedPath(file_, n);
+        aside += ".broken";
+      }
+      Log::error("The account store " + file_.string() + " is unreadable; kept as " +
+                 aside.string());
+      std::filesystem::rename(file_, aside, ec);
+      if (ec)
+        throw AuthError(kStorageFailure, "cannot move the unreadable store aside: " + ec.message());
+      for (const char* suffix : {"-wal", "-shm"}) {
+        auto side = file_;
+        side += suffix;
+        std::filesystem::remove(side, ec);
+      }
+    }
+  }
+  // Made here with mode 0600 so that SQLite, which gives its -wal and -shm files the mode of the
+  // database, never makes any of them readable by others.
+  int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw AuthError(kStorageFailure, "cannot create " + file_.string());
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto side = file_;
+    side += suffix;
+    ::chmod(side.c_str(), 0600);
+  }
+
+  auto& c = connection();
+  execStoreSql(c.db, "BEGIN IMMEDIATE");
+  try {
+    int version = storeVersion(c.db);
+    if (version == 0) {
+      execStoreSql(c.db, kCreateVersion1);
+      version = 1;
+    }
+    if (version == 1)
+      execStoreSql(c.db, kVersion1To2);
+    execStoreSql(c.db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+AccountStore::Connection& AccountStore::connection() {
+  if (connection_)
+    return *connection_;
+  auto c = std::make_unique<Connection>();
+  if (sqlite3_open_v2(file_.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    storeFailure(c->db, "cannot open the account store");
+  sqlite3_busy_timeout(c->db, 5000);
+  execStoreSql(c->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                      " PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON;");
+  int version = storeVersion(c->db);
+  connection_ = std::move(c);
+  if (version > kSchemaVersion) {
+    connection_.reset();
+    throw AuthError(kStorageFailure, "the account store is of a newer version");
+  }
+  return *connection_;
+}
+
+std::string AccountStore::hashPassword(const std::string& password) const {
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(hash, password.data(), password.size(), limits_.opsLimit,
+                        limits_.memLimit) != 0)
+    throw AuthError(kStorageFailure, "out of memory while hashing the password");
+  return hash;
+}
+
+AccountStore::Session AccountStore::newSession(long long userRow) {
+  auto& c = connection();
+  auto token = randomToken();
+  StoreStatement insert(c.db,
+                        "INSERT INTO sessions (token_hash, user_id, created_at) VALUES (?, ?, ?)");
+  insert.bind(1, tokenDigest(token)).bind(2, userRow).bind(3, secondsOf(now()));
+  insert.step();
+  StoreStatement select(c.db, "SELECT id, email, display_name, photo_url, email_verified"
+                              " FROM users WHERE id = ?");
+  select.bind(1, userRow);
+  if (!select.step())
+    throw AuthError(kUserNotFound, "the account is gone");
+  return {userFromRow(select), std::move(token)};
+}
+
+AccountStore::Session AccountStore::createUser(const std::string& email,
+                                               const std::string& password) {
+  checkEmail(email);
+  checkNewPassword(password);
+  auto hash = hashPassword(password);
+  std::lock_guard lock(mutex_);
+  auto& c = connection();
+  StoreStatement insert(c.db, "INSERT INTO users (email, password_hash) VALUES (?, ?)");
+  insert.bind(1, email).bind(2, hash);
+  bool taken = false;
+  insert.step(&taken);
+  if (taken)
+    throw AuthError(kEmailInUse, "the e-mail address is already in use");
+  return newSession(sqlite3_last_insert_rowid(c.db));
+}
+
+AccountStore::Session AccountStore::signIn(const std::string& email, const std::string& password) {
+  if (email.empty() || password.empty())
+    throw AuthError(kInvalidArgument, "the e-mail address and the password are needed");
+  long long row = 0;
+  std::string hash;
+  {
+    std::lock_guard lock(mutex_);
+    auto& c = connection();
+    StoreStatement select(c.db, "SELECT id, password_hash, failed_signins, last_failed_at"
+                                " FROM users WHERE email = ?");
+    select.bind(1, email);
+    if (!select.step())
+      throw AuthError(kUserNotFound, "no account has this e-mail address");
+    row = select.integer(0);
+    hash = select.text(1);
+    if (secondsOf(now()) < select.integer(3) + storeLockoutSeconds(select.integer(2)))
+      throw AuthError(kTooManyAttempts, "too many failed sign-ins; try again later");
+  }
+  bool right = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  std::lock_guard lock(mutex_);
+  auto& c = connection();
+  if (!right) {
+    StoreStatement fail(c.db, "UPDATE users SET failed_signins = failed_signins + 1,"
+                              " last_failed_at = ? WHERE id = ?");
+    fail.bind(1, secondsOf(now())).bind(2, row);
+    fail.step();
+    throw AuthError(kWrongPassword, "the password is wrong");
+  }
+  StoreStatement reset(c.db, "UPDATE users SET failed_signins = 0 WHERE id = ?");
+  reset.bind(1, row);
+  reset.step();
+  return newSession(row);
+}
+
+std::optional<User> AccountStore::userOfSession(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  auto& c = connection();
+  StoreStatement select(c.db, "SELECT users.id, users.email, users.display_name, users.photo_url,"
+                              " users.email_verified FROM sessions JOIN users"
+                              " ON users.id = sessions.user_id WHERE sessions.token_hash = ?");
+  select.bind(1, tokenDigest(token));
+  if (!select.step())
+    return std::nullopt;
+  return userFromRow(select);
+}
+
+void AccountStore::endSession(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  StoreStatement remove(connection().db, "DELETE FROM sessions WHERE token_hash = ?");
+  remove.bind(1, tokenDigest(token));
+  remove.step();
+}
+
+User AccountStore::updateProfile(const std::string& sessionToken, const std::string& displayName,
+                                 const std::string& photoUrl) {
+  auto user = userOfSession(sessionToken);
+  if (!user)
+    throw AuthError(kNotSignedIn, "nobody is signed in");
+  std::lock_guard lock(mutex_);
+  StoreStatement update(connection().db,
+                        "UPDATE users SET display_name = ?, photo_url = ? WHERE id = ?");
+  update.bind(1, displayName).bind(2, photoUrl).bind(3, std::stoll(user->userId));
+  update.step();
+  user->displayName = displayName;
+  user->photoUrl = photoUrl;
+  return *user;
+}
+
+std::string AccountStore::createResetToken(const std::string& email) {
+  checkEmail(email);
+  std::lock_guard lock(mutex_);
+  auto& c = connection();
+  StoreStatement select(c.db, "SELECT id FROM users WHERE email = ?");
+  select.bind(1, email);
+  if (!select.step())
+    throw AuthError(kUserNotFound, "no account has this e-mail address");
+  auto row = select.integer(0);
+  auto token = randomToken();
+  StoreStatement prune(c.db, "DELETE FROM reset_tokens WHERE expires_at <= ?");
+  prune.bind(1, secondsOf(now()));
+  prune.step();
+  StoreStatement insert(
+      c.db, "INSERT INTO reset_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
+  insert.bind(1, tokenDigest(token)).bind(2, row).bind(3, secondsOf(now() + kResetTokenLifetime));
+  insert.step();
+  return token;
+}
+
+void AccountStore::confirmReset(const std::string& token, const std::string& newPassword) {
+  checkNewPassword(newPassword);
+  auto digest = tokenDigest(token);
+  long long row = 0;
+  {
+    std::lock_guard lock(mutex_);
+    StoreStatement select(connection().db,
+                          "SELECT user_id, expires_at FROM reset_tokens WHERE token_hash = ?");
+    select.bind(1, digest);
+    if (!select.step() || secondsOf(now()) >= select.integer(1))
+      throw AuthError(kInvalidToken, "the reset token is unknown, used or expired");
+    row = select.integer(0);
+  }
+  auto hash = hashPassword(newPassword);
+  std::lock_guard lock(mutex_);
+  auto& c = connection();
+  execStoreSql(c.db, "BEGIN IMMEDIATE");
+  try {
+    // Used up here, under the lock, so two confirmations of one token cannot both pass.
+    StoreStatement use(c.db, "DELETE FROM reset_tokens WHERE token_hash = ?");
+    use.bind(1, digest);
+    use.step();
+    if (sqlite3_changes(c.db) != 1)
+      throw AuthError(kInvalidToken, "the reset token is unknown, used or expired");
+    StoreStatement update(c.db, "UPDATE users SET password_hash = ?, failed_signins = 0"
+                                " WHERE id = ?");
+    update.bind(1, hash).bind(2, row);
+    update.step();
+    StoreStatement sessions(c.db, "DELETE FROM sessions WHERE user_id = ?");
+    sessions.bind(1, row);
+    sessions.step();
+    execStoreSql(c.db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+} // namespace kalimba::auth

@@ -1,0 +1,77 @@
+#pragma once
+
+// The accounts in one SQLite file: users with their argon2id password hashes, sessions and reset
+// tokens by their SHA-256 only. Every member may be called from any thread; password hashes are
+// computed outside the store's lock, so sign-ins on several threads hash at once.
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/auth/auth_service.h"
+#include "platform/auth/embedded_auth_service.h"
+
+struct sqlite3;
+
+namespace kalimba::auth {
+
+class AccountStore {
+public:
+  // The schema this build reads and writes (PRAGMA user_version). Version 1 had no reset tokens
+  // and no count of failed sign-ins.
+  static constexpr int kSchemaVersion = 2;
+  // Failed sign-ins in a row an account takes before further attempts are refused for a while.
+  static constexpr int kFreeFailures = 5;
+  static constexpr std::chrono::seconds kResetTokenLifetime{3600};
+
+  AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock);
+  ~AccountStore();
+  AccountStore(const AccountStore&) = delete;
+  AccountStore& operator=(const AccountStore&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+
+  // Whether the file can be used as it is; opens it read-only and reads its version.
+  DependencyStatus check() const;
+  // Creates the file (mode 0600, WAL) or migrates it to kSchemaVersion. A file that is not a
+  // database is moved aside ("accounts.db.broken") and a new one made. Throws AuthError
+  // kStorageFailure.
+  void repair();
+
+  struct Session {
+    User user;
+    std::string token;
+  };
+  // Each throws AuthError with the service's codes.
+  Session createUser(const std::string& email, const std::string& password);
+  Session signIn(const std::string& email, const std::string& password);
+  std::optional<User> userOfSession(const std::string& token);
+  void endSession(const std::string& token);
+  User updateProfile(const std::string& sessionToken, const std::string& displayName,
+                     const std::string& photoUrl);
+  // The token of a new password reset for the account of `email`: the mail carries it, the store
+  // keeps its digest and when it expires.
+  std::string createResetToken(const std::string& email);
+  // Sets the password and ends every session of the account; the token is used up.
+  void confirmReset(const std::string& token, const std::string& newPassword);
+
+  std::string hashPassword(const std::string& password) const;
+
+private:
+  struct Connection;
+  Connection& connection(); // opened on first use; under mutex_
+  std::chrono::system_clock::time_point now() const;
+  Session newSession(long long userRow);
+
+  std::filesystem::path file_;
+  PasswordLimits limits_;
+  AuthClock clock_;
+  std::mutex mutex_;
+  std::unique_ptr<Connection> connection_;
+};
+
+} // namespace kalimba::auth

@@ -1,0 +1,88 @@
+#pragma once
+
+// What the account tests share: a service on a fresh store with the cheapest hashes and a clock
+// the test moves, and reading the error code of a failed operation.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/auth/embedded_auth_service.h"
+#include "tests/support/temp_folder.h"
+
+namespace kalimba::auth::testing {
+
+// The error code of a finished operation: 0 for success, -1 for a cancellation or an error of
+// another type.
+template <class T> int codeOf(const OperationPtr<T>& op) {
+  if (op->state() == OperationState::Succeeded)
+    return 0;
+  if (op->state() != OperationState::Failed)
+    return -1;
+  try {
+    std::rethrow_exception(op->error());
+  } catch (const AuthError& e) {
+    return e.code();
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Waits for an operation run by worker threads (tests that run inline find it done).
+template <class T> const OperationPtr<T>& finished(const OperationPtr<T>& op) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!op->done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  return op;
+}
+
+struct FakeAuthClock {
+  std::shared_ptr<std::atomic<long long>> seconds =
+      std::make_shared<std::atomic<long long>>(1'800'000'000);
+  AuthClock clock() const {
+    return [s = seconds] {
+      return std::chrono::system_clock::time_point(std::chrono::seconds(s->load()));
+    };
+  }
+  void advance(long long by) { *seconds += by; }
+};
+
+inline EmbeddedAuthOptions quickOptions(const std::filesystem::path& data,
+                                        const FakeAuthClock& clock, int threads = 0) {
+  EmbeddedAuthOptions options;
+  options.dataFolder = data;
+  options.limits = PasswordLimits::minimum();
+  options.hashThreads = threads;
+  options.clock = clock.clock();
+  return options;
+}
+
+// A service whose store has been made.
+inline std::shared_ptr<AuthService> readyService(const EmbeddedAuthOptions& options) {
+  auto service = makeEmbeddedAuthService(options);
+  finished(service->fixDependencies());
+  return service;
+}
+
+inline unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return 07777;
+  return info.st_mode & 0777;
+}
+
+// Runs SQL on a store file with SQLite itself, the way a test sets up an old or broken store.
+inline void runSql(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+} // namespace kalimba::auth::testing
