@@ -18,6 +18,7 @@
 #include "platform/ui/ui_panel.h"
 #include "shell/activity_pixel.h"
 #include "shell/no_internet_screen.h"
+#include "tests/accounts/embedded_service.h"
 #include "tests/accounts/fake_auth_service.h"
 #include "tests/support/world_fixture.h"
 
@@ -28,12 +29,13 @@ using Call = testing::FakeAuthService::Call;
 using Fake = testing::FakeAuthService;
 using Page = LoginRegistrationPageType;
 
-// The shipped account screen over the shipped message screens, on a service in memory.
-class AccountScreen : public testing::WorldFixture {
+// The shipped account screen over the shipped message screens, on a given service.
+class AccountScreenOn : public testing::WorldFixture {
 protected:
-  AccountScreen() : assets(AppFolders::current().content()) {
+  explicit AccountScreenOn(std::shared_ptr<auth::AuthService> service)
+      : assets(AppFolders::current().content()) {
     registerAccountsTypes();
-    world().state<auth::AuthProvider>().service = service;
+    world().state<auth::AuthProvider>().service = std::move(service);
     auto made = std::make_unique<SimulatedReachability>();
     net = made.get();
     Reachability::install(world(), std::move(made));
@@ -71,20 +73,38 @@ protected:
   }
 
   Assets assets;
-  std::shared_ptr<Fake> service = std::make_shared<Fake>();
   SimulatedReachability* net = nullptr;
   UserRegistrationScreen* screen = nullptr;
 };
 
+struct StoreHolder {
+  testing::EmbeddedService store;
+};
+
+// On the real embedded service.
+class AccountScreen : protected StoreHolder, public AccountScreenOn {
+protected:
+  AccountScreen() : AccountScreenOn(store.service) {}
+};
+
+// On a service in memory, for held operations, injected outcomes and counted calls.
+struct FakeHolder {
+  std::shared_ptr<Fake> service = std::make_shared<Fake>();
+};
+class AccountScreenOnFake : protected FakeHolder, public AccountScreenOn {
+protected:
+  AccountScreenOnFake() : AccountScreenOn(FakeHolder::service) {}
+};
+
 TEST_F(AccountScreen, OpensOnTheFirstPageUnlessSomebodyIsSignedIn) {
   EXPECT_EQ(alpha(screen->mainPanel), 0.0f);
-  service->addAccount("ann@host.org", "hunter22");
-  service->signInAs("ann@host.org");
+  store.addAccount("ann@host.org", "hunter22");
+  store.service->signInWithCredential({"ann@host.org", "hunter22"});
   screen->Open();
   step();
   EXPECT_EQ(alpha(screen->mainPanel), 0.0f) << "stays closed";
 
-  service->signOut();
+  store.service->signOut();
   screen->Open();
   step();
   EXPECT_EQ(alpha(screen->mainPanel), 1.0f) << "at once";
@@ -224,7 +244,7 @@ TEST_F(AccountScreen, MismatchedPasswordsEmptyBothFields) {
   EXPECT_FALSE(good(confirm) || wrong(confirm)) << "the confirmation's markers never show";
 }
 
-TEST_F(AccountScreen, InvalidInputAtATapDoesNothing) {
+TEST_F(AccountScreenOnFake, InvalidInputAtATapDoesNothing) {
   openAt(&UserRegistrationScreen::GoToRegistrationTap);
   struct Case {
     const char *name, *email, *pass, *confirm;
@@ -249,41 +269,57 @@ TEST_F(AccountScreen, InvalidInputAtATapDoesNothing) {
 }
 
 TEST_F(AccountScreen, RegistrationResultsShowTheirLines) {
-  service->addAccount("used@host.org", "secret1");
+  store.addAccount("used@host.org", "secret1");
   struct Case {
     const char* email;
     const char* password;
     std::string UserRegistrationScreen::*term; // null: closes
-    bool injectNotRegistered = false;
   };
   using S = UserRegistrationScreen;
   const Case cases[] = {
       {"used@host.org", "secret1", &S::userAlreadyRegisteredTerm},
       {"new@host.org", "short", &S::passwordIsWeakTerm},
-      {"new@host.org", "secret1", &S::unknownErrorTerm, true},
       {"new@host.org", "secret1", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.email);
     openAt(&UserRegistrationScreen::GoToRegistrationTap);
-    if (c.injectNotRegistered)
-      service->inject(Call::CreateUser, Fake::fail(auth::AuthError(auth::kUserNotFound, "")));
     fillRegistration("Ann", c.email, c.password, c.password);
-    service->hold(true);
     screen->OnRegisterTap();
-    EXPECT_TRUE(busy());
-    step();
-    service->hold(false);
-    service->release();
     step();
     EXPECT_FALSE(busy());
     EXPECT_EQ(error(), c.term ? screen->*c.term : "");
     EXPECT_EQ(alpha(screen->mainPanel), c.term ? 1.0f : 0.0f);
   }
+  EXPECT_EQ(CloudBackend::Instance(world()).User()->displayName, "Ann");
+}
+
+TEST_F(AccountScreenOnFake, TheIndicatorShowsWhileAnOperationIsPendingAndOtherResultsAreUnknown) {
+  openAt(&UserRegistrationScreen::GoToRegistrationTap);
+  service->inject(Call::CreateUser, Fake::fail(auth::AuthError(auth::kUserNotFound, "")));
+  fillRegistration("Ann", "ann@host.org", "secret1", "secret1");
+  service->hold(true);
+  screen->OnRegisterTap();
+  EXPECT_TRUE(busy());
+  step(3);
+  EXPECT_TRUE(busy());
+  service->hold(false);
+  service->release();
+  step();
+  EXPECT_FALSE(busy());
+  EXPECT_EQ(error(), screen->unknownErrorTerm);
+
+  screen->GoToLoginTap();
+  type(screen->loginPageUserEmail, "ann@host.org");
+  type(screen->loginPageUserPassword, "secret1");
+  service->inject(Call::SignIn, Fake::cancel());
+  screen->OnLoginTap();
+  EXPECT_EQ(error(), screen->networkConnectionProblemTerm);
+  EXPECT_FALSE(busy());
 }
 
 TEST_F(AccountScreen, WrongPasswordHintsPileUpAndOpenTheForgottenPasswordPage) {
-  service->addAccount("ann@host.org", "secret1");
+  store.addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::GoToLoginTap);
   type(screen->loginPageUserEmail, "ann@host.org");
   for (int i = 1; i <= 2; ++i) {
@@ -308,9 +344,6 @@ TEST_F(AccountScreen, WrongPasswordHintsPileUpAndOpenTheForgottenPasswordPage) {
 
   type(screen->loginPageUserEmail, "ann@host.org");
   type(screen->loginPageUserPassword, "secret1");
-  service->inject(Call::SignIn, Fake::cancel());
-  screen->OnLoginTap();
-  EXPECT_EQ(error(), screen->networkConnectionProblemTerm);
   screen->OnLoginTap();
   step();
   EXPECT_EQ(alpha(screen->mainPanel), 0.0f);
@@ -318,7 +351,7 @@ TEST_F(AccountScreen, WrongPasswordHintsPileUpAndOpenTheForgottenPasswordPage) {
 }
 
 TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
-  service->addAccount("ann@host.org", "secret1");
+  store.addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::OnGoToForgetTap);
   type(screen->forgetPassPageUserEmail, "bob@host.org");
   screen->OnSendTap();
@@ -332,10 +365,10 @@ TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
   EXPECT_EQ(screen->loginPageUserPassword.input->value(), "");
   EXPECT_EQ(hint(), screen->emailSendTerm);
   EXPECT_EQ(error(), "");
-  EXPECT_EQ(service->calls(Call::Reset), 2);
+  EXPECT_EQ(store.mail(), std::vector<std::string>{"Reset your password"});
 }
 
-TEST_F(AccountScreen, ARemoteServiceChecksTheNetworkBeforeEachOperation) {
+TEST_F(AccountScreenOnFake, ARemoteServiceChecksTheNetworkBeforeEachOperation) {
   CloudBackend::setServiceUrl(world(), "https://accounts.example.org");
   service->addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::GoToLoginTap);
@@ -365,7 +398,7 @@ TEST_F(AccountScreen, ARemoteServiceChecksTheNetworkBeforeEachOperation) {
 }
 
 TEST_F(AccountScreen, APersonLogsInWithPointerAndKeys) {
-  service->addAccount("ann@host.org", "secret1");
+  store.addAccount("ann@host.org", "secret1");
   screen->Open();
   step();
   const auto click = [&](const char* path) {
@@ -395,6 +428,8 @@ TEST_F(AccountScreen, APersonLogsInWithPointerAndKeys) {
   click("Login/Login");
   EXPECT_EQ(alpha(screen->mainPanel), 0.0f);
   EXPECT_TRUE(CloudBackend::Instance(world()).isUserRegistered());
+  for (const LogLine& line : log().lines())
+    EXPECT_EQ(line.text.find("secret1"), std::string::npos) << line.text;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/cloud_backend.h"
+#include "tests/accounts/embedded_service.h"
 #include "tests/accounts/fake_auth_service.h"
 #include "tests/support/world_fixture.h"
 
@@ -81,62 +82,7 @@ TEST_F(BackendClient, ServiceErrorsMapToResultsWithOneCallbackEach) {
   }
 }
 
-TEST_F(BackendClient, LoginAndResetAgainstAccounts) {
-  service->addAccount("ann@host.org", "hunter22");
-  struct Case {
-    const char* email;
-    const char* password;
-    Result login;
-    Result reset;
-  };
-  const Case cases[] = {
-      {"ann@host.org", "hunter22", Result::SUCCESS, Result::SUCCESS},
-      {"ann@host.org", "hunter2", Result::WRONG_PASSWORD, Result::SUCCESS},
-      {"bob@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
-      {"Ann@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.email) + " " + c.password);
-    results.clear();
-    backend->Login(c.email, c.password, collect());
-    backend->RemindPassword(c.email, collect());
-    step(2);
-    EXPECT_EQ(results, (std::vector<Result>{c.login, c.reset}));
-  }
-}
-
-TEST_F(BackendClient, RegistrationSignsInNamesAndAsksForVerification) {
-  backend->Register("Ann", "ann@host.org", "hunter22", collect());
-  step();
-  EXPECT_EQ(results, std::vector<Result>{Result::SUCCESS});
-  ASSERT_TRUE(backend->isUserRegistered());
-  EXPECT_EQ(backend->User()->displayName, "Ann");
-  EXPECT_EQ(backend->User()->photoUrl, "https://example.invalid/photo.png") << "kept";
-  EXPECT_EQ(service->calls(Call::Verification), 1);
-}
-
-TEST_F(BackendClient, RefusedRegistrationRequestsNoMailAndNoProfile) {
-  service->addAccount("ann@host.org", "hunter22");
-  struct Case {
-    const char* email;
-    const char* password;
-    Result expected;
-  };
-  const Case cases[] = {{"ann@host.org", "another1", Result::ALREADY_REGISTERED},
-                        {"new@host.org", "12345", Result::WEAK_PASSWORD}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.email);
-    results.clear();
-    backend->Register("Ann", c.email, c.password, collect());
-    step();
-    EXPECT_EQ(results, std::vector<Result>{c.expected});
-  }
-  EXPECT_EQ(service->calls(Call::Verification), 0);
-  EXPECT_EQ(service->calls(Call::UpdateProfile), 0);
-  EXPECT_FALSE(backend->isUserRegistered());
-}
-
-TEST_F(BackendClient, AVerifiedUserGetsNoMailAndAFailedProfileUpdateIsAConnectionProblem) {
+TEST_F(BackendClient, AFailedProfileUpdateIsAConnectionProblemAndTheUserStaysSignedIn) {
   service->inject(Call::UpdateProfile, Fake::fail(auth::AuthError(auth::kStorageFailure, "")));
   backend->Register("Ann", "ann@host.org", "hunter22", collect());
   step();
@@ -205,6 +151,85 @@ TEST_F(BackendClient, PushMessagesAreLoggedWithoutTheTokenAndWithTheSenderEscape
   EXPECT_EQ(lines("Received a new message from: "),
             std::vector<std::string>{"Received a new message from: news\\x0aLoginRoutine 9"});
   EXPECT_EQ(lines("Initialize backend "), std::vector<std::string>{"Initialize backend "});
+}
+
+// The backend on the real embedded service, on a fresh store it repairs at start-up.
+class BackendOnStore : public testing::WorldFixture {
+protected:
+  BackendOnStore() {
+    world().state<auth::AuthProvider>().service = store.service;
+    backend = &CloudBackend::Instance(world());
+    step();
+  }
+  std::function<void(Result)> collect() {
+    return [this](Result r) { results.push_back(r); };
+  }
+
+  testing::EmbeddedService store;
+  CloudBackend* backend = nullptr;
+  std::vector<Result> results;
+};
+
+TEST_F(BackendOnStore, StartsUpOnAFreshStoreAndMapsItsCodes) {
+  ASSERT_NE(backend->auth(), nullptr) << "repaired, then initialised";
+  EXPECT_EQ(backend->dependencyStatus(), auth::DependencyStatus::Available);
+  EXPECT_TRUE(log().contains("Initialize backend "));
+  store.addAccount("ann@host.org", "hunter22");
+  struct Case {
+    const char* email;
+    const char* password;
+    Result login;
+    Result reset;
+  };
+  const Case cases[] = {
+      {"ann@host.org", "hunter2", Result::WRONG_PASSWORD, Result::SUCCESS},
+      {"bob@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
+      {"Ann@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
+      {" ann@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
+      {"ann@host.org", "hunter22", Result::SUCCESS, Result::SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.email) + " " + c.password);
+    results.clear();
+    backend->Login(c.email, c.password, collect());
+    backend->RemindPassword(c.email, collect());
+    step(2);
+    EXPECT_EQ(results, (std::vector<Result>{c.login, c.reset})) << "one callback each";
+  }
+  EXPECT_TRUE(backend->isUserRegistered());
+}
+
+TEST_F(BackendOnStore, RegistrationSignsInNamesAndAsksForVerification) {
+  backend->Register("Ann", "ann@host.org", "hunter22", collect());
+  step();
+  EXPECT_EQ(results, std::vector<Result>{Result::SUCCESS});
+  ASSERT_TRUE(backend->isUserRegistered());
+  EXPECT_EQ(backend->User()->displayName, "Ann");
+  EXPECT_EQ(backend->User()->email, "ann@host.org");
+  EXPECT_EQ(store.mail(), std::vector<std::string>{"Confirm your e-mail address"});
+}
+
+TEST_F(BackendOnStore, RefusedRegistrationRequestsNoMailAndNoProfile) {
+  store.addAccount("ann@host.org", "hunter22");
+  struct Case {
+    const char* email;
+    const char* password;
+    Result expected;
+  };
+  const Case cases[] = {{"ann@host.org", "another1", Result::ALREADY_REGISTERED},
+                        {"new@host.org", "12345", Result::WEAK_PASSWORD}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.email);
+    results.clear();
+    backend->Register("Mallory", c.email, c.password, collect());
+    step();
+    EXPECT_EQ(results, std::vector<Result>{c.expected});
+    EXPECT_FALSE(backend->isUserRegistered());
+  }
+  EXPECT_TRUE(store.mail().empty());
+  backend->Login("ann@host.org", "hunter22", collect());
+  ASSERT_TRUE(backend->isUserRegistered());
+  EXPECT_EQ(backend->User()->displayName, "") << "the account's profile is untouched";
 }
 
 class BackendWithout : public testing::WorldFixture {};
