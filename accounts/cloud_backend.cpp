@@ -24,11 +24,14 @@ struct CloudBackend::Shared {
   mutable std::mutex mutex;
   std::shared_ptr<auth::AuthService> auth;                                  // guarded by mutex
   auth::DependencyStatus status = auth::DependencyStatus::UnavailableOther; // guarded by mutex
+  bool ended = false;                                                       // guarded by mutex
 
-  void publish(std::shared_ptr<auth::AuthService> ready, auth::DependencyStatus checked) {
+  void publish(std::shared_ptr<auth::AuthService> ready, auth::DependencyStatus checked,
+               bool last) {
     std::lock_guard lock(mutex);
     auth = std::move(ready);
     status = checked;
+    ended = last;
   }
 };
 
@@ -187,6 +190,13 @@ std::optional<auth::User> CloudBackend::User() const {
   return service->currentUser();
 }
 
+bool CloudBackend::startUpEnded() const {
+  if (!shared_)
+    return false;
+  std::lock_guard lock(shared_->mutex);
+  return shared_->ended;
+}
+
 bool CloudBackend::isUserRegistered() const {
   return User().has_value();
 }
@@ -211,13 +221,14 @@ void CloudBackend::onStarted() {
   if (const auto* provider = world().findState<auth::AuthProvider>())
     shared_->service = provider->service;
   if (!shared_->service) {
+    shared_->publish(nullptr, auth::DependencyStatus::UnavailableOther, true);
     Log::error(std::string("Could not resolve all backend dependencies: ") +
                std::string(auth::nameOf(auth::DependencyStatus::UnavailableOther)));
     return;
   }
 
   const auth::DependencyStatus status = shared_->service->checkDependencies();
-  shared_->publish(nullptr, status);
+  shared_->publish(nullptr, status, false);
   if (status == auth::DependencyStatus::Available) {
     InitializeBackend(*shared_, status);
     return;
@@ -234,7 +245,7 @@ void CloudBackend::onStarted() {
       InitializeBackend(*shared, after);
       return;
     }
-    shared->publish(nullptr, after);
+    shared->publish(nullptr, after, true);
     Log::error(std::string("Could not resolve all backend dependencies: ") +
                std::string(auth::nameOf(after)));
   });
@@ -246,7 +257,7 @@ void CloudBackend::InitializeBackend(Shared& shared, auth::DependencyStatus stat
   auth::PushMessaging& messaging = shared.service->messaging();
   messaging.onTokenReceived([](const std::string& token) { OnTokenReceived(token); });
   messaging.onMessageReceived([](const auth::PushMessage& m) { OnMessageReceived(m); });
-  shared.publish(shared.service, status);
+  shared.publish(shared.service, status, true);
 }
 
 void CloudBackend::onFrame() {
@@ -263,22 +274,22 @@ void CloudBackend::OnMessageReceived(const auth::PushMessage& message) {
   Log::info("Received a new message from: " + escapedForLog(message.from));
 }
 
-void CloudBackend::HandleError(const std::exception_ptr& error, const ResultHandler& result) {
-  // The first error of the service's own type decides; a failure without one is a connection
-  // problem, so every operation calls back exactly once.
-  std::optional<int> code;
+CloudResult CloudBackend::resultOf(const std::exception_ptr& error) {
   for (const std::exception_ptr& inner : auth::flatten(error)) {
     try {
       std::rethrow_exception(inner);
     } catch (const auth::AuthError& e) {
       if (typeid(e) == typeid(auth::AuthError))
-        code = e.code();
+        return resultOfCode(e.code());
     } catch (...) {
     }
-    if (code)
-      break;
   }
-  result(code ? resultOfCode(*code) : CloudResult::CONNECTION_PROBLEM);
+  return CloudResult::CONNECTION_PROBLEM;
+}
+
+void CloudBackend::HandleError(const std::exception_ptr& error, const ResultHandler& result) {
+  // One callback whatever the failure holds, so every operation calls back exactly once.
+  result(resultOf(error));
 }
 
 void CloudBackend::Register(std::string name, std::string email, std::string password,

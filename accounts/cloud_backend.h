@@ -37,6 +37,9 @@ public:
   };
   using ResultHandler = std::function<void(CloudResult)>;
   static std::string_view nameOf(CloudResult result);
+  // What a failure of the service comes to: the first error of the service's own type decides
+  // by its code; a failure without one is a connection problem.
+  static CloudResult resultOf(const std::exception_ptr& error);
 
   struct Statics {
     Handle<CloudBackend> instance;
@@ -63,6 +66,8 @@ public:
   std::shared_ptr<auth::AuthService> auth() const;
   // The last dependency check's answer; UnavailableOther before the first.
   auth::DependencyStatus dependencyStatus() const;
+  // True once start-up is over, the backend initialised or not (a repair may still run before).
+  bool startUpEnded() const;
 
   // The signed-in user; empty while auth() is null or nobody is signed in.
   std::optional<auth::User> User() const;
