@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,32 +118,29 @@ TEST_F(AccountScreen, OpensOnTheFirstPageUnlessSomebodyIsSignedIn) {
 
 TEST_F(AccountScreen, PagesFadeAndCarryTheirFields) {
   openAt(nullptr);
+  UserRegistrationScreen& s = *screen;
   struct Case {
-    void (UserRegistrationScreen::*tap)();
+    std::function<void()> tap;
     Page page;
-    Handle<UiPanel> UserRegistrationScreen::*panel;
+    UiPanel* panel;
   };
   const Case cases[] = {
-      {&UserRegistrationScreen::GoToRegistrationTap, Page::REGISTRATION,
-       &UserRegistrationScreen::registerPanel},
-      {&UserRegistrationScreen::GoToLoginTap, Page::LOGIN, &UserRegistrationScreen::loginPanel},
-      {&UserRegistrationScreen::OnGoToForgetTap, Page::FORGET_PASSWORD,
-       &UserRegistrationScreen::remindPanel},
-      {&UserRegistrationScreen::OnBackToFirstPageTap, Page::FIRST,
-       &UserRegistrationScreen::firstPanel},
+      {[&] { s.GoToRegistrationTap(); }, Page::REGISTRATION, s.registerPanel.get()},
+      {[&] { s.GoToLoginTap(); }, Page::LOGIN, s.loginPanel.get()},
+      {[&] { s.OnGoToForgetTap(); }, Page::FORGET_PASSWORD, s.remindPanel.get()},
+      {[&] { s.OnBackToFirstPageTap(); }, Page::FIRST, s.firstPanel.get()},
   };
-  const Handle<UiPanel> UserRegistrationScreen::*all[] = {
-      &UserRegistrationScreen::firstPanel, &UserRegistrationScreen::registerPanel,
-      &UserRegistrationScreen::loginPanel, &UserRegistrationScreen::remindPanel};
+  UiPanel* const all[] = {s.firstPanel.get(), s.registerPanel.get(), s.loginPanel.get(),
+                          s.remindPanel.get()};
   for (const Case& c : cases) {
-    (screen->*c.tap)();
-    EXPECT_EQ(screen->page(), c.page);
+    c.tap();
+    EXPECT_EQ(s.page(), c.page);
     step(4);
-    EXPECT_GT(alpha(screen->*c.panel), 0.0f);
-    EXPECT_LT(alpha(screen->*c.panel), 1.0f) << "fading over 0.3 s";
+    EXPECT_GT(c.panel->alpha, 0.0f);
+    EXPECT_LT(c.panel->alpha, 1.0f) << "fading over 0.3 s";
     stepSeconds(0.3);
-    for (auto panel : all)
-      EXPECT_EQ(alpha(screen->*panel), panel == c.panel ? 1.0f : 0.0f);
+    for (UiPanel* panel : all)
+      EXPECT_EQ(panel->alpha, panel == c.panel ? 1.0f : 0.0f);
   }
 
   // Registration always starts empty.
