@@ -6,6 +6,7 @@
 #   midi_load    the MIDI loader tests' fixtures and the files of the mido comparison
 #   tab_text     the shipped songs in their text form
 #   song_load    content/songs     state_graph_load  content/graphs     scene_load  content/scenes
+#   auth_request a request body of each of the account server's endpoints
 # and the inputs that once failed (tests/fuzz/regressions/TARGET).
 # The runs below take about 60 s for midi_load and 55 s for the others together, one core each;
 # they run side by side, one per core.
@@ -17,12 +18,13 @@ cd "$(dirname "$0")/.."
 build=build/fuzz
 scale=${KALIMBA_FUZZ_SCALE:-1}
 declare -A runs=([midi_load]=80000 [tab_text]=200000 [song_load]=15000 [state_graph_load]=20000
-                 [scene_load]=15000)
+                 [scene_load]=15000 [auth_request]=100000)
 # The lesson scene is about 90 KB; the others' seeds are far smaller.
 declare -A max_len=([midi_load]=16384 [tab_text]=4096 [song_load]=16384 [state_graph_load]=16384
-                    [scene_load]=131072)
+                    [scene_load]=131072 [auth_request]=20000)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(midi_load tab_text song_load state_graph_load scene_load)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(midi_load tab_text song_load state_graph_load scene_load auth_request)
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALIMBA_FUZZ=ON \
   -DKALIMBA_WERROR=ON -DKALIMBA_TESTS=OFF -DKALIMBA_BENCHMARKS=OFF \
@@ -49,6 +51,15 @@ seeds_of() {
     song_load) cp content/songs/*.json "$seeds" ;;
     state_graph_load) cp content/graphs/*.json "$seeds" ;;
     scene_load) cp content/scenes/*.json "$seeds" ;;
+    auth_request)
+      # The endpoint's number (auth_protocol.h's order), then its body.
+      printf '\000{"email":"a@example.org","password":"secret1"}' >"$seeds/create"
+      printf '\001{"email":"a@example.org","password":"secret1"}' >"$seeds/sign_in"
+      printf '\003' >"$seeds/current_user"
+      printf '\004{"displayName":"Ann \\u00e9","photoUrl":""}' >"$seeds/profile"
+      printf '\006{"email":"a@example.org"}' >"$seeds/reset"
+      printf '\007{"token":"00ff","password":"secret2"}' >"$seeds/confirm"
+      printf '\001{"error":{"code":12,"message":"wrong"}}' >"$seeds/answer" ;;
   esac
   # And every input that once failed, which tests/fuzz replays in the test suite.
   if [ -d "tests/fuzz/regressions/$2" ]; then cp "tests/fuzz/regressions/$2"/* "$seeds"; fi

@@ -41,7 +41,7 @@ private:
 };
 
 // Starts `work` on the pool as an operation: its value succeeds it, an AuthError fails it as it
-// is, any other exception fails it as kStorageFailure with the exception's message.
+// is, any other exception fails it as kStorageFailure (with the exception's message).
 template <class T, class Work> OperationPtr<T> startOperation(WorkerPool& pool, Work work) {
   auto op = std::make_shared<Operation<T>>();
   pool.run([op, work = std::move(work)]() mutable {
@@ -51,6 +51,8 @@ template <class T, class Work> OperationPtr<T> startOperation(WorkerPool& pool, 
       op->fail(std::current_exception());
     } catch (const std::exception& e) {
       op->fail(std::make_exception_ptr(AuthError(kStorageFailure, e.what())));
+    } catch (...) {
+      op->fail(std::make_exception_ptr(AuthError(kStorageFailure, "unknown failure")));
     }
   });
   return op;

@@ -62,12 +62,13 @@ public:
     return startOperation<Unit>(pool_, [this] {
       std::string token;
       {
+        std::lock_guard sessionLock(sessionFileMutex_);
         std::lock_guard lock(mutex_);
         token = std::exchange(token_, {});
         user_.reset();
+        std::error_code ec;
+        std::filesystem::remove(sessionFile(), ec);
       }
-      std::error_code ec;
-      std::filesystem::remove(sessionFile(), ec);
       if (!token.empty())
         store_.endSession(token);
       return Unit{};
@@ -148,17 +149,21 @@ private:
   User signIn(AccountStore::Session session) {
     std::string previous;
     {
+      // The file first: a session that could not be kept is no sign-in. One sign-in at a time,
+      // so the file and the memory name the same session.
+      std::lock_guard sessionLock(sessionFileMutex_);
+      writePrivateFile(sessionFile(), session.token + "\n");
       std::lock_guard lock(mutex_);
       previous = std::exchange(token_, session.token);
       user_ = session.user;
     }
-    writePrivateFile(sessionFile(), session.token + "\n");
     if (!previous.empty())
       store_.endSession(previous);
     return session.user;
   }
 
   void forgetSession(const std::string& token) {
+    std::lock_guard sessionLock(sessionFileMutex_);
     std::lock_guard lock(mutex_);
     if (token_ != token)
       return;
@@ -198,6 +203,7 @@ private:
   AccountStore store_;
   FolderPushMessaging messaging_;
   std::atomic<bool> repairing_{false};
+  std::mutex sessionFileMutex_;
   mutable std::mutex mutex_;
   std::string token_;
   std::optional<User> user_;

@@ -1,0 +1,101 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/kalimba/command.h"
+#include "hosts/session/option_parser.h"
+#include "platform/auth/auth_server.h"
+#include "platform/data/app_folders.h"
+
+namespace kalimba::host::account_server_command {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kalimba account-server [--listen HOST:PORT] [--db FILE] [--tls-cert FILE --tls-key "
+    "FILE]\n\n"
+    "Serves the account service (sign-up, sign-in, sessions, profile, password resets) as JSON\n"
+    "over HTTP until interrupted. Prints the address it listens on as its first line. Each\n"
+    "request is logged on stderr as its method, path and status, never its body.\n\n"
+    "options:\n"
+    "  --listen HOST:PORT  where to listen (default 127.0.0.1:0; port 0 picks a free port)\n"
+    "  --db FILE           the account store (default accounts-server/accounts.db in the data\n"
+    "                      folder); mail is written to outbox/ beside it\n"
+    "  --tls-cert FILE     serve HTTPS with this certificate (PEM) ...\n"
+    "  --tls-key FILE      ... and its private key; needed for any host but loopback\n"
+    "  --help              show this text\n";
+
+struct ListenAddress {
+  std::string host;
+  int port = 0;
+};
+
+std::optional<ListenAddress> readListenAddress(const std::string& text) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0)
+    return std::nullopt;
+  auto port = readWholeNumber(text.substr(colon + 1), NumberRange{0, 65535, false, ""});
+  if (!port)
+    return std::nullopt;
+  return ListenAddress{text.substr(0, colon), *port};
+}
+
+int runAccountServer(std::span<const std::string> args) {
+  std::string listen = "127.0.0.1:0";
+  std::optional<std::string> db, cert, key;
+  OptionParser parser(kUsage);
+  parser.text("--listen", listen, "HOST:PORT")
+      .text("--db", db, "a file")
+      .text("--tls-cert", cert, "a file")
+      .text("--tls-key", key, "a file");
+  if (!parser.parse(args))
+    return kExitOk;
+  auto address = readListenAddress(listen);
+  if (!address)
+    throw UsageError("--listen needs HOST:PORT with a port from 0 to 65535, not '" + listen + "'");
+  if (cert.has_value() != key.has_value())
+    throw UsageError("--tls-cert and --tls-key go together");
+  if (!cert && !auth::isLoopbackHost(address->host))
+    throw UsageError("--listen " + listen + " is not loopback: it needs --tls-cert and --tls-key");
+
+  auth::AuthServerOptions options;
+  options.database = db ? std::filesystem::path(*db)
+                        : AppFolders::current().data() / "accounts-server" / "accounts.db";
+  options.host = address->host;
+  options.port = address->port;
+  if (cert) {
+    options.tlsCertificate = *cert;
+    options.tlsKey = *key;
+  }
+  options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+
+  // Interrupts are waited for here, not handled on whichever thread they hit.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::optional<auth::AuthServer> server;
+  try {
+    server.emplace(options);
+  } catch (const auth::AuthError& e) {
+    throw std::runtime_error(e.what());
+  }
+  std::printf("listening on %s\n", server->url().c_str());
+  std::fflush(stdout);
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  server->stop();
+  return kExitOk;
+}
+
+const CommandRegistration registration{
+    {"account-server", "serve the account service over HTTP", &runAccountServer}};
+
+} // namespace
+
+} // namespace kalimba::host::account_server_command

@@ -1,0 +1,168 @@
+#include "platform/auth/auth_protocol.h"
+
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
+#include <vector>
+
+namespace kalimba::auth {
+
+namespace {
+
+struct EndpointMembers {
+  AuthEndpoint endpoint;
+  std::vector<std::string AuthRequest::*> fields;
+  std::vector<const char*> names;
+};
+
+const EndpointMembers& membersOf(AuthEndpoint endpoint) {
+  static const std::vector<EndpointMembers> table = {
+      {AuthEndpoint::CreateUser,
+       {&AuthRequest::email, &AuthRequest::password},
+       {"email", "password"}},
+      {AuthEndpoint::SignIn, {&AuthRequest::email, &AuthRequest::password}, {"email", "password"}},
+      {AuthEndpoint::SignOut, {}, {}},
+      {AuthEndpoint::CurrentUser, {}, {}},
+      {AuthEndpoint::UpdateProfile,
+       {&AuthRequest::displayName, &AuthRequest::photoUrl},
+       {"displayName", "photoUrl"}},
+      {AuthEndpoint::SendVerification, {}, {}},
+      {AuthEndpoint::SendReset, {&AuthRequest::email}, {"email"}},
+      {AuthEndpoint::ConfirmReset,
+       {&AuthRequest::token, &AuthRequest::password},
+       {"token", "password"}},
+  };
+  return table.at(static_cast<std::size_t>(endpoint));
+}
+
+std::string protocolText(const nlohmann::json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || !it->is_string())
+    throw AuthError(kProtocolFailure, std::string("the server's answer has no text ") + name);
+  return it->get<std::string>();
+}
+
+} // namespace
+
+AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body) {
+  const auto& members = membersOf(endpoint);
+  AuthRequest request;
+  if (body.size() > kMaxRequestBody)
+    throw RequestRefused(413, "the body is too large");
+  if (members.fields.empty() && body.empty())
+    return request;
+  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (json.is_discarded())
+    throw RequestRefused(400, "the body is not JSON");
+  if (!json.is_object())
+    throw RequestRefused(400, "the body is not a JSON object");
+  for (const auto& [key, value] : json.items()) {
+    bool known = false;
+    for (const char* name : members.names)
+      known = known || key == name;
+    if (!known)
+      throw RequestRefused(400, "unknown member " + key.substr(0, 64));
+  }
+  for (std::size_t i = 0; i < members.fields.size(); ++i) {
+    auto it = json.find(members.names[i]);
+    if (it == json.end())
+      throw RequestRefused(400, std::string("missing member ") + members.names[i]);
+    if (!it->is_string())
+      throw RequestRefused(400, std::string("member ") + members.names[i] + " is not a string");
+    const auto& text = it->get_ref<const std::string&>();
+    if (text.size() > kMaxRequestText)
+      throw RequestRefused(400, std::string("member ") + members.names[i] + " is too long");
+    if (text.find('\0') != std::string::npos)
+      throw RequestRefused(400, std::string("member ") + members.names[i] + " holds a NUL");
+    request.*members.fields[i] = text;
+  }
+  return request;
+}
+
+std::string bearerToken(std::string_view header) {
+  constexpr std::string_view prefix = "Bearer ";
+  if (!header.starts_with(prefix))
+    return {};
+  header.remove_prefix(prefix.size());
+  return std::string(header);
+}
+
+int httpStatusOf(int errorCode) {
+  switch (errorCode) {
+  case kEmailInUse:
+    return 409;
+  case kWrongPassword:
+  case kNotSignedIn:
+    return 401;
+  case kUserNotFound:
+    return 404;
+  case kWeakPassword:
+  case kInvalidArgument:
+  case kInvalidToken:
+    return 400;
+  case kTooManyAttempts:
+    return 429;
+  default:
+    return 500;
+  }
+}
+
+std::string errorJson(int code, std::string_view message) {
+  nlohmann::json json;
+  json["error"] = {{"code", code}, {"message", std::string(message)}};
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string userJson(const User& user, std::string_view session) {
+  nlohmann::json json;
+  json["user"] = {{"userId", user.userId},
+                  {"email", user.email},
+                  {"displayName", user.displayName},
+                  {"photoUrl", user.photoUrl},
+                  {"emailVerified", user.emailVerified}};
+  if (!session.empty())
+    json["session"] = std::string(session);
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string requestJson(std::initializer_list<std::pair<const char*, std::string_view>> members) {
+  nlohmann::json json = nlohmann::json::object();
+  for (const auto& [name, value] : members)
+    json[name] = std::string(value);
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+AuthAnswer parseAuthAnswer(int status, std::string_view body) {
+  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (json.is_discarded() || !json.is_object())
+    throw AuthError(kProtocolFailure,
+                    "the server answered " + std::to_string(status) + " without JSON");
+  if (status != 200) {
+    auto error = json.find("error");
+    if (error == json.end() || !error->is_object() || !error->contains("code") ||
+        !(*error)["code"].is_number_integer())
+      throw AuthError(kProtocolFailure, "the server answered " + std::to_string(status));
+    auto message = error->contains("message") && (*error)["message"].is_string()
+                       ? (*error)["message"].get<std::string>()
+                       : std::string("refused");
+    throw AuthError((*error)["code"].get<int>(), message);
+  }
+  AuthAnswer answer;
+  if (auto user = json.find("user"); user != json.end()) {
+    if (!user->is_object())
+      throw AuthError(kProtocolFailure, "the server's user is not an object");
+    User u;
+    u.userId = protocolText(*user, "userId");
+    u.email = protocolText(*user, "email");
+    u.displayName = protocolText(*user, "displayName");
+    u.photoUrl = protocolText(*user, "photoUrl");
+    auto verified = user->find("emailVerified");
+    u.emailVerified = verified != user->end() && verified->is_boolean() && verified->get<bool>();
+    answer.user = std::move(u);
+  }
+  if (auto session = json.find("session"); session != json.end() && session->is_string())
+    answer.session = session->get<std::string>();
+  return answer;
+}
+
+} // namespace kalimba::auth

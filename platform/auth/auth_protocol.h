@@ -1,0 +1,78 @@
+#pragma once
+
+// The JSON the account server and its client exchange. Requests:
+//   POST   /v1/users                    {"email","password"}        -> {"user","session"}
+//   POST   /v1/sessions                 {"email","password"}        -> {"user","session"}
+//   DELETE /v1/session                  (Authorization: Bearer)     -> {}
+//   GET    /v1/me                       (Authorization: Bearer)     -> {"user"}
+//   PATCH  /v1/me                       {"displayName","photoUrl"}  -> {"user"}
+//   POST   /v1/me/verification          (Authorization: Bearer)     -> {}
+//   POST   /v1/password-resets          {"email"}                   -> {}
+//   POST   /v1/password-resets/confirm  {"token","password"}        -> {}
+// A refusal is {"error":{"code":N,"message":"..."}} with the HTTP status of its code.
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/auth/auth_service.h"
+
+namespace kalimba::auth {
+
+enum class AuthEndpoint {
+  CreateUser,
+  SignIn,
+  SignOut,
+  CurrentUser,
+  UpdateProfile,
+  SendVerification,
+  SendReset,
+  ConfirmReset,
+};
+
+// What a request body may hold at most, and each text in it.
+inline constexpr std::size_t kMaxRequestBody = 16 * 1024;
+inline constexpr std::size_t kMaxRequestText = 1024;
+
+struct AuthRequest {
+  std::string email;
+  std::string password;
+  std::string displayName;
+  std::string photoUrl;
+  std::string token;
+};
+
+// A request the server refuses as malformed, with the HTTP status of the answer (4xx).
+struct RequestRefused : std::runtime_error {
+  RequestRefused(int httpStatus, const std::string& message)
+      : std::runtime_error(message), status(httpStatus) {}
+  int status;
+};
+
+// Reads the body of a request to `endpoint`: a JSON object with exactly the members the endpoint
+// takes, each a string of valid UTF-8 without NUL, at most kMaxRequestText bytes. Endpoints
+// without members take an empty body or {}. Throws RequestRefused.
+AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body);
+
+// The session token of an "Authorization: Bearer <token>" header, or empty.
+std::string bearerToken(std::string_view header);
+
+int httpStatusOf(int errorCode);
+std::string errorJson(int code, std::string_view message);
+std::string userJson(const User& user, std::string_view session = {});
+
+// The client's reading of an answer: the user (and session) of a 200 answer, or the AuthError of
+// a refusal. Anything else is kProtocolFailure.
+struct AuthAnswer {
+  std::optional<User> user;
+  std::string session;
+};
+AuthAnswer parseAuthAnswer(int status, std::string_view body);
+
+std::string requestJson(std::initializer_list<std::pair<const char*, std::string_view>> members);
+
+} // namespace kalimba::auth

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/auth/embedded_auth_service.h"
+
+namespace kalimba::auth {
+
+struct AuthServerOptions {
+  // The store; its mail goes to outbox/ beside it.
+  std::filesystem::path database;
+  std::string host = "127.0.0.1";
+  // 0 picks a free port.
+  int port = 0;
+  // Both needed for HTTPS, which any host but loopback requires.
+  std::optional<std::filesystem::path> tlsCertificate;
+  std::optional<std::filesystem::path> tlsKey;
+  PasswordLimits limits = PasswordLimits::interactive();
+  // Threads answering requests: the number of password hashes computed at once.
+  int threads = 4;
+  AuthClock clock;
+  // How long a request may take to arrive; a client that stalls holds a thread that long.
+  int readTimeoutSeconds = 5;
+  // Gets one line per request: method, path and status, never a body or a header. Null: the
+  // app's log.
+  std::function<void(const std::string& line)> log;
+};
+
+// The account service's operations as JSON over HTTP (auth_protocol.h), on a thread of its own
+// from construction to destruction.
+class AuthServer {
+public:
+  // Repairs the store, binds and starts answering. Throws AuthError kInvalidArgument for a host
+  // other than loopback without TLS, kStorageFailure for a store it cannot make, kNetworkFailure
+  // when it cannot bind.
+  explicit AuthServer(AuthServerOptions options);
+  ~AuthServer();
+  AuthServer(const AuthServer&) = delete;
+  AuthServer& operator=(const AuthServer&) = delete;
+
+  int port() const;
+  // "http://127.0.0.1:PORT" or "https://...".
+  std::string url() const;
+  // Stops answering; the destructor does this too.
+  void stop();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// 127.0.0.0/8, ::1 and "localhost".
+bool isLoopbackHost(std::string_view host);
+
+// `text` with control characters and backslashes written as \xNN, for log lines.
+std::string escapeForLog(std::string_view text);
+
+} // namespace kalimba::auth

@@ -1,0 +1,324 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/auth/auth_server.h"
+#include "platform/auth/remote_auth_service.h"
+#include "tests/platform/auth/auth_test_support.h"
+
+namespace kalimba::auth {
+namespace {
+
+using testing::codeOf;
+using testing::FakeAuthClock;
+using testing::modeOf;
+
+// A server on 127.0.0.1 with a free port and the cheapest hashes, whose log lines the test keeps.
+struct LoopbackServer {
+  kalimba::testing::TempFolder folder{"auth-server"};
+  FakeAuthClock clock;
+  std::mutex mutex;
+  std::vector<std::string> log;
+  std::unique_ptr<AuthServer> server;
+
+  explicit LoopbackServer(
+      std::optional<std::pair<std::filesystem::path, std::filesystem::path>> tls = {}) {
+    AuthServerOptions options;
+    options.database = folder / "server/accounts.db";
+    options.limits = PasswordLimits::minimum();
+    options.threads = 2;
+    options.clock = clock.clock();
+    // The refusals of a body that never comes wait this long.
+    options.readTimeoutSeconds = 1;
+    if (tls) {
+      options.tlsCertificate = tls->first;
+      options.tlsKey = tls->second;
+    }
+    options.log = [this](const std::string& line) {
+      std::lock_guard lock(mutex);
+      log.push_back(line);
+    };
+    server = std::make_unique<AuthServer>(options);
+  }
+  std::shared_ptr<AuthService> client(const std::string& name = "client",
+                                      std::optional<std::filesystem::path> ca = {}) {
+    RemoteAuthOptions options;
+    options.serverUrl = server->url();
+    options.dataFolder = folder / name;
+    options.caCertificates = ca;
+    options.threads = 0;
+    return makeRemoteAuthService(options);
+  }
+  std::string resetToken() {
+    std::vector<std::filesystem::path> mails;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "server/outbox"))
+      mails.push_back(entry.path());
+    std::sort(mails.begin(), mails.end());
+    auto text = kalimba::testing::readTextFile(mails.back());
+    auto at = text.find("\r\n\r\n    ");
+    return at == std::string::npos ? std::string() : text.substr(at + 8, 64);
+  }
+};
+
+TEST(AuthServer, ServesTheOperationsToTheRemoteDriver) {
+  LoopbackServer s;
+  ASSERT_GT(s.server->port(), 0);
+  auto client = s.client();
+  const std::string password = "remote-secret-5521";
+
+  auto created = client->createUser("r@example.org", password);
+  ASSERT_EQ(codeOf(created), 0);
+  EXPECT_EQ(created->result().email, "r@example.org");
+  EXPECT_EQ(codeOf(client->sendEmailVerification()), 0);
+  auto updated = client->updateProfile("Remy", "");
+  ASSERT_EQ(codeOf(updated), 0);
+  EXPECT_EQ(client->currentUser()->displayName, "Remy");
+  EXPECT_EQ(modeOf(s.folder / "client/remote-session"), 0600u);
+
+  // The session outlives the client.
+  client = s.client();
+  ASSERT_TRUE(client->currentUser());
+  EXPECT_EQ(client->currentUser()->displayName, "Remy");
+  EXPECT_EQ(codeOf(client->updateProfile("Remy R", "")), 0);
+  ASSERT_EQ(codeOf(client->signOut()), 0);
+  EXPECT_FALSE(s.client()->currentUser());
+
+  EXPECT_EQ(codeOf(client->createUser("r@example.org", password)), kEmailInUse);
+  EXPECT_EQ(codeOf(client->createUser("t@example.org", "12345")), kWeakPassword);
+  EXPECT_EQ(codeOf(client->signInWithCredential({"r@example.org", "nope-nope"})), kWrongPassword);
+  EXPECT_EQ(codeOf(client->signInWithCredential({"x@example.org", password})), kUserNotFound);
+  EXPECT_EQ(codeOf(client->updateProfile("Nobody", "")), kNotSignedIn);
+
+  ASSERT_EQ(codeOf(client->sendPasswordResetEmail("r@example.org")), 0);
+  auto token = s.resetToken();
+  ASSERT_EQ(codeOf(client->confirmPasswordReset(token, "renewed-secret")), 0);
+  EXPECT_EQ(codeOf(client->confirmPasswordReset(token, "renewed-again")), kInvalidToken);
+  auto signedIn = client->signInWithCredential({"r@example.org", "renewed-secret"});
+  ASSERT_EQ(codeOf(signedIn), 0);
+  EXPECT_EQ(signedIn->result().displayName, "Remy R");
+
+  // A server that has gone is a network failure.
+  s.server.reset();
+  EXPECT_EQ(codeOf(client->signInWithCredential({"r@example.org", "renewed-secret"})),
+            kNetworkFailure);
+
+  // The log: method, path and status, nothing more.
+  ASSERT_FALSE(s.log.empty());
+  for (const auto& line : s.log) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 2) << line;
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find(token), std::string::npos) << line;
+  }
+  EXPECT_NE(std::find(s.log.begin(), s.log.end(), "POST /v1/sessions 401"), s.log.end());
+}
+
+TEST(AuthServer, PlainHttpOnlyOnLoopback) {
+  struct Case {
+    const char* url;
+    bool accepted;
+  };
+  for (const auto& c : std::vector<Case>{{"http://127.0.0.1:8080", true},
+                                         {"http://127.1.2.3:8080/", true},
+                                         {"http://localhost:1", true},
+                                         {"http://[::1]:1", true},
+                                         {"https://accounts.example.invalid", true},
+                                         {"http://accounts.example.invalid:8080", false},
+                                         {"http://10.0.0.1", false},
+                                         {"http://127.0.0.1.example.invalid", false},
+                                         {"http://127.0.0.1@example.invalid", false},
+                                         {"ftp://127.0.0.1", false},
+                                         {"http://127.0.0.1:99999", false},
+                                         {"http://127.0.0.1/v1", false}}) {
+    kalimba::testing::TempFolder folder{"auth-url"};
+    RemoteAuthOptions options;
+    options.serverUrl = c.url;
+    options.dataFolder = folder.path();
+    bool accepted = true;
+    try {
+      makeRemoteAuthService(options);
+    } catch (const AuthError& e) {
+      accepted = false;
+      EXPECT_EQ(e.code(), kInvalidArgument);
+    }
+    EXPECT_EQ(accepted, c.accepted) << c.url;
+  }
+
+  kalimba::testing::TempFolder folder{"auth-bind"};
+  AuthServerOptions options;
+  options.database = folder / "accounts.db";
+  options.host = "0.0.0.0";
+  try {
+    AuthServer server(options);
+    ADD_FAILURE() << "served plain HTTP on every address";
+  } catch (const AuthError& e) {
+    EXPECT_EQ(e.code(), kInvalidArgument);
+  }
+}
+
+// A self-signed certificate for 127.0.0.1, made for this run.
+std::pair<std::filesystem::path, std::filesystem::path>
+makeTestCertificate(const std::filesystem::path& folder) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  auto* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                            std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(cert, key, EVP_sha256());
+  auto certFile = folder / "cert.pem";
+  auto keyFile = folder / "key.pem";
+  FILE* out = std::fopen(certFile.c_str(), "w");
+  PEM_write_X509(out, cert);
+  std::fclose(out);
+  out = std::fopen(keyFile.c_str(), "w");
+  PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(out);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return {certFile, keyFile};
+}
+
+TEST(AuthServer, ServesHttpsWithACertificateTheClientTrusts) {
+  kalimba::testing::TempFolder certs{"auth-tls"};
+  auto tls = makeTestCertificate(certs.path());
+  LoopbackServer s(tls);
+  ASSERT_TRUE(s.server->url().starts_with("https://127.0.0.1:"));
+  auto client = s.client("trusting", tls.first);
+  ASSERT_EQ(codeOf(client->createUser("tls@example.org", "secret1")), 0);
+  ASSERT_EQ(codeOf(client->signInWithCredential({"tls@example.org", "secret1"})), 0);
+
+  // Without the certificate among its trusted ones the client does not talk.
+  EXPECT_EQ(codeOf(s.client("doubting")->signInWithCredential({"tls@example.org", "secret1"})),
+            kNetworkFailure);
+  // Nor does a plain client to the HTTPS port.
+  RemoteAuthOptions plain;
+  plain.serverUrl = "http://127.0.0.1:" + std::to_string(s.server->port());
+  plain.dataFolder = s.folder / "plain";
+  plain.threads = 0;
+  EXPECT_NE(
+      codeOf(makeRemoteAuthService(plain)->signInWithCredential({"tls@example.org", "secret1"})),
+      0);
+}
+
+// Sends raw bytes to 127.0.0.1:port and returns the status of the answer, 0 for none.
+int rawStatus(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    auto n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0)
+      break;
+    sent += static_cast<std::size_t>(n);
+  }
+  // No shutdown of the sending side: the server would take the peer for gone and not answer.
+  std::string answer;
+  char buffer[4096];
+  // The status line and headers are enough; a server that keeps the connection open after a
+  // refusal is not waited for.
+  for (ssize_t n; answer.find("\r\n\r\n") == std::string::npos &&
+                  (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12)
+    return 0;
+  return std::stoi(answer.substr(9, 3));
+}
+
+std::string postRequest(const std::string& path, const std::string& body,
+                        const std::string& extra = "") {
+  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra +
+         "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+TEST(AuthServer, MalformedRequestsGetA4xxAndTheServerGoesOn) {
+  LoopbackServer s;
+  int port = s.server->port();
+  std::string deep(8000, '[');
+  struct Case {
+    const char* what;
+    std::string request;
+  };
+  std::vector<Case> cases = {
+      {"no request line", "GARBAGE\r\n\r\n"},
+      {"a header without colon",
+       "GET /v1/me HTTP/1.1\r\nHost 127.0.0.1\r\nConnection: close\r\n\r\n"},
+      {"a negative length",
+       "POST /v1/users HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: -1\r\n\r\n"},
+      {"a length beyond any body", "POST /v1/users HTTP/1.1\r\nHost: x\r\nConnection: "
+                                   "close\r\nContent-Length: 99999999999\r\n\r\n{}"},
+      {"a broken chunk", "POST /v1/users HTTP/1.1\r\nHost: x\r\nConnection: "
+                         "close\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"},
+      {"a huge header", "GET /v1/me HTTP/1.1\r\nHost: x\r\nConnection: close\r\nX-Pad: " +
+                            std::string(20000, 'a') + "\r\n\r\n"},
+      {"an unknown path", postRequest("/v1/nothing", "{}")},
+      {"a wrong method",
+       "PUT /v1/users HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"},
+      {"cut JSON", postRequest("/v1/users", "{\"email\":")},
+      {"not an object", postRequest("/v1/users", "[\"a@b\",\"secret1\"]")},
+      {"a number for text", postRequest("/v1/users", "{\"email\":1,\"password\":\"secret1\"}")},
+      {"a missing member", postRequest("/v1/users", "{\"email\":\"a@b\"}")},
+      {"an unknown member",
+       postRequest("/v1/sessions", "{\"email\":\"a@b\",\"password\":\"x\",\"admin\":true}")},
+      {"invalid UTF-8",
+       postRequest("/v1/users", "{\"email\":\"a\xff@b\",\"password\":\"secret1\"}")},
+      {"a NUL in the address",
+       postRequest("/v1/users", "{\"email\":\"a\\u0000@b\",\"password\":\"secret1\"}")},
+      {"a lone surrogate",
+       postRequest("/v1/users", "{\"email\":\"\\ud800@b\",\"password\":\"secret1\"}")},
+      {"deep nesting", postRequest("/v1/users", deep)},
+      {"too large a body",
+       postRequest("/v1/users", "{\"email\":\"" + std::string(20000, 'a') + "\"}")},
+      {"too long a text", postRequest("/v1/users", "{\"email\":\"" + std::string(2000, 'a') +
+                                                       "@b\",\"password\":\"secret1\"}")},
+      {"no session", "GET /v1/me HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"},
+      {"an unknown session", "GET /v1/me HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "
+                             "\x01zz\r\nConnection: close\r\n\r\n"},
+      {"a body where none belongs", "DELETE /v1/session HTTP/1.1\r\nHost: x\r\nConnection: "
+                                    "close\r\nContent-Length: 3\r\n\r\n[1]"},
+  };
+  for (const auto& c : cases) {
+    int status = rawStatus(port, c.request);
+    EXPECT_GE(status, 400) << c.what;
+    EXPECT_LT(status, 500) << c.what;
+  }
+  EXPECT_EQ(
+      rawStatus(port, postRequest("/v1/users", "{\"email\":\"ok@b\",\"password\":\"secret1\"}")),
+      200);
+}
+
+} // namespace
+} // namespace kalimba::auth
