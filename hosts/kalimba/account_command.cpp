@@ -18,6 +18,7 @@
 #include "hosts/session/session.h"
 #include "platform/auth/auth_service.h"
 #include "platform/auth/embedded_auth_service.h"
+#include "platform/auth/remote_auth_service.h"
 #include "platform/core/log.h"
 #include "platform/data/app_folders.h"
 #include "platform/scene/world.h"
@@ -74,10 +75,19 @@ std::string readSecret(const char* prompt) {
 }
 
 std::shared_ptr<auth::AuthService> makeService(const std::optional<std::string>& server) {
-  if (server)
-    throw std::runtime_error("--server: the HTTP account service is not in this build yet");
   const std::filesystem::path data = AppFolders::current().data();
   std::filesystem::create_directories(data);
+  if (server) {
+    auth::RemoteAuthOptions options;
+    options.serverUrl = *server;
+    options.dataFolder = data; // its session file is its own, beside the embedded one's
+
+    try {
+      return auth::makeRemoteAuthService(options);
+    } catch (const auth::AuthError& e) {
+      throw UsageError("--server " + *server + ": " + e.what());
+    }
+  }
   auth::EmbeddedAuthOptions options;
   options.dataFolder = data;
   options.hashThreads = 1;

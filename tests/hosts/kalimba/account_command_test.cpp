@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "tests/hosts/kalimba/run_command.h"
 #include "tests/support/temp_folder.h"
@@ -90,6 +96,73 @@ TEST_F(AccountCommand, RegisterSignOutSignInAndResetThePassword) {
     for (const char* secret : {"hunter22", "newpass1"})
       EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds " << secret;
   }
+}
+
+// A `kalimba account-server` on a free loopback port for one test, stopped when it goes.
+class ServerForAccountCommand {
+public:
+  explicit ServerForAccountCommand(const std::filesystem::path& db) {
+    int out[2];
+    if (::pipe(out) != 0)
+      return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {kExe,          "account-server", "--listen",
+                                     "127.0.0.1:0", "--db",           db.string()};
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+      line += c;
+    ::close(out[0]);
+    const std::string prefix = "listening on ";
+    if (line.rfind(prefix, 0) == 0)
+      url_ = line.substr(prefix.size());
+  }
+  ~ServerForAccountCommand() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  ServerForAccountCommand(const ServerForAccountCommand&) = delete;
+  ServerForAccountCommand& operator=(const ServerForAccountCommand&) = delete;
+
+  const std::string& url() const { return url_; }
+
+private:
+  pid_t pid_ = 0;
+  std::string url_;
+};
+
+TEST_F(AccountCommand, TheSameOperationsAgainstAServerOnLoopback) {
+  ServerForAccountCommand server(data_.path() / "server" / "accounts.db");
+  ASSERT_FALSE(server.url().empty());
+  const std::string on = "--server " + server.url() + " ";
+  auto made = account(on + "register Ann ann@host.org", "hunter22\n");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  EXPECT_EQ(account(on + "whoami").output, "Ann <ann@host.org>\n");
+  auto wrong = account(on + "login ann@host.org", "hunter2\n");
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_EQ(wrong.output, "kalimba account: WRONG_PASSWORD\n");
+  EXPECT_EQ(account(on + "login ann@host.org", "hunter22\n").exitCode, 0);
+  EXPECT_EQ(account("whoami").exitCode, 1) << "the embedded service has its own session";
+
+  // Plain HTTP off loopback is refused before anything is sent.
+  auto refused = account("--server http://192.0.2.1:8080 whoami");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.output.find("refused"), std::string::npos) << refused.output;
 }
 
 TEST_F(AccountCommand, UsageErrors) {
