@@ -351,10 +351,13 @@ TEST_F(AccountScreen, WrongPasswordHintsPileUpAndOpenTheForgottenPasswordPage) {
 TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
   store.addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::OnGoToForgetTap);
-  type(screen->forgetPassPageUserEmail, "bob@host.org");
-  screen->OnSendTap();
-  EXPECT_EQ(error(), screen->userNotRegisteredTerm);
-  EXPECT_EQ(screen->page(), Page::FORGET_PASSWORD);
+  // Blanks around an address pass the format test and go to the service as they are.
+  for (const char* unknown : {"bob@host.org", " ann@host.org "}) {
+    type(screen->forgetPassPageUserEmail, unknown);
+    screen->OnSendTap();
+    EXPECT_EQ(error(), screen->userNotRegisteredTerm) << unknown;
+    EXPECT_EQ(screen->page(), Page::FORGET_PASSWORD);
+  }
 
   type(screen->forgetPassPageUserEmail, "ann@host.org");
   screen->OnSendTap();
