@@ -7,6 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "accounts/accounts_types.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
@@ -56,6 +57,7 @@ std::unique_ptr<World> makeWorld(SessionDrivers& drivers) {
   registerTabsTypes();
   registerRecordingTypes();
   registerShellTypes();
+  registerAccountsTypes();
   WorldOptions options;
   options.clock = std::move(drivers.clock);
   options.workerThreads = drivers.workerThreads;

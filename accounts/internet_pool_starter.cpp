@@ -1,0 +1,122 @@
+#include "accounts/internet_pool_starter.h"
+
+#include <utility>
+
+#include "platform/core/log.h"
+#include "platform/data/component_types.h"
+#include "platform/os/reachability.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "shell/registered.h"
+
+namespace kalimba {
+
+void InternetPoolStarter::registerType() {
+  ComponentTypes::add<InternetPoolStarter>("InternetPoolStarter");
+}
+
+InternetPoolStarter::Statics& InternetPoolStarter::statics(World& world) {
+  return world.state<Statics>();
+}
+
+InternetPoolStarter& InternetPoolStarter::Instance(World& world) {
+  Statics& s = statics(world);
+  if (InternetPoolStarter* gate = registered(s.instance))
+    return *gate;
+  SceneObject& object = world.createObject("InternetPoolStarter");
+  InternetPoolStarter& made = object.addComponent<InternetPoolStarter>();
+  // Registered here as well: inside a scene load its created hook waits for the load's end.
+  s.instance = &made;
+  s.instanceGo = &object;
+  world.keepAcrossScenes(object);
+  return made;
+}
+
+SceneObject* InternetPoolStarter::instanceGo(const World& world) {
+  const Statics* s = world.findState<Statics>();
+  return s && registered(s->instance) ? s->instanceGo.get() : nullptr;
+}
+
+void InternetPoolStarter::setPingAddress(World& world, std::string address) {
+  statics(world).pingAddress = std::move(address);
+}
+
+const std::string& InternetPoolStarter::pingAddress(World& world) {
+  return statics(world).pingAddress;
+}
+
+void InternetPoolStarter::onCreated() {
+  Statics& s = statics(world());
+  if (registered(s.instance))
+    return;
+  s.instance = this;
+  s.instanceGo = &object();
+  if (object().parent() == nullptr)
+    world().keepAcrossScenes(object());
+}
+
+bool InternetPoolStarter::reachable() {
+  switch (Reachability::Of(world()).internetReachability()) {
+  case NetworkReachability::ReachableViaLocalAreaNetwork:
+    return true;
+  case NetworkReachability::ReachableViaCarrierDataNetwork:
+    return allowCarrierDataNetwork;
+  case NetworkReachability::NotReachable:
+    break;
+  }
+  return false;
+}
+
+void InternetPoolStarter::InternetCheckRunAction(std::function<void()> action,
+                                                 std::function<void()> onFail) {
+  startRoutine(ExecuteIfInternetOk(ActionItem(std::move(action), std::move(onFail))));
+}
+
+Routine InternetPoolStarter::ExecuteIfInternetOk(ActionItem actionItem) {
+  if (!reachable()) {
+    if (actionItem.onFail)
+      actionItem.onFail();
+    co_return;
+  }
+  ping = Reachability::Of(world()).startPing(pingAddress(world()));
+  const double start = world().time().time;
+  for (;;) {
+    if (ping && ping->isDone()) {
+      if (actionItem.action)
+        actionItem.action();
+      co_return;
+    }
+    if (world().time().time - start > waitingTime) {
+      if (actionItem.onFail)
+        actionItem.onFail();
+      co_return;
+    }
+    co_await nextFrame();
+  }
+}
+
+Routine InternetPoolStarter::ExecuteWhenInternetOk(std::function<void()> action) {
+  // The routine may run on another component than the gate: it holds the gate weakly.
+  Handle<InternetPoolStarter> gate(this);
+  for (;;) {
+    if (!gate)
+      co_return;
+    const bool ok = gate->reachable();
+    Log::info(std::string("ExecuteWhenInternetOk ") + (ok ? "True" : "False"));
+    co_await nextFrame();
+    if (ok)
+      break;
+  }
+  if (!gate)
+    co_return;
+  gate->ping = Reachability::Of(gate->world()).startPing(pingAddress(gate->world()));
+  while (!(gate && gate->ping && gate->ping->isDone())) {
+    if (!gate)
+      co_return;
+    co_await nextFrame();
+  }
+  if (action)
+    action();
+}
+
+} // namespace kalimba

@@ -1,0 +1,426 @@
+#include "accounts/user_registration_screen.h"
+
+#include <utility>
+
+#include "accounts/internet_pool_starter.h"
+#include "platform/core/log.h"
+#include "platform/core/regex_search.h"
+#include "platform/data/component_types.h"
+#include "platform/data/record_types.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_event_trigger.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_panel.h"
+#include "shell/activity_pixel.h"
+#include "shell/no_internet_screen.h"
+
+namespace kalimba {
+
+namespace {
+
+using Result = CloudBackend::CloudResult;
+
+// Searched, not matched whole; its two bare dots take any character but a line feed, and the
+// classes hold '&', 'a', 'm', 'p' and ';' as written. RE2 keeps it linear: a backtracking engine
+// takes exponential time on it.
+constexpr std::string_view kEmailPattern =
+    R"re([a-z0-9!#$%&amp;'*+/=?^_`{|}~-]+(?:.[a-z0-9!#$%&amp;'*+/=?^_`{|}~-]+)*@(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)re";
+
+const std::string& textOf(const DataField& field) {
+  static const std::string none;
+  return field.input ? field.input->value() : none;
+}
+
+void setText(DataField& field, std::string text) {
+  if (field.input)
+    field.input->setValue(std::move(text));
+}
+
+void showMarker(const Handle<SceneObject>& marker, bool shown) {
+  if (SceneObject* object = marker.get())
+    object->setActive(shown);
+}
+
+void hideMarkers(const DataField& field) {
+  showMarker(field.goodMarker, false);
+  showMarker(field.wrongMarker, false);
+}
+
+void accept(const DataField& field) {
+  showMarker(field.goodMarker, true);
+  showMarker(field.wrongMarker, false);
+}
+
+void showLabel(const Handle<UiLabel>& label, bool shown) {
+  if (UiLabel* l = label.get())
+    l->visible = shown;
+}
+
+} // namespace
+
+void UserRegistrationScreen::registerType() {
+  RecordTypes::add<DataField>("DataField")
+      .field("input", &DataField::input)
+      .field("eventTrigger", &DataField::eventTrigger)
+      .field("goodMarker", &DataField::goodMarker)
+      .field("wrongMarker", &DataField::wrongMarker);
+  using S = UserRegistrationScreen;
+  ComponentTypes::add<S>("UserRegistrationScreen")
+      .field("emptyFieldTerm", &S::emptyFieldTerm)
+      .field("emptyEmailTerm", &S::emptyEmailTerm)
+      .field("wongEmailFormatTerm", &S::wongEmailFormatTerm)
+      .field("userAlreadyRegisteredTerm", &S::userAlreadyRegisteredTerm)
+      .field("userNotRegisteredTerm", &S::userNotRegisteredTerm)
+      .field("forgetPasswordTerm", &S::forgetPasswordTerm)
+      .field("emailSendTerm", &S::emailSendTerm)
+      .field("unknownErrorTerm", &S::unknownErrorTerm)
+      .field("passwordsNotMatchTerm", &S::passwordsNotMatchTerm)
+      .field("passwordIsWeakTerm", &S::passwordIsWeakTerm)
+      .field("networkConnectionProblemTerm", &S::networkConnectionProblemTerm)
+      .field("mainPanel", &S::mainPanel)
+      .field("firstPanel", &S::firstPanel)
+      .field("registerPanel", &S::registerPanel)
+      .field("loginPanel", &S::loginPanel)
+      .field("remindPanel", &S::remindPanel)
+      .field("errorLabel", &S::errorLabel)
+      .field("hintLabel", &S::hintLabel)
+      .field("hintLabelEventTrigger", &S::hintLabelEventTrigger)
+      .field("regPageUserName", &S::regPageUserName)
+      .field("regPageUserEmail", &S::regPageUserEmail)
+      .field("regPageUserPass", &S::regPageUserPass)
+      .field("regPageUserPassConfirm", &S::regPageUserPassConfirm)
+      .field("loginPageUserEmail", &S::loginPageUserEmail)
+      .field("loginPageUserPassword", &S::loginPageUserPassword)
+      .field("forgetPassPageUserEmail", &S::forgetPassPageUserEmail);
+}
+
+bool UserRegistrationScreen::IsValidEmailFormat(std::string_view text) {
+  static const RegexSearch pattern(kEmailPattern);
+  return pattern.search(text);
+}
+
+void UserRegistrationScreen::onCreated() {
+  RegisterEditEvents();
+}
+
+// --- opening, closing, pages
+
+void UserRegistrationScreen::Open() {
+  if (CloudBackend::Instance(world()).isUserRegistered())
+    return;
+  HideShowPanel(mainPanel.get(), true, 0);
+  GoToFirstPage(0);
+}
+
+void UserRegistrationScreen::Close() {
+  HideShowPanel(mainPanel.get(), false, 0);
+}
+
+void UserRegistrationScreen::GoToRegistrationTap() {
+  GoToRegPage();
+}
+void UserRegistrationScreen::GoToLoginTap() {
+  GoToLoginPage();
+}
+void UserRegistrationScreen::OnGoToForgetTap() {
+  GoToForgetPage();
+}
+void UserRegistrationScreen::OnBackToFirstPageTap() {
+  GoToFirstPage();
+}
+
+void UserRegistrationScreen::GoToFirstPage(float time) {
+  showPage(LoginRegistrationPageType::FIRST, time);
+}
+void UserRegistrationScreen::GoToRegPage(float time) {
+  showPage(LoginRegistrationPageType::REGISTRATION, time);
+}
+void UserRegistrationScreen::GoToLoginPage(float time) {
+  showPage(LoginRegistrationPageType::LOGIN, time);
+}
+void UserRegistrationScreen::GoToForgetPage(float time) {
+  showPage(LoginRegistrationPageType::FORGET_PASSWORD, time);
+}
+
+void UserRegistrationScreen::showPage(LoginRegistrationPageType page, float time) {
+  using P = LoginRegistrationPageType;
+  HideShowPanel(firstPanel.get(), page == P::FIRST, time);
+  HideShowPanel(registerPanel.get(), page == P::REGISTRATION, time);
+  HideShowPanel(loginPanel.get(), page == P::LOGIN, time);
+  HideShowPanel(remindPanel.get(), page == P::FORGET_PASSWORD, time);
+  currentPage = page;
+  UpdateView();
+}
+
+void UserRegistrationScreen::UpdateView() {
+  switch (currentPage) {
+  case LoginRegistrationPageType::FORGET_PASSWORD:
+    setText(forgetPassPageUserEmail, textOf(loginPageUserEmail));
+    hideMarkers(forgetPassPageUserEmail);
+    break;
+  case LoginRegistrationPageType::LOGIN:
+    setText(loginPageUserEmail, textOf(forgetPassPageUserEmail));
+    setText(loginPageUserPassword, "");
+    hideMarkers(loginPageUserEmail);
+    hideMarkers(loginPageUserPassword);
+    break;
+  case LoginRegistrationPageType::REGISTRATION:
+    for (DataField* field :
+         {&regPageUserName, &regPageUserEmail, &regPageUserPass, &regPageUserPassConfirm}) {
+      setText(*field, "");
+      hideMarkers(*field);
+    }
+    break;
+  case LoginRegistrationPageType::FIRST:
+    break;
+  }
+  if (UiEventTrigger* hint = hintLabelEventTrigger.get())
+    hint->clickList.removeAll();
+  showLabel(errorLabel, false);
+  showLabel(hintLabel, false);
+}
+
+// --- feedback
+
+void UserRegistrationScreen::ShowError(const std::string& message) {
+  if (UiLabel* label = errorLabel.get()) {
+    label->text = message;
+    label->visible = true;
+  }
+  showLabel(hintLabel, false);
+}
+
+void UserRegistrationScreen::ShowMessage(const std::string& message) {
+  if (UiLabel* label = hintLabel.get()) {
+    label->text = message;
+    label->visible = true;
+  }
+  showLabel(errorLabel, false);
+}
+
+// --- field checks
+
+void UserRegistrationScreen::RegisterEditEvents() {
+  using S = UserRegistrationScreen;
+  Handle<UserRegistrationScreen> self(this);
+  // The screen owns the fields' listeners for its whole life; they hold it weakly all the same,
+  // as a field may outlive it.
+  auto attach = [&](DataField& field, auto onLeave) {
+    if (field.input)
+      field.input->onChange.add([self, &field] {
+        if (self)
+          self->OnFieldChange(field);
+      });
+    if (field.eventTrigger)
+      field.eventTrigger->deselectList.add([self, onLeave] {
+        if (self)
+          onLeave(*self);
+      });
+  };
+  attach(regPageUserName, [](S& s) { s.OnFieldSubmit(s.regPageUserName); });
+  attach(regPageUserEmail, [](S& s) { s.OnEmailSubmit(s.regPageUserEmail); });
+  attach(regPageUserPass,
+         [](S& s) { s.OnPassSubmit(s.regPageUserPass, s.regPageUserPassConfirm); });
+  attach(regPageUserPassConfirm,
+         [](S& s) { s.OnPassConfirmSubmit(s.regPageUserPass, s.regPageUserPassConfirm); });
+  attach(loginPageUserPassword, [](S& s) { s.OnFieldSubmit(s.loginPageUserPassword); });
+  attach(loginPageUserEmail, [](S& s) { s.OnEmailSubmit(s.loginPageUserEmail); });
+  attach(forgetPassPageUserEmail, [](S& s) { s.OnEmailSubmit(s.forgetPassPageUserEmail); });
+}
+
+void UserRegistrationScreen::OnFieldChange(DataField& field) {
+  showLabel(errorLabel, false);
+  showLabel(hintLabel, false);
+  hideMarkers(field);
+}
+
+void UserRegistrationScreen::OnFieldSubmit(DataField& field) {
+  if (textOf(field).empty()) {
+    showMarker(field.wrongMarker, true);
+    ShowError(emptyFieldTerm);
+    return;
+  }
+  accept(field);
+}
+
+void UserRegistrationScreen::OnEmailSubmit(DataField& field) {
+  const std::string& text = textOf(field);
+  if (IsValidEmailFormat(text)) {
+    accept(field);
+    return;
+  }
+  showMarker(field.wrongMarker, true);
+  ShowError(text.empty() ? emptyEmailTerm : wongEmailFormatTerm);
+}
+
+void UserRegistrationScreen::rejectPasswords(DataField& pass, DataField& confirm) {
+  // Emptying a field raises its change event: a password that was not empty loses the wrong
+  // marker just shown, and the error line comes after, so it stays.
+  showMarker(pass.wrongMarker, true);
+  setText(pass, "");
+  setText(confirm, "");
+  ShowError(passwordsNotMatchTerm);
+}
+
+void UserRegistrationScreen::OnPassSubmit(DataField& pass, DataField& confirm) {
+  const std::string& password = textOf(pass);
+  const std::string& confirmation = textOf(confirm);
+  if (password.empty()) {
+    showMarker(pass.wrongMarker, true);
+    ShowError(emptyFieldTerm);
+  } else if (!confirmation.empty() && confirmation != password) {
+    rejectPasswords(pass, confirm);
+  } else {
+    accept(pass);
+  }
+}
+
+void UserRegistrationScreen::OnPassConfirmSubmit(DataField& pass, DataField& confirm) {
+  const std::string& password = textOf(pass);
+  const std::string& confirmation = textOf(confirm);
+  if (confirmation.empty() && !password.empty()) {
+    showMarker(pass.wrongMarker, true);
+    ShowError(emptyFieldTerm);
+  } else if (confirmation == password) {
+    accept(pass);
+  } else {
+    rejectPasswords(pass, confirm);
+  }
+}
+
+// --- operations
+
+void UserRegistrationScreen::online(std::function<void()> operation) {
+  if (!CloudBackend::serviceNeedsNetwork(world())) {
+    operation();
+    return;
+  }
+  World* w = &world();
+  InternetPoolStarter::Instance(world()).InternetCheckRunAction(std::move(operation), [w] {
+    if (NoInternetScreen* screen = NoInternetScreen::Instance(*w))
+      screen->Open();
+  });
+}
+
+void UserRegistrationScreen::hideBusy() {
+  ActivityPixel::Instance(world()).Hide();
+}
+
+void UserRegistrationScreen::OnRegisterTap() {
+  std::string name = textOf(regPageUserName);
+  std::string email = textOf(regPageUserEmail);
+  std::string password = textOf(regPageUserPass);
+  const std::string& confirmation = textOf(regPageUserPassConfirm);
+  if (!IsValidEmailFormat(email) || name.empty() || password.empty() || confirmation.empty() ||
+      password != confirmation)
+    return;
+  Handle<UserRegistrationScreen> self(this);
+  online([self, name = std::move(name), email = std::move(email),
+          password = std::move(password)]() mutable {
+    if (!self)
+      return;
+    ActivityPixel::Instance(self->world()).Show();
+    CloudBackend::Instance(self->world())
+        .Register(std::move(name), std::move(email), std::move(password), [self](Result result) {
+          if (!self)
+            return;
+          self->hideBusy();
+          switch (result) {
+          case Result::SUCCESS:
+            self->Close();
+            break;
+          case Result::WEAK_PASSWORD:
+            self->ShowError(self->passwordIsWeakTerm);
+            break;
+          case Result::ALREADY_REGISTERED:
+            self->ShowError(self->userAlreadyRegisteredTerm);
+            break;
+          case Result::CONNECTION_PROBLEM:
+            self->ShowError(self->networkConnectionProblemTerm);
+            break;
+          default: // results registration never gives; said all the same
+            self->ShowError(self->unknownErrorTerm);
+            break;
+          }
+        });
+  });
+}
+
+void UserRegistrationScreen::OnLoginTap() {
+  std::string email = textOf(loginPageUserEmail);
+  std::string password = textOf(loginPageUserPassword);
+  if (!IsValidEmailFormat(email) || password.empty())
+    return;
+  Handle<UserRegistrationScreen> self(this);
+  online([self, email = std::move(email), password = std::move(password)]() mutable {
+    if (!self)
+      return;
+    ActivityPixel::Instance(self->world()).Show();
+    CloudBackend::Instance(self->world())
+        .Login(std::move(email), std::move(password), [self](Result result) {
+          if (!self)
+            return;
+          self->hideBusy();
+          switch (result) {
+          case Result::SUCCESS:
+            self->Close();
+            Log::error("Login success!");
+            break;
+          case Result::NOT_REGISTERED:
+            self->ShowError(self->userNotRegisteredTerm);
+            break;
+          case Result::WRONG_PASSWORD:
+            self->ShowMessage(self->forgetPasswordTerm);
+            // One more handler per wrong password, until the next page change removes them all.
+            if (UiEventTrigger* hint = self->hintLabelEventTrigger.get())
+              hint->clickList.add([self] {
+                if (self)
+                  self->GoToForgetPage(kPageFadeSeconds);
+              });
+            break;
+          case Result::CONNECTION_PROBLEM:
+            self->ShowError(self->networkConnectionProblemTerm);
+            break;
+          default:
+            self->ShowError(self->unknownErrorTerm);
+            break;
+          }
+        });
+  });
+}
+
+void UserRegistrationScreen::OnSendTap() {
+  std::string email = textOf(forgetPassPageUserEmail);
+  if (!IsValidEmailFormat(email))
+    return;
+  Handle<UserRegistrationScreen> self(this);
+  online([self, email = std::move(email)]() mutable {
+    if (!self)
+      return;
+    ActivityPixel::Instance(self->world()).Show();
+    CloudBackend::Instance(self->world()).RemindPassword(std::move(email), [self](Result result) {
+      if (!self)
+        return;
+      self->hideBusy();
+      switch (result) {
+      case Result::SUCCESS:
+        self->GoToLoginPage(kPageFadeSeconds);
+        self->ShowMessage(self->emailSendTerm);
+        break;
+      case Result::CONNECTION_PROBLEM:
+        self->ShowError(self->networkConnectionProblemTerm);
+        break;
+      case Result::NOT_REGISTERED:
+        self->ShowError(self->userNotRegisteredTerm);
+        break;
+      default:
+        self->ShowError(self->unknownErrorTerm);
+        break;
+      }
+    });
+  });
+}
+
+} // namespace kalimba

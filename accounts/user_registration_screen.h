@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "accounts/cloud_backend.h"
+#include "accounts/data_field.h"
+#include "platform/scene/handle.h"
+#include "shell/screen_base.h"
+
+namespace kalimba {
+
+class UiEventTrigger;
+class UiLabel;
+class UiPanel;
+
+enum class LoginRegistrationPageType : std::int32_t {
+  FIRST = 0,
+  REGISTRATION = 1,
+  LOGIN = 2,
+  FORGET_PASSWORD = 3,
+};
+
+// The account screen: four pages on one main panel (first, registration, login, forgotten
+// password). Each field is checked as it loses the focus, at most one line of feedback shows at a
+// time, and the account operations run behind the busy indicator. When the service is remote and
+// not on loopback, each operation first passes the connectivity gate; a failed check opens the
+// no-internet screen instead. Texts are the scene's (the *Term fields).
+class UserRegistrationScreen : public ScreenBase {
+public:
+  static void registerType();
+
+  std::string emptyFieldTerm;
+  std::string emptyEmailTerm;
+  std::string wongEmailFormatTerm;
+  std::string userAlreadyRegisteredTerm;
+  std::string userNotRegisteredTerm;
+  std::string forgetPasswordTerm;
+  std::string emailSendTerm;
+  std::string unknownErrorTerm;
+  std::string passwordsNotMatchTerm;
+  std::string passwordIsWeakTerm;
+  std::string networkConnectionProblemTerm;
+
+  Handle<UiPanel> mainPanel;
+  Handle<UiPanel> firstPanel;
+  Handle<UiPanel> registerPanel;
+  Handle<UiPanel> loginPanel;
+  Handle<UiPanel> remindPanel;
+  Handle<UiLabel> errorLabel;
+  Handle<UiLabel> hintLabel;
+  Handle<UiEventTrigger> hintLabelEventTrigger;
+
+  DataField regPageUserName;
+  DataField regPageUserEmail;
+  DataField regPageUserPass;
+  DataField regPageUserPassConfirm;
+  DataField loginPageUserEmail;
+  DataField loginPageUserPassword;
+  DataField forgetPassPageUserEmail;
+
+  static constexpr float kPageFadeSeconds = 0.3f;
+
+  // Shows the screen on its first page at once, unless a user is signed in.
+  void Open() override;
+  void Close() override;
+
+  void ShowError(const std::string& message);
+  void ShowMessage(const std::string& message);
+
+  void GoToRegistrationTap();
+  void GoToLoginTap();
+  void OnGoToForgetTap();
+  void OnBackToFirstPageTap();
+  void OnRegisterTap();
+  void OnLoginTap();
+  void OnSendTap();
+
+  LoginRegistrationPageType page() const { return currentPage; }
+
+  // The format test of the e-mail fields: an unanchored, case-sensitive search.
+  static bool IsValidEmailFormat(std::string_view text);
+
+protected:
+  void onCreated() override;
+
+private:
+  void GoToFirstPage(float time = kPageFadeSeconds);
+  void GoToRegPage(float time = kPageFadeSeconds);
+  void GoToLoginPage(float time = kPageFadeSeconds);
+  void GoToForgetPage(float time = kPageFadeSeconds);
+  void showPage(LoginRegistrationPageType page, float time);
+  void UpdateView();
+  void RegisterEditEvents();
+
+  void OnFieldChange(DataField& field);
+  void OnFieldSubmit(DataField& field);
+  void OnEmailSubmit(DataField& field);
+  void OnPassSubmit(DataField& pass, DataField& confirm);
+  void OnPassConfirmSubmit(DataField& pass, DataField& confirm);
+  void rejectPasswords(DataField& pass, DataField& confirm);
+
+  // Runs `operation` at once, or through the connectivity gate when the service needs the
+  // network, opening the no-internet screen when the check fails.
+  void online(std::function<void()> operation);
+  void hideBusy();
+
+  LoginRegistrationPageType currentPage = LoginRegistrationPageType::FIRST;
+};
+
+} // namespace kalimba

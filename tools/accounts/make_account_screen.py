@@ -1,0 +1,206 @@
+#!/usr/bin/python3
+"""Writes the account screen (content/scenes/account.json).
+
+    /usr/bin/python3 tools/accounts/make_account_screen.py [CONTENT_DIR]
+
+The scene is one UI root, "Account", drawn above the app's screens and below the message screens
+(sort order 50), its height following the screen's shorter side (UIRootAdjustment, 720 units).
+Below it "UserRegistrationScreen" carries the screen component; its panel (hidden until opened)
+holds a dimmed backdrop that takes the pointer and a box with the four pages:
+  - "First": buttons to the registration and the login pages;
+  - "Registration": display name, e-mail, password and confirmation, and a Register button;
+  - "Login": e-mail and password, a Log in button and a "Forgot password?" button;
+  - "Forgot": e-mail and a Send button.
+Each page but the first has a Back button; the box has a Close button, the error line and the
+hint line (tappable: a wrong password's hint opens the forgotten-password page). Every field is
+a text input on a sprite, with an event trigger for losing the focus and two markers beside it
+(good and wrong, hidden at first). Buttons call the screen's tap handlers through
+AccountScreenButton.
+"""
+
+import json
+import os
+import sys
+
+ROOT = "Account"
+SCREEN = f"{ROOT}/UserRegistrationScreen"
+PANEL = f"{SCREEN}/Panel"
+BOX = f"{PANEL}/Box"
+BOX_COLOR = [0.16, 0.18, 0.22, 1.0]
+FIELD_COLOR = [0.26, 0.28, 0.33, 1.0]
+BUTTON = [0.25, 0.55, 0.95, 1.0]
+QUIET_BUTTON = [0.30, 0.32, 0.38, 1.0]
+TEXT = [1.0, 1.0, 1.0, 1.0]
+ERROR = [1.0, 0.45, 0.40, 1.0]
+HINT = [0.55, 0.85, 1.0, 1.0]
+GOOD = [0.30, 0.80, 0.40, 1.0]
+WRONG = [0.90, 0.30, 0.25, 1.0]
+
+TERMS = {
+    "emptyFieldTerm": "Please fill in this field.",
+    "emptyEmailTerm": "Please enter your e-mail address.",
+    "wongEmailFormatTerm": "That does not look like an e-mail address.",
+    "userAlreadyRegisteredTerm": "An account with this e-mail address already exists.",
+    "userNotRegisteredTerm": "There is no account with this e-mail address.",
+    "forgetPasswordTerm": "Wrong password. Forgot it? Tap here.",
+    "emailSendTerm": "We sent you an e-mail to reset your password.",
+    "unknownErrorTerm": "Something went wrong. Please try again.",
+    "passwordsNotMatchTerm": "The passwords do not match.",
+    "passwordIsWeakTerm": "Please choose a longer password (6 characters or more).",
+    "networkConnectionProblemTerm": "Could not reach the server. Please try again.",
+}
+
+# AccountScreenButton.tap
+TAPS = {"registration": 0, "login": 1, "forget": 2, "back": 3, "register": 4, "do_login": 5,
+        "send": 6, "close": 7}
+
+
+def rect(anchor_min, anchor_max, offset_min, offset_max, **fields):
+    fields.update({"anchorMin": anchor_min, "anchorMax": anchor_max, "offsetMin": offset_min,
+                   "offsetMax": offset_max})
+    return fields
+
+
+def centred(width, height, x=0.0, y=0.0):
+    """Anchored to the parent's middle, (x, y) units from it."""
+    return rect([0.5, 0.5], [0.5, 0.5], [x - width / 2, y - height / 2],
+                [x + width / 2, y + height / 2])
+
+
+def fill():
+    return rect([0, 0], [1, 1], [0, 0], [0, 0])
+
+
+def label(name, text, size, placement, color=TEXT, alignment=1, **extra):
+    fields = dict(placement, text=text, fontSize=size, color=color, alignment=alignment)
+    fields.update(extra)
+    return {"name": name, "components": [{"type": "UiLabel", "fields": fields}]}
+
+
+def button(name, text, tap, placement, color=BUTTON):
+    return {"name": name, "components": [
+        {"type": "UiSprite", "fields": dict(placement, color=color)},
+        {"type": "UiButton"},
+        {"type": "AccountScreenButton", "fields": {
+            "screen": {"object": SCREEN, "component": "UserRegistrationScreen"},
+            "tap": TAPS[tap]}},
+    ], "children": [label("Label", text, 22, fill())]}
+
+
+def field(path, name, caption, y, password=False):
+    """A captioned text input at height y of its page, with its two markers."""
+    me = f"{path}/{name}"
+    marker = lambda kind, color: {  # noqa: E731
+        "name": kind, "active": False, "components": [
+            {"type": "UiSprite", "fields": dict(
+                rect([1, 0.5], [1, 0.5], [12, -10], [32, 10]), color=color)}]}
+    return {"name": name, "components": [
+        {"type": "UiSprite", "fields": dict(centred(420, 44, 90, y), color=FIELD_COLOR)},
+        {"type": "UiInput", "fields": {
+            "label": {"object": f"{me}/Text", "component": "UiLabel"},
+            "password": password, "characterLimit": 128}},
+        {"type": "UiEventTrigger"},
+    ], "children": [
+        label("Caption", caption, 18, rect([0, 0], [0, 1], [-200, 0], [-12, 0]), alignment=2),
+        label("Text", "", 20, rect([0, 0], [1, 1], [12, 0], [-12, 0]), alignment=0),
+        marker("Good", GOOD), marker("Wrong", WRONG)]}
+
+
+def data_field(path):
+    return {"input": {"object": path, "component": "UiInput"},
+            "eventTrigger": {"object": path, "component": "UiEventTrigger"},
+            "goodMarker": f"{path}/Good",
+            "wrongMarker": f"{path}/Wrong"}
+
+
+def page(name, title, children):
+    return {"name": name, "components": [{"type": "UiPanel", "fields": {"alpha": 0.0}}],
+            "children": [label("Title", title, 30, centred(600, 44, 0, 220))] + children}
+
+
+def pages():
+    reg = f"{BOX}/Registration"
+    login = f"{BOX}/Login"
+    forgot = f"{BOX}/Forgot"
+    back = lambda: button("Back", "Back", "back", centred(160, 52, -150, -200),  # noqa: E731
+                          QUIET_BUTTON)
+    return [
+        page("First", "Your account", [
+            label("Text", "Keep your songs and recordings with your account.", 20,
+                  centred(600, 32, 0, 120)),
+            button("Register", "Create an account", "registration", centred(320, 60, 0, 20)),
+            button("Login", "Log in", "login", centred(320, 60, 0, -60))]),
+        page("Registration", "Create an account", [
+            field(reg, "Name", "Name", 140), field(reg, "Email", "E-mail", 80),
+            field(reg, "Password", "Password", 20, True),
+            field(reg, "Confirm", "Confirm", -40, True),
+            button("Register", "Register", "register", centred(200, 52, 90, -200)), back()]),
+        page("Login", "Log in", [
+            field(login, "Email", "E-mail", 120), field(login, "Password", "Password", 60, True),
+            button("Forgot", "Forgot password?", "forget", centred(240, 40, 90, 0),
+                   QUIET_BUTTON),
+            button("Login", "Log in", "do_login", centred(200, 52, 90, -200)), back()]),
+        page("Forgot", "Reset your password", [
+            label("Text", "We will send you a link to choose a new password.", 20,
+                  centred(600, 32, 0, 160)),
+            field(forgot, "Email", "E-mail", 100),
+            button("Send", "Send", "send", centred(200, 52, 90, -200)), back()]),
+    ]
+
+
+def screen():
+    fields = dict(TERMS)
+    fields.update({
+        "mainPanel": {"object": PANEL, "component": "UiPanel"},
+        "firstPanel": {"object": f"{BOX}/First", "component": "UiPanel"},
+        "registerPanel": {"object": f"{BOX}/Registration", "component": "UiPanel"},
+        "loginPanel": {"object": f"{BOX}/Login", "component": "UiPanel"},
+        "remindPanel": {"object": f"{BOX}/Forgot", "component": "UiPanel"},
+        "errorLabel": {"object": f"{BOX}/Error", "component": "UiLabel"},
+        "hintLabel": {"object": f"{BOX}/Hint", "component": "UiLabel"},
+        "hintLabelEventTrigger": {"object": f"{BOX}/Hint", "component": "UiEventTrigger"},
+        "regPageUserName": data_field(f"{BOX}/Registration/Name"),
+        "regPageUserEmail": data_field(f"{BOX}/Registration/Email"),
+        "regPageUserPass": data_field(f"{BOX}/Registration/Password"),
+        "regPageUserPassConfirm": data_field(f"{BOX}/Registration/Confirm"),
+        "loginPageUserEmail": data_field(f"{BOX}/Login/Email"),
+        "loginPageUserPassword": data_field(f"{BOX}/Login/Password"),
+        "forgetPassPageUserEmail": data_field(f"{BOX}/Forgot/Email"),
+    })
+    error = label("Error", "", 18, centred(640, 30, 0, -130), ERROR, visible=False)
+    hint = label("Hint", "", 18, centred(640, 30, 0, -130), HINT, visible=False)
+    hint["components"].append({"type": "UiEventTrigger"})
+    close = button("Close", "X", "close", rect([1, 1], [1, 1], [-56, -56], [-12, -12]),
+                   QUIET_BUTTON)
+    box = {"name": "Box", "components": [
+        {"type": "UiSprite", "fields": dict(centred(760, 560), color=BOX_COLOR)}],
+        "children": pages() + [error, hint, close]}
+    backdrop = {"name": "Backdrop", "components": [
+        {"type": "UiSprite", "fields": {"color": [0.0, 0.0, 0.0, 0.6]}},
+        {"type": "UiButton"}]}
+    panel = {"name": "Panel", "components": [{"type": "UiPanel", "fields": {"alpha": 0.0}}],
+             "children": [backdrop, box]}
+    return {"name": "UserRegistrationScreen", "components": [
+        {"type": "UserRegistrationScreen", "fields": fields}], "children": [panel]}
+
+
+def scene():
+    root = {"name": ROOT, "components": [
+        {"type": "UiRoot", "fields": {"manualHeight": 720, "sortOrder": 50}},
+        {"type": "UIRootAdjustment", "fields": {"targetHeight": 720}}],
+        "children": [screen()]}
+    return {"objects": [root]}
+
+
+def main():
+    content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+    path = os.path.join(content, "scenes", "account.json")
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump(scene(), out, indent=2)
+        out.write("\n")
+    print(path)
+
+
+if __name__ == "__main__":
+    main()
