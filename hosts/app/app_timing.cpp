@@ -138,6 +138,7 @@ void AppTiming::drainCallbacks() {
     const double begin = sdlSecondsOfCounter(r.begin);
     if (frames_ > kWarmUpFrames) {
       callbackTimes_.push_back(sdlSecondsOfCounter(r.end) - begin);
+      callbackCpuTimes_.push_back(static_cast<double>(r.cpuNanoseconds) * 1e-9);
       if (lastCallback_ >= 0)
         callbackIntervals_.push_back(begin - lastCallback_);
     }
@@ -186,13 +187,19 @@ void AppTiming::report(std::ostream& out) {
     return;
   }
   const double buffer = static_cast<double>(device_->bufferFrames()) / device_->outputRate() * 1e3;
-  const Spread callback = spreadOf(callbackTimes_), every = spreadOf(callbackIntervals_);
+  const Spread callback = spreadOf(callbackTimes_), cpu = spreadOf(callbackCpuTimes_),
+               every = spreadOf(callbackIntervals_);
+  const auto share = [buffer](double ms) { return buffer > 0 ? 100.0 * ms / buffer : 0.0; };
   out << fmt::format("timing audio callback: driver {}, {} Hz, {} frames ({:.2f} ms): {} "
-                     "callbacks, every {:.2f} ms (median), time median {:.3f} ms, worst {:.3f} ms "
-                     "({:.1f} % of the buffer), {} records dropped\n",
+                     "callbacks, every {:.2f} ms (median, longest gap {:.2f} ms), {} records "
+                     "dropped\n",
                      device_->driverName(), device_->outputRate(), device_->bufferFrames(), buffer,
-                     callbackTimes_.size(), every.median, callback.median, callback.worst,
-                     buffer > 0 ? 100.0 * callback.worst / buffer : 0.0, device_->recordsDropped());
+                     callbackTimes_.size(), every.median, every.worst, device_->recordsDropped());
+  out << fmt::format("timing   callback time: median {:.3f} ms, 95th percentile {:.3f} ms, worst "
+                     "{:.3f} ms ({:.1f} % of the buffer); its thread's processor time: median "
+                     "{:.3f} ms, worst {:.3f} ms ({:.1f} %)\n",
+                     callback.median, callback.p95, callback.worst, share(callback.worst),
+                     cpu.median, cpu.worst, share(cpu.worst));
 }
 
 } // namespace kalimba::app

@@ -73,7 +73,7 @@ private:
   std::uint64_t sentHook_ = 0;
   std::uint64_t notesWithoutPress_ = 0;
   double lastCallback_ = -1;
-  std::vector<double> callbackTimes_, callbackIntervals_;
+  std::vector<double> callbackTimes_, callbackCpuTimes_, callbackIntervals_;
 
   std::thread feeder_;
   std::mutex feedLock_;

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <atomic>
+#include <ctime>
 #include <span>
 
 #include <SDL.h>
@@ -22,6 +23,17 @@ struct SdlAudioDevice::State {
 
 namespace {
 
+// The calling thread's processor time; a system call, so only when callbacks are recorded.
+std::uint64_t threadNanoseconds() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(t.tv_nsec);
+#endif
+  return 0;
+}
+
 void renderMix(void* context, std::span<float> block) {
   static_cast<Mixer*>(context)->render(block);
 }
@@ -29,6 +41,7 @@ void renderMix(void* context, std::span<float> block) {
 void audioCallback(void* userdata, Uint8* stream, int length) {
   auto* state = static_cast<SdlAudioDevice::State*>(userdata);
   const std::uint64_t begin = state->records ? SDL_GetPerformanceCounter() : 0;
+  const std::uint64_t cpuBegin = state->records ? threadNanoseconds() : 0;
   std::span<float> out(reinterpret_cast<float*>(stream),
                        static_cast<std::size_t>(length) / sizeof(float));
   Mixer* mixer = state->mixer.load(std::memory_order_acquire);
@@ -42,6 +55,7 @@ void audioCallback(void* userdata, Uint8* stream, int length) {
   state->callbacks.fetch_add(1, std::memory_order_release);
   if (state->records) {
     const SdlAudioDevice::CallbackRecord record{begin, SDL_GetPerformanceCounter(),
+                                                threadNanoseconds() - cpuBegin,
                                                 mixer ? mixer->playsStarted() : 0};
     if (!state->records->push(record))
       state->recordsDropped.fetch_add(1, std::memory_order_relaxed);

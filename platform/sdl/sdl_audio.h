@@ -43,9 +43,12 @@ public:
   std::uint64_t callbacks() const;
 
   // One callback, for timing the device: when it began and ended, on SDL's performance counter
-  // (sdlSecondsOfCounter), and the plays the mixer had begun to mix by its end.
+  // (sdlSecondsOfCounter), the processor time its thread spent in it (which leaves out time the
+  // thread was kept waiting for a processor; 0 where the system has no such clock), and the plays
+  // the mixer had begun to mix by its end.
   struct CallbackRecord {
     std::uint64_t begin = 0, end = 0;
+    std::uint64_t cpuNanoseconds = 0;
     std::uint64_t playsStarted = 0;
   };
   // From now on every callback leaves a record in a queue of `capacity`, which the main thread
