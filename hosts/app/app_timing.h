@@ -36,7 +36,8 @@ public:
 
   // Puts a script's events in from a thread of its own, each at its time on the wall clock from
   // this call, as a person's input comes: at any moment of a frame, not only between frames, and
-  // with SDL's timestamp of when it came. `inject` runs on that thread and may only push events.
+  // with SDL's timestamp of when it came. `inject` runs on that thread: it may push events and
+  // read the window's size, and change nothing of SDL's.
   // Returns what stays with the frame loop: resizes, and everything when timing is off.
   std::vector<ScriptEvent> feed(std::vector<ScriptEvent> script,
                                 std::function<void(const ScriptEvent&)> inject);
