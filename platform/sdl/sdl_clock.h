@@ -8,9 +8,9 @@ namespace kalimba {
 // read (it neither locks nor allocates), and the whole-millisecond timestamps of its events.
 double sdlSeconds();
 double sdlSecondsOfCounter(std::uint64_t counter);
-// The middle of the millisecond an event's timestamp names, so an event's time is good to about
-// half a millisecond. The first call lines the two clocks up, which takes up to a millisecond.
-// Main thread.
+// The middle of the millisecond an event's timestamp names. SDL rounds its tick count now down,
+// now up, so an event's time is good to about a millisecond. The first call lines the two clocks
+// up, which takes up to a millisecond. Main thread.
 double sdlSecondsOfEvent(std::uint32_t timestamp);
 
 } // namespace kalimba
