@@ -8,6 +8,7 @@
 # real time into nothing. What is measured then is the app's share of the latency; a card adds
 # its own output delay on top. Not part of CI.
 # Usage: bench/app_latency.sh [BUILD_DIR] [WIDTHxHEIGHT ...]   (sizes 1280x720 960x540 640x360)
+# APP_OPTIONS adds options of kalimba-app to every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
@@ -41,6 +42,7 @@ fi
 for size in "${sizes[@]}"; do
   "$strikes" "${size%x*}" "${size#*x}" 200 >"$work/$size.txt"
   echo "== window $size"
-  run "$size" --quit-after 25 | grep '^timing'
+  # shellcheck disable=SC2086
+  run "$size" --quit-after 25 ${APP_OPTIONS:-} | grep '^timing'
   grep -v '^$' "$work/err.txt" >&2 || true
 done
