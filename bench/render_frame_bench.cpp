@@ -1,9 +1,12 @@
 // The lesson scene drawn off-screen at 1280x720 with read-back, against a bare loop on the same
 // context, size and triangle count (clear, one draw of a static buffer, read-back): the scene's
 // frame should stay within 1.5x of the bare loop, and our own code's share of a frame (meshes
-// built, text laid out: SceneFrameOurCode) under 1 ms.
+// built, text laid out: SceneFrameOurCode) under 1 ms. SceneFrame also counts the whole step's time
+// outside GL calls (outside_gl_ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -47,13 +50,23 @@ void SceneFrame(benchmark::State& state) {
   SceneRenderer& renderer = lesson.picture->renderer();
   lesson.picture->setRendering(true);
   Image picture;
+  // The step's time outside GL calls: our own code's whole frame, the world's work included.
+  double outside = 0, worstOutside = 0;
   for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
     world.step();
+    const double ours =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() -
+        renderer.glSeconds();
+    outside += ours;
+    worstOutside = std::max(worstOutside, ours);
     renderer.readPicture(picture);
     benchmark::DoNotOptimize(picture.rgba.data());
   }
   gSceneTriangles = renderer.trianglesDrawn();
   state.counters["triangles"] = static_cast<double>(gSceneTriangles);
+  state.counters["outside_gl_ms"] = 1e3 * outside / static_cast<double>(state.iterations());
+  state.counters["outside_gl_worst_ms"] = 1e3 * worstOutside;
 }
 BENCHMARK(SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "hosts/app/app_screens.h"
+#include "hosts/app/app_timing.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/event_script.h"
 #include "hosts/session/option_parser.h"
@@ -42,7 +43,7 @@ using kalimba::app::ScriptEvent;
 
 constexpr const char* kUsage =
     "usage: kalimba-app [--fixed-step] [--script FILE] [--screenshot-at T=FILE.png]...\n"
-    "                   [--trace] [--quit-after SECONDS]\n\n"
+    "                   [--trace] [--timing] [--quit-after SECONDS]\n\n"
     "Opens the kalimba in a window, on the home screen: choose the 11, 15 or 17-tine model,\n"
     "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
     "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson and\n"
@@ -56,6 +57,9 @@ constexpr const char* kUsage =
     "                        event queue\n"
     "  --screenshot-at T=FILE.png  writes the window's picture at game time T (repeatable)\n"
     "  --trace               prints notes, screens and frame times on standard output\n"
+    "  --timing              prints touch-to-sound, frame and sound-card times at exit; a\n"
+    "                        script's input then comes on the wall clock, mid-frame too\n"
+    "                        (not with --fixed-step)\n"
     "  --quit-after SECONDS  quits after this much game time\n"
     "  --help                show this text\n";
 
@@ -69,6 +73,7 @@ struct Screenshot {
 struct Options {
   bool fixedStep = false;
   bool trace = false;
+  bool timing = false;
   std::string script;
   std::vector<Screenshot> screenshots;
   std::optional<double> quitAfter;
@@ -80,6 +85,7 @@ std::optional<Options> parseArgs(int argc, char** argv) {
   kalimba::host::OptionParser parser(kUsage);
   parser.flag("--fixed-step", o.fixedStep)
       .flag("--trace", o.trace)
+      .flag("--timing", o.timing)
       .text("--script", o.script, "a file")
       .number("--quit-after", quitAfter, kalimba::host::kRunSeconds)
       .custom("--screenshot-at", [&o](const std::string& value) -> std::string {
@@ -179,7 +185,7 @@ void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
 
 int run(const Options& o) {
   using namespace kalimba;
-  const std::vector<ScriptEvent> script =
+  std::vector<ScriptEvent> script =
       o.script.empty() ? std::vector<ScriptEvent>{} : app::readEventScript(o.script);
 
   SdlWindow window(SdlWindow::Options{});
@@ -193,8 +199,10 @@ int run(const Options& o) {
   auto input = std::make_unique<SdlInput>();
   SdlInput& events = *input;
   drivers.input = std::move(input);
+  SdlAudioDevice* card = nullptr;
   try {
     auto device = std::make_unique<SdlAudioDevice>();
+    card = device.get();
     if (o.trace)
       fmt::print("audio {} {} Hz, {} frames\n", device->driverName(), device->outputRate(),
                  device->bufferFrames());
@@ -248,10 +256,16 @@ int run(const Options& o) {
   std::vector<Screenshot> screenshots = o.screenshots;
   std::size_t nextEvent = 0;
   bool mouseHeld = false;
+  bool fedMouseHeld = false;
+  app::AppTiming timing(o.timing, world, events, card);
+  if (!o.fixedStep)
+    script = timing.feed(std::move(script),
+                         [&](const ScriptEvent& e) { inject(e, window, fedMouseHeld); });
   Image picture;
   auto last = std::chrono::steady_clock::now();
   int pacedRate = -1;
   while (true) {
+    timing.frameBegin();
     // The game time the coming frame reaches; its events go in before it.
     const double coming = world.time().time + (o.fixedStep ? kFixedStep : 0.0);
     while (nextEvent < script.size() && script[nextEvent].time <= coming + 1e-9)
@@ -272,6 +286,7 @@ int run(const Options& o) {
     }
     window.makeCurrent();
     world.step();
+    timing.frameStepped(renderer.glSeconds());
     window.show(renderer.target());
 
     for (auto it = screenshots.begin(); it != screenshots.end();) {
@@ -303,6 +318,7 @@ int run(const Options& o) {
     window.pace();
   }
   world.state<RenderPass>().renderer = nullptr;
+  timing.report(std::cout);
   std::fflush(stdout);
   return 0;
 }

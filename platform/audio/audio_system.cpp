@@ -33,7 +33,14 @@ void AudioSystem::attach(World& world) {
   // Filter components may be freed by the destruction that follows rendering; the audio thread
   // keeps its blocks back from them until the filters are gathered again in the Audio phase.
   world.addPhaseHook(FramePhase::Render, [this] {
-    if (device_->threaded() && !filters_.empty() && !holding_) {
+    if (!device_->threaded())
+      return;
+    // The frame's work is done and has set its new notes' gains: the audio thread gets them now
+    // rather than after the cameras have drawn, which can take longer than a block. An offline
+    // device mixes only at the frame's end, where one batch a frame keeps its output as it was.
+    sendVoices();
+    mixer_.flush();
+    if (!filters_.empty() && !holding_) {
       mixer_.holdFilters();
       holding_ = true;
     }
@@ -92,7 +99,7 @@ void AudioSystem::gatherFilters() {
   }
 }
 
-void AudioSystem::frame(float step) {
+void AudioSystem::sendVoices() {
   if (Listener* listener = listener_.get()) {
     Transform& t = listener->transform();
     mixer_.setListener(t.position(), t.right());
@@ -101,7 +108,10 @@ void AudioSystem::frame(float step) {
     if (voice->control_->isPlaying())
       voice->control_->setPosition(voice->transform().position());
   }
+}
 
+void AudioSystem::frame(float step) {
+  sendVoices();
   gatherFilters();
   bool same = gathered_.size() == filters_.size() &&
               std::equal(gathered_.begin(), gathered_.end(), filters_.begin(),

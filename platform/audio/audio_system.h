@@ -18,7 +18,8 @@ class World;
 // class-wide state (world.state<AudioSystem>(), or Of(world), which also hooks it into the
 // frame). In the frame's last phase it sends the frame's voice changes to the audio thread and
 // advances the device, which mixes the frame's samples when it has no thread of its own (the
-// offline device, the default).
+// offline device, the default). A device with a thread of its own also gets the changes before
+// the cameras draw, so a note struck in a frame starts in the next block, not a drawing later.
 class AudioSystem {
 public:
   AudioSystem();
@@ -55,6 +56,8 @@ private:
   void removeVoice(Voice& voice);
   void listenerEnabled(Listener& listener);
   void listenerDisabled(Listener& listener);
+  // The listener's pose and the playing voices' positions, for the next flush.
+  void sendVoices();
   // Filter components of the listener's object that are live now.
   void gatherFilters();
   static void CallFilter(void* component, std::span<float> samples, int channels, int rate);

@@ -278,6 +278,8 @@ void Mixer::apply(const Command& c) {
     c.voice->reported_.store(static_cast<uint64_t>(c.epoch) << 32 | (c.value & 0xffffffffu),
                              std::memory_order_release);
     link(*c.voice);
+    playsStarted_.store(playsStarted_.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_release);
     break;
   }
   case CommandType::Stop:

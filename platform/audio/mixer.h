@@ -23,10 +23,10 @@ struct MixFilter {
 
 // Mixes voices into 48000 Hz stereo, through the master bus's headroom and limiter, so the filters
 // and the device see the same mix, never at full scale. The main thread changes voices through
-// their control blocks and calls flush() once per frame, which hands the frame's changes to the
-// audio thread in one batch; the audio thread calls render() for each block. Nothing the audio
-// thread may still be reading is freed before the audio thread has finished a block that began
-// after its release.
+// their control blocks and calls flush() at least once per frame, each call handing the changes
+// since the last to the audio thread in one batch; the audio thread calls render() for each block.
+// Nothing the audio thread may still be reading is freed before the audio thread has finished a
+// block that began after its release.
 class Mixer {
 public:
   static constexpr int kSampleRate = 48000;
@@ -49,7 +49,9 @@ public:
   // is done with it.
   void destroyVoice(VoiceControl& voice);
   void setListener(Vector3 position, Vector3 right);
-  // Sends this frame's changes to the audio thread and frees what it has let go of.
+  // Sends the changes made since the last flush to the audio thread and frees what it has let go
+  // of. More than one flush a frame is fine: a threaded device gets a frame's note starts as soon
+  // as the frame's work has set their gains, without waiting for the frame to be drawn.
   void flush();
   // Replaces the receivers of the final mix. Returns once no block is still running with the old
   // list, so a removed receiver may be freed right after.
@@ -70,6 +72,10 @@ public:
   void render(std::span<float> out);
   // Frames mixed so far; any thread.
   uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+  // Plays staged so far (main thread) and plays the audio thread has begun to mix (any thread):
+  // the block that first finds playsStarted() >= n mixes the first samples of the n-th play.
+  uint64_t playsStaged() const { return playsStaged_; }
+  uint64_t playsStarted() const { return playsStarted_.load(std::memory_order_acquire); }
 
 private:
   friend class VoiceControl;
@@ -129,6 +135,7 @@ private:
   std::vector<Command> outbox_;
   std::vector<Retired> retired_;
   uint64_t fence_ = 0;
+  uint64_t playsStaged_ = 0;
   Vector3 listenerPosition_ = {};
   Vector3 listenerRight_ = {1, 0, 0};
   std::unique_ptr<FilterList> filterList_;
@@ -149,6 +156,7 @@ private:
   std::atomic<uint64_t> dropped_{0};
   std::atomic<uint64_t> completedFence_{0};
   std::atomic<uint64_t> framesRendered_{0};
+  std::atomic<uint64_t> playsStarted_{0};
 };
 
 } // namespace kalimba

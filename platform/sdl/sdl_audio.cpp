@@ -1,10 +1,12 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <atomic>
+#include <ctime>
 #include <span>
 
 #include <SDL.h>
 
+#include "platform/audio/command_queue.h"
 #include "platform/audio/mixer.h"
 #include "platform/sdl/rate_converter.h"
 
@@ -14,9 +16,23 @@ struct SdlAudioDevice::State {
   std::atomic<Mixer*> mixer{nullptr};
   std::unique_ptr<RateConverter> converter;
   std::atomic<std::uint64_t> callbacks{0};
+  // The callback is the queue's one producer, the main thread its one consumer.
+  std::unique_ptr<CommandQueue<CallbackRecord>> records;
+  std::atomic<std::uint64_t> recordsDropped{0};
 };
 
 namespace {
+
+// The calling thread's processor time; a system call, so only when callbacks are recorded.
+std::uint64_t threadNanoseconds() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(t.tv_nsec);
+#endif
+  return 0;
+}
 
 void renderMix(void* context, std::span<float> block) {
   static_cast<Mixer*>(context)->render(block);
@@ -24,6 +40,8 @@ void renderMix(void* context, std::span<float> block) {
 
 void audioCallback(void* userdata, Uint8* stream, int length) {
   auto* state = static_cast<SdlAudioDevice::State*>(userdata);
+  const std::uint64_t begin = state->records ? SDL_GetPerformanceCounter() : 0;
+  const std::uint64_t cpuBegin = state->records ? threadNanoseconds() : 0;
   std::span<float> out(reinterpret_cast<float*>(stream),
                        static_cast<std::size_t>(length) / sizeof(float));
   Mixer* mixer = state->mixer.load(std::memory_order_acquire);
@@ -35,6 +53,13 @@ void audioCallback(void* userdata, Uint8* stream, int length) {
     mixer->render(out);
   }
   state->callbacks.fetch_add(1, std::memory_order_release);
+  if (state->records) {
+    const SdlAudioDevice::CallbackRecord record{begin, SDL_GetPerformanceCounter(),
+                                                threadNanoseconds() - cpuBegin,
+                                                mixer ? mixer->playsStarted() : 0};
+    if (!state->records->push(record))
+      state->recordsDropped.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 } // namespace
@@ -95,6 +120,22 @@ std::string SdlAudioDevice::driverName() const {
 
 std::uint64_t SdlAudioDevice::callbacks() const {
   return state_->callbacks.load(std::memory_order_acquire);
+}
+
+void SdlAudioDevice::recordCallbacks(std::size_t capacity) {
+  auto records = std::make_unique<CommandQueue<CallbackRecord>>(capacity);
+  // No callback runs while the device is locked, so none sees the queue change under it.
+  SDL_LockAudioDevice(device_);
+  std::swap(state_->records, records);
+  SDL_UnlockAudioDevice(device_);
+}
+
+bool SdlAudioDevice::takeRecord(CallbackRecord& out) {
+  return state_->records && state_->records->pop(out);
+}
+
+std::uint64_t SdlAudioDevice::recordsDropped() const {
+  return state_->recordsDropped.load(std::memory_order_relaxed);
 }
 
 } // namespace kalimba

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -40,6 +41,22 @@ public:
   std::string driverName() const;
   // Callbacks run so far; any thread.
   std::uint64_t callbacks() const;
+
+  // One callback, for timing the device: when it began and ended, on SDL's performance counter
+  // (sdlSecondsOfCounter), the processor time its thread spent in it (which leaves out time the
+  // thread was kept waiting for a processor; 0 where the system has no such clock), and the plays
+  // the mixer had begun to mix by its end.
+  struct CallbackRecord {
+    std::uint64_t begin = 0, end = 0;
+    std::uint64_t cpuNanoseconds = 0;
+    std::uint64_t playsStarted = 0;
+  };
+  // From now on every callback leaves a record in a queue of `capacity`, which the main thread
+  // drains with takeRecord(); a callback that finds it full counts in recordsDropped() instead.
+  // Main thread; the queue is made here, so the callback only fills it.
+  void recordCallbacks(std::size_t capacity);
+  bool takeRecord(CallbackRecord& out);
+  std::uint64_t recordsDropped() const;
 
   struct State;
 

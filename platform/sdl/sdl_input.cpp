@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/sdl_clock.h"
+
 namespace kalimba {
 
 namespace {
@@ -29,6 +31,9 @@ constexpr std::uint32_t keyBit(Key key) {
 
 SdlInput::SdlInput() {
   text_.reserve(64);
+  pressTimes_.reserve(64);
+  // Lines SDL's clocks up now rather than at the first press.
+  sdlSecondsOfEvent(0);
   // An accelerometer where SDL reports one; none on most desktops, and that is no error.
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
     for (int i = 0; i < SDL_NumSensors(); ++i)
@@ -142,6 +147,7 @@ void SdlInput::key(int keycode, bool down) {
 }
 
 void SdlInput::pump() {
+  pressTimes_.clear();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -161,6 +167,7 @@ void SdlInput::pump() {
         break;
       pointer_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       if (e.type == SDL_MOUSEBUTTONDOWN) {
+        pressTimes_.push_back(sdlSecondsOfEvent(e.button.timestamp));
         if (!mouseTouch_.active || mouseTouch_.phase == TouchPhase::Ended)
           mouseTouch_ = Finger{true, 0, 0, pointer_, TouchPhase::Began, false};
         pointerHeld_ = true;
@@ -192,6 +199,7 @@ void SdlInput::pump() {
       }
       break;
     case SDL_FINGERDOWN:
+      pressTimes_.push_back(sdlSecondsOfEvent(e.tfinger.timestamp));
       fingerDown(e.tfinger.touchId, e.tfinger.fingerId, fingerPixels(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERMOTION:
@@ -201,8 +209,10 @@ void SdlInput::pump() {
       fingerUp(e.tfinger.touchId, e.tfinger.fingerId, fingerPixels(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_KEYDOWN:
-      if (!e.key.repeat)
+      if (!e.key.repeat) {
+        pressTimes_.push_back(sdlSecondsOfEvent(e.key.timestamp));
         key(e.key.keysym.sym, true);
+      }
       break;
     case SDL_KEYUP:
       key(e.key.keysym.sym, false);

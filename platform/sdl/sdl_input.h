@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/input/input.h"
 #include "platform/math/vector.h"
@@ -44,6 +45,9 @@ public:
   std::optional<std::pair<int, int>> takeResize();
   // The last accelerometer reading in units of g, where SDL has an accelerometer.
   std::optional<Vector3> acceleration() const { return acceleration_; }
+  // When the presses the last pump() took in happened (the mouse's button, fingers and keys going
+  // down), from their events' timestamps on sdlSeconds()'s clock, in the order they came.
+  const std::vector<double>& pressTimes() const { return pressTimes_; }
 
 private:
   struct Finger {
@@ -80,6 +84,7 @@ private:
   bool escape_ = false;
   std::optional<std::pair<int, int>> resized_;
   std::optional<Vector3> acceleration_;
+  std::vector<double> pressTimes_;
   void* sensor_ = nullptr;
   int windowWidth_ = 1, windowHeight_ = 1, pixelWidth_ = 1, pixelHeight_ = 1;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/core/log.h"
@@ -34,6 +36,21 @@ namespace {
 constexpr float kBackground[4] = {0.10f, 0.095f, 0.09f, 1.0f};
 constexpr int kAtlasSize = 1024;
 constexpr int kGrainWidth = 256, kGrainHeight = 512;
+
+// Adds the time of a stretch of GL calls to a frame's total.
+class GlTimeSpan {
+public:
+  explicit GlTimeSpan(double& total) : total_(total), begin_(std::chrono::steady_clock::now()) {}
+  ~GlTimeSpan() {
+    total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+  }
+  GlTimeSpan(const GlTimeSpan&) = delete;
+  GlTimeSpan& operator=(const GlTimeSpan&) = delete;
+
+private:
+  double& total_;
+  std::chrono::steady_clock::time_point begin_;
+};
 
 // Value noise on an integer lattice that wraps at `period`, so the grain tiles seamlessly.
 float lattice(int x, int y, int period) {
@@ -287,9 +304,11 @@ void SceneRenderer::beginFrame(World&) {
   firstCamera_ = true;
   drewThisFrame_ = false;
   triangles_ = 0;
+  glSeconds_ = 0;
 }
 
 void SceneRenderer::renderCamera(Camera& camera) {
+  std::optional<GlTimeSpan> gl(glSeconds_);
   const Screen& screen = world_.state<Screen>();
   target_->resize(std::max(1, screen.width), std::max(1, screen.height));
   target_->bind();
@@ -306,7 +325,9 @@ void SceneRenderer::renderCamera(Camera& camera) {
   firstCamera_ = false;
   drewThisFrame_ = true;
 
+  gl.reset();
   prepare(camera);
+  gl.emplace(glSeconds_);
   float viewProjection[16];
   viewProjectionOf(camera, viewProjection);
   drawScene(viewProjection, camera);
@@ -592,6 +613,7 @@ void SceneRenderer::drawUi() {
   }
   if (uiVertices_.empty())
     return;
+  const GlTimeSpan span(glSeconds_);
   Gl& g = *gl_;
   uploadAtlas();
   glBindVertexArray(g.uiVao);
@@ -620,6 +642,7 @@ void SceneRenderer::drawImmediate(Camera& camera, const ImmediateLines& lines) {
   const auto& batches = lines.batches();
   if (batches.empty())
     return;
+  const GlTimeSpan span(glSeconds_);
   Gl& g = *gl_;
   lineVertices_.clear();
   for (const Vector3& v : lines.vertices()) {
@@ -650,16 +673,20 @@ void SceneRenderer::drawImmediate(Camera& camera, const ImmediateLines& lines) {
 }
 
 void SceneRenderer::endFrame(World&) {
-  const Screen& screen = world_.state<Screen>();
-  target_->resize(std::max(1, screen.width), std::max(1, screen.height));
-  target_->bind();
-  if (!drewThisFrame_) {
-    // No camera drew: the UI goes over the background alone.
-    glClearBufferfv(GL_COLOR, 0, kBackground);
-    const GLuint noObject[4] = {0, 0, 0, 0};
-    glClearBufferuiv(GL_COLOR, 1, noObject);
+  {
+    const GlTimeSpan span(glSeconds_);
+    const Screen& screen = world_.state<Screen>();
+    target_->resize(std::max(1, screen.width), std::max(1, screen.height));
+    target_->bind();
+    if (!drewThisFrame_) {
+      // No camera drew: the UI goes over the background alone.
+      glClearBufferfv(GL_COLOR, 0, kBackground);
+      const GLuint noObject[4] = {0, 0, 0, 0};
+      glClearBufferuiv(GL_COLOR, 1, noObject);
+    }
   }
   drawUi();
+  const GlTimeSpan span(glSeconds_);
   target_->resolve();
   glBindVertexArray(0);
 }

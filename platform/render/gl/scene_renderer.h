@@ -55,6 +55,9 @@ public:
 
   // Triangles drawn in the last frame (every camera), for benchmarks.
   std::size_t trianglesDrawn() const { return triangles_; }
+  // Seconds the last frame spent in GL calls (state, uploads, draws, the resolve), so a host can
+  // tell its own code's share of a frame from the driver's.
+  double glSeconds() const { return glSeconds_; }
 
   // What a camera's frame costs our own code: the meshes built and the text laid out, without
   // drawing (benchmarks measure it apart from the GL work).
@@ -106,6 +109,7 @@ private:
   bool firstCamera_ = true;
   bool drewThisFrame_ = false;
   std::size_t triangles_ = 0;
+  double glSeconds_ = 0;
 };
 
 } // namespace kalimba

@@ -279,6 +279,31 @@ TEST_F(AppWindowTest, WithoutAnAudioDeviceOneLineSaysSoAndPlayingGoesOn) {
   EXPECT_EQ(aboutAudio[0].rfind("kalimba-app: no audio", 0), 0u) << aboutAudio[0];
 }
 
+// Every press that struck a note is timed to the callback that first mixed it, once; a click
+// beside the tines strikes nothing and is not counted.
+TEST_F(AppWindowTest, TimingFollowsEachStrikeFromItsPressToTheSoundCard) {
+  const AppRun r = run(fmt::format("0.2 mouse down {0}\n0.3 mouse up {0}\n0.4 mouse down 10 10\n"
+                                   "0.5 mouse up 10 10\n0.6 key down 4\n0.7 key up 4\n",
+                                   at(5)),
+                       "--quit-after 1 --timing");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  EXPECT_EQ(notes(r.out), (std::vector<int>{5, 4})) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m,
+                                std::regex(R"(timing touch-to-sound: ([0-9]+) strikes \(([0-9]+) )"
+                                           R"(notes without a press, ([0-9]+) not yet heard\))")))
+      << r.out;
+  // The dummy driver's thread keeps real time while fixed steps run faster: the last strike may
+  // still be on its way to the callback when the app quits.
+  EXPECT_EQ(std::stoi(m[1]) + std::stoi(m[3]), 2) << m[0];
+  EXPECT_GE(std::stoi(m[1]), 1) << m[0];
+  EXPECT_EQ(std::stoi(m[2]), 0) << m[0];
+  for (const char* line :
+       {"timing frames:", "timing our code outside GL:",
+        "timing audio callback: driver dummy, 48000 Hz", "timing   callback time:"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 TEST_F(AppWindowTest, ScriptErrorsNameTheFileAndLine) {
   const AppRun r = run("0.1 mouse down 10 10\n0.2 mouse wiggle 1 2\n", "--quit-after 1");
   EXPECT_EQ(r.exitCode, 1);
