@@ -9,6 +9,7 @@ packages=(
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
 )
 
 missing=()
