@@ -3,6 +3,8 @@
 #include "platform/core/platform_types.h"
 #include "recording/audio_recorder.h"
 #include "recording/data_path.h"
+#include "recording/record_buttons.h"
+#include "recording/video_recorder.h"
 
 namespace kalimba {
 
@@ -11,6 +13,9 @@ void registerRecordingTypes() {
     registerPlatformTypes();
     DataPath::registerType();
     AudioRecorder::registerType();
+    VideoRecorder::registerType();
+    StartRecordButton::registerType();
+    RecordController::registerType();
     return true;
   }();
   (void)registered;
