@@ -283,6 +283,8 @@ LessonResult runLesson(const LessonOptions& o) {
       throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +
                              "' is played on the " + std::to_string(r.tines) + "-tine model");
 
+  if (o.beforePlay)
+    o.beforePlay(session);
   lesson.playSong(r.index, o.preview, o.waitUser);
 
   r.trace.push_back(fmt::format("lesson {} ({}): song {}, {} steps on the {}-tine model", r.song,
