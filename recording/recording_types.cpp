@@ -4,6 +4,7 @@
 #include "recording/audio_recorder.h"
 #include "recording/data_path.h"
 #include "recording/record_buttons.h"
+#include "recording/record_status.h"
 #include "recording/video_recorder.h"
 
 namespace kalimba {
@@ -16,6 +17,7 @@ void registerRecordingTypes() {
     VideoRecorder::registerType();
     StartRecordButton::registerType();
     RecordController::registerType();
+    RecordStatus::registerType();
     return true;
   }();
   (void)registered;
