@@ -9,9 +9,10 @@ namespace kalimba {
 
 void VideoSoundInput::open(std::shared_ptr<Mp4Encoder> encoder) {
   encoder_ = std::move(encoder);
-  // Taken every frame, so the session never holds more than a frame or two of sound.
-  session_ = capture_->open(encoder_->settings().path, std::numeric_limits<std::uint64_t>::max());
   values_.reserve(48000);
+  // Taken every frame, so the session never holds more than a frame or two of sound. Its first
+  // block is the one mixed in this frame, at the clock's time 0, as the first picture is.
+  session_ = capture_->open(encoder_->settings().path, std::numeric_limits<std::uint64_t>::max());
 }
 
 VideoSoundInput::Closing VideoSoundInput::close() {

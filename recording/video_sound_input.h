@@ -14,8 +14,9 @@ class Mp4Encoder;
 
 // The sound of a video recording: on the listener's object it takes the final mix on the audio
 // thread through an AudioCapture and hands it to the encoder once per frame on the main thread.
-// A recording's sound begins with the first block mixed after open(), at the recording clock's
-// time 0; headless, the block mixed in a frame is the sound from that frame's time on.
+// Each block is the sound from the clock time of the frame that hands it over on: a recording's
+// sound begins with the first block after open(), at the clock's time 0, where its first picture
+// is, and goes on without gaps.
 class VideoSoundInput : public Component {
 public:
   // Main thread: starts taking the mix for `encoder`.
