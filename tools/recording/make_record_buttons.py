@@ -19,7 +19,7 @@ import sys
 ROOT = "RecordButtons"
 PANEL = f"{ROOT}/Panel"
 RECORDERS = "Recorders"
-BOX = [0.12, 0.13, 0.16, 0.92]
+BOX = [0.34, 0.20, 0.46, 0.92]
 BUTTONS = [
     ("StartAudio", "Record audio", [0.20, 0.55, 0.35, 1.0], "AudioRecorder"),
     ("StartVideo", "Record video", [0.25, 0.45, 0.85, 1.0], "VideoRecorder"),
