@@ -82,6 +82,19 @@ TEST(RecordButtons, ClicksStartAndStopTheRecordersAndTheVideoShowsNoneOfTheButto
                            box.b * box.a + 0.09f * (1 - box.a), 1},
                      12));
 
+    // The state label's text: white pixels within its rectangle.
+    const Rect text = buttons.state.screenRect();
+    auto whiteIn = [&](const std::uint8_t* rgb, int channels) {
+      int n = 0;
+      for (int y = static_cast<int>(text.y); y < static_cast<int>(text.y + text.height); ++y)
+        for (int x = static_cast<int>(text.x); x < static_cast<int>(text.x + text.width); ++x) {
+          const std::uint8_t* p = rgb + ((719 - y) * 1280 + x) * channels;
+          n += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+        }
+      return n;
+    };
+    ASSERT_GT(whiteIn(picture.picture().rgba.data(), 4), 50) << "the label is in the picture";
+
     click(buttons.startAudio);
     EXPECT_TRUE(buttons.audio.isRecording());
     click(buttons.startVideo);
@@ -108,6 +121,7 @@ TEST(RecordButtons, ClicksStartAndStopTheRecordersAndTheVideoShowsNoneOfTheButto
     const std::vector<std::uint8_t> frame = firstPicture(saved, 1280, 720);
     ASSERT_FALSE(frame.empty());
     EXPECT_FALSE(near(&frame[at * 3], box, 24)) << "the panel is not in the video";
+    EXPECT_EQ(whiteIn(frame.data(), 3), 0) << "nor is the label";
     // The lesson's camera is: the background colour in the corner the panel leaves free.
     EXPECT_TRUE(near(&frame[(10 * 1280 + 10) * 3], Color{0.10f, 0.095f, 0.09f, 1}, 6));
     EXPECT_TRUE(std::filesystem::exists(buttons.audio.outPath()));
