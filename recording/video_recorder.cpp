@@ -125,20 +125,19 @@ Routine VideoRecorder::BeginRecord() {
 
   auto clock = std::make_shared<RealtimeClock>(world());
   MOutputDir.CreateDirectory();
-  std::string name = fileName_ ? *std::exchange(fileName_, std::nullopt)
-                               : RecordingFileNames::Next(world(), "recording", ".mp4");
-  _outPath = MOutputDir.GetFullPath() + "/" + name;
-
-  Mp4Settings settings;
-  settings.path = _outPath;
-  settings.width = width;
-  settings.height = kHeight;
-  settings.frameRate = kFrameRate;
-  settings.sampleRate = sampleRate;
-  settings.channels = channels;
-  settings.bitRate = kBitRate;
-  settings.keyFrameInterval = kKeyFrameInterval;
+  // A folder that cannot be found, or a file the encoder cannot open, starts nothing: one line.
   try {
+    _outPath =
+        MOutputDir.GetFullPath() + "/" + RecordingFileNames::Next(world(), "recording", ".mp4");
+    Mp4Settings settings;
+    settings.path = _outPath;
+    settings.width = width;
+    settings.height = kHeight;
+    settings.frameRate = kFrameRate;
+    settings.sampleRate = sampleRate;
+    settings.channels = channels;
+    settings.bitRate = kBitRate;
+    settings.keyFrameInterval = kKeyFrameInterval;
     recorder = std::make_shared<Mp4Encoder>(settings);
   } catch (const std::exception& e) {
     Log::error(std::string("Recording not started: ") + e.what());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/audio/listener.h"
@@ -56,8 +55,6 @@ public:
   const std::string& outPath() const { return _outPath; }
   // The running recording's encoder settings; null when none runs.
   const Mp4Settings* settings() const { return recorder ? &recorder->settings() : nullptr; }
-  // Names the next recording's file instead of the local time (hosts writing a given path).
-  void setFileName(std::string name) { fileName_ = std::move(name); }
 
 private:
   Routine BeginRecord();
@@ -69,7 +66,6 @@ private:
   std::unique_ptr<CameraInput> cameraInput;
   Handle<VideoSoundInput> audioInput;
   std::shared_ptr<RealtimeClock> clock_;
-  std::optional<std::string> fileName_;
   bool starting_ = false;
 };
 

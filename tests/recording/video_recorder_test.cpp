@@ -138,6 +138,17 @@ TEST_F(VideoRecording, ARefusedPermissionOrADisabledRecorderStartsNothing) {
   EXPECT_EQ(RecordingHandovers::pending(world()), 0);
 }
 
+TEST_F(VideoRecording, AnOutputFolderThatIsAFileStartsNothingWithOneErrorLine) {
+  std::filesystem::create_directories(dataFolder());
+  { std::ofstream(dataFolder() / "videos") << "in the way"; }
+  EXPECT_TRUE(video_->BeginRecording());
+  stepPastWait();
+  EXPECT_FALSE(video_->isRecording());
+  ASSERT_FALSE(log().errors().empty());
+  EXPECT_NE(log().errors().back().find("Recording not started: "), std::string::npos);
+  EXPECT_EQ(RecordingHandovers::pending(world()), 0);
+}
+
 TEST_F(VideoRecording, DisablingWhileRecordingFinishesSavesAndDeletesAsAStopWould) {
   video_->isRecording(true);
   stepPastWait();
