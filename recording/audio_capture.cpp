@@ -167,4 +167,15 @@ AudioCapture::Finished AudioCapture::finish(Session session, int fallback) {
   return finished;
 }
 
+void AudioCapture::take(Session session, std::vector<std::int16_t>& out) {
+  drain();
+  Sink* sink = find(session);
+  if (!sink || !sink->stream)
+    return;
+  const std::span<const std::uint8_t> bytes = sink->stream->bytes();
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    out.push_back(static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  sink->stream->clear();
+}
+
 } // namespace kalimba

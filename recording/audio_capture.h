@@ -61,6 +61,10 @@ public:
   // `fallback` if no block arrived.
   Finished finish(Session session, int fallback);
 
+  // Main thread. Drains, then appends the session's values kept since the last take to `out`
+  // and empties its stream, so a session taken every frame holds a frame of sound at most.
+  void take(Session session, std::vector<std::int16_t>& out);
+
   // Main thread, for tests: called with a session's stream size before each growth of it, so a
   // test can make the growth fail by throwing (std::bad_alloc), as a full memory would.
   using GrowHook = std::function<void(std::uint64_t newSize)>;

@@ -3,6 +3,9 @@
 #include "platform/core/platform_types.h"
 #include "recording/audio_recorder.h"
 #include "recording/data_path.h"
+#include "recording/record_buttons.h"
+#include "recording/record_status.h"
+#include "recording/video_recorder.h"
 
 namespace kalimba {
 
@@ -11,6 +14,10 @@ void registerRecordingTypes() {
     registerPlatformTypes();
     DataPath::registerType();
     AudioRecorder::registerType();
+    VideoRecorder::registerType();
+    StartRecordButton::registerType();
+    RecordController::registerType();
+    RecordStatus::registerType();
     return true;
   }();
   (void)registered;

@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb
   libsqlite3-dev libsodium-dev libcpp-httplib-dev libssl-dev libre2-dev
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
 )
 
 missing=()

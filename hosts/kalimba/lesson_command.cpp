@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kalimba lesson SONG [--preview on|off] [--wait-user on|off]\n"
     "                      [--taps LIST | --tap-on-arrival] [--one-pass | --seconds S] [--json]\n"
-    "                      [--tuning T] [--wav FILE]\n\n"
+    "                      [--tuning T] [--wav FILE] [--mp4 FILE]\n\n"
     "Plays a tab-song lesson headless: loads the lesson scene, selects the song through its\n"
     "screen flow, sets preview and wait-for-user, starts the player and plays the scripted\n"
     "taps. Prints a trace (game time, song clock, event: steps taken, markers started, arrived\n"
@@ -42,12 +42,15 @@ constexpr const char* kUsage =
     "                     tab number on any tuning\n"
     "  --json             print the steps, notes and summary as one JSON object\n"
     "  --wav FILE         record the mix into a WAV file (its path is printed when written)\n"
+    "  --mp4 FILE         record the lesson, picture and sound, into an MP4 file (1/60 s steps;\n"
+    "                     the lesson begins once the recording runs)\n"
     "  --help             show this text\n";
 
 struct Args {
   LessonOptions lesson;
   bool json = false;
   std::string wav;
+  std::string mp4;
 };
 
 // Null when --help was asked for (and printed).
@@ -60,6 +63,7 @@ std::optional<Args> parseArgs(std::span<const std::string> args) {
   parser.flag("--one-pass", onePass)
       .flag("--json", a.json)
       .text("--wav", a.wav, "a file")
+      .text("--mp4", a.mp4, "a file")
       .operands(songs);
   if (!parser.parse(args))
     return std::nullopt;
@@ -130,9 +134,12 @@ int runLessonCommand(std::span<const std::string> args) {
     };
     a.lesson.beforeEnd = [&](HeadlessSession& session) { wav = session.endRecording(); };
   }
+  bool videoSaved = false;
+  if (!a.mp4.empty())
+    recordLessonVideo(a.lesson, a.mp4, videoSaved);
   const LessonResult r = runLesson(a.lesson);
   // A failed or damaged file has had its one line from the recorder.
-  if (!a.wav.empty() && !wav.written)
+  if ((!a.wav.empty() && !wav.written) || (!a.mp4.empty() && !videoSaved))
     return kExitFailed;
   if (a.json) {
     printJson(a, r);

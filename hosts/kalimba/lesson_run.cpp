@@ -313,6 +313,10 @@ LessonResult runLesson(const LessonOptions& o) {
       throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +
                              "' is played on the " + std::to_string(r.tines) + "-tine model");
 
+  if (o.beforePlay)
+    o.beforePlay(session);
+  // The lesson's length counts from here, after whatever beforePlay waited for.
+  const double lessonStart = world.time().time;
   lesson.playSong(r.index, o.preview, o.waitUser);
 
   r.trace.push_back(fmt::format("lesson {} ({}): song {}, {} steps on the {}-tine model", r.song,
@@ -357,14 +361,14 @@ LessonResult runLesson(const LessonOptions& o) {
     if (!o.progress)
       return;
     const double now = world.time().time;
-    const double done = !o.onePass   ? now / o.seconds
+    const double done = !o.onePass   ? (now - lessonStart) / o.seconds
                         : stopAt < 0 ? now / estimate
                                      : 1.0 - (stopAt - now) / estimate;
     o.progress(std::clamp(done, 0.0, 1.0));
   };
 
   if (!o.onePass) {
-    session.runUntil(o.seconds, hooks);
+    session.runUntil(lessonStart + o.seconds, hooks);
     tracer.line("end of the lesson's time");
   } else {
     while (stopAt < 0) {

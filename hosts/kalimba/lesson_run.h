@@ -31,6 +31,9 @@ struct LessonOptions {
   bool onePass = true;
   double seconds = 0;
   double step = 1.0 / 64;
+  // After the lesson scene is loaded, before the song is asked for; it may step the world (e.g.
+  // until a video recording runs, so the lesson begins on the video's first frame).
+  std::function<void(HeadlessSession&)> beforePlay;
   // After the lesson scene is loaded, before the first frame (e.g. to start a recording).
   std::function<void(HeadlessSession&)> onLoaded;
   // After the last frame of the lesson and before the world goes; it may step the world itself
@@ -85,6 +88,12 @@ struct LessonResult {
 // std::runtime_error with a clear message (LessonUsageError for a step, length or tap out of
 // range, or a song or tap tine the lesson lacks).
 LessonResult runLesson(const LessonOptions& options);
+
+// Records the lesson into an MP4 file (--mp4) through the video recorder, picture and sound:
+// the lesson runs at 1/60 s steps and begins once the recording runs; the file is finished and
+// saved before the world goes. `saved` is then true once `file` holds it. Throws
+// std::runtime_error when the recording cannot start.
+void recordLessonVideo(LessonOptions& options, const std::string& file, bool& saved);
 
 // The options the main job and `kalimba lesson` share: --preview, --wait-user, --taps,
 // --tap-on-arrival, --seconds and --tuning.

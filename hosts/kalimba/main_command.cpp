@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kalimba [--song NAME|INDEX] [--preview on|off] [--wait-user on|off]\n"
     "               [--taps LIST | --script FILE | --tap-on-arrival] [--seconds S] [--out DIR]\n"
-    "               [--tuning T]\n\n"
+    "               [--tuning T] [--mp4 FILE]\n\n"
     "Runs the main job: plays a lesson headless (by default the first 17-tine song, in preview,\n"
     "for one pass), records it through the audio recorder on the listener, writes the WAV file\n"
     "into the output folder and shares it (prints its path).\n\n"
@@ -35,12 +35,14 @@ constexpr const char* kUsage =
     "  --seconds S        run S seconds of game time (up to 3600) instead of one pass\n"
     "  --out DIR          where the WAV goes (default: recordings/ in the app's data folder)\n"
     "  --tuning T         the tines' notes: c-major (default), g-major, a-minor-pentatonic,\n"
-    "                     or note names from tab 1 up, separated by commas (G3,A3,B3,...)\n";
+    "                     or note names from tab 1 up, separated by commas (G3,A3,B3,...)\n"
+    "  --mp4 FILE         also record the lesson, picture and sound, into an MP4 file\n";
 
 struct Options {
   LessonOptions lesson;
   std::string script;
   std::optional<std::string> out;
+  std::string mp4;
 };
 
 int runMainJob(std::span<const std::string> args) {
@@ -50,7 +52,8 @@ int runMainJob(std::span<const std::string> args) {
   OptionParser parser(kUsage);
   parser.text("--song", o.lesson.song, "a song name or index")
       .text("--script", o.script, "a file")
-      .text("--out", o.out, "a folder");
+      .text("--out", o.out, "a folder")
+      .text("--mp4", o.mp4, "a file");
   addLessonOptions(parser, o.lesson);
   if (!parser.parse(args))
     return kExitOk;
@@ -78,10 +81,14 @@ int runMainJob(std::span<const std::string> args) {
   ProgressBar bar("kalimba");
   o.lesson.progress = [&bar](double done) { bar.update(done); };
 
+  bool videoSaved = false;
+  if (!o.mp4.empty())
+    recordLessonVideo(o.lesson, o.mp4, videoSaved);
+
   const LessonResult result = runLesson(o.lesson);
   bar.finish();
   // The recorder has said what failed, where and why; a damaged take is not a result either.
-  if (!take.written)
+  if (!take.written || (!o.mp4.empty() && !videoSaved))
     return kExitFailed;
   fmt::print("song {} ({}), {} tines, {}{}\n", result.song, result.title, result.tines,
              o.lesson.preview ? "preview" : "no preview",
@@ -91,6 +98,8 @@ int runMainJob(std::span<const std::string> args) {
   const auto frames = static_cast<std::int64_t>(std::llround(take.seconds * 48000.0));
   fmt::print("recorded {} frames ({:.3f} s at 48000 Hz) into {}\n", frames,
              static_cast<double>(frames) / 48000.0, take.path);
+  if (!o.mp4.empty())
+    fmt::print("video {}\n", o.mp4);
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/async/main_thread_queue.h"
 #include "platform/core/log.h"
 #include "platform/data/app_folders.h"
+#include "platform/os/gallery.h"
 #include "platform/scene/world.h"
 
 namespace kalimba {
@@ -41,6 +42,11 @@ void Sharing::install(World& world, std::unique_ptr<SharingService> service) {
   world.state<Sharing>().service_ = std::move(service);
 }
 
+std::unique_ptr<SharingService> Sharing::exchange(World& world,
+                                                  std::unique_ptr<SharingService> service) {
+  return std::exchange(world.state<Sharing>().service_, std::move(service));
+}
+
 HostSharing::HostSharing(World& world, std::optional<std::filesystem::path> gallery,
                          std::ostream* out)
     : world_(&world), gallery_(std::move(gallery)), out_(out ? out : &std::cout) {}
@@ -63,15 +69,11 @@ Task<bool> HostSharing::saveToGallery(GallerySaveRequest request) {
   if (request.album)
     folder /= *request.album;
   auto copy = world_->jobs().schedule([folder, media = request.media] {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    std::filesystem::path target = folder / std::filesystem::path(media).filename();
-    if (!error)
-      std::filesystem::copy_file(media, target, std::filesystem::copy_options::overwrite_existing,
-                                 error);
-    if (error) {
+    try {
+      (void)Gallery::copyInto(media, folder);
+    } catch (const std::filesystem::filesystem_error& e) {
       Log::error("Could not save " + media + " to the gallery folder " + folder.string() + ": " +
-                 error.message());
+                 e.code().message());
       return false;
     }
     return true;

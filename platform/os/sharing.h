@@ -41,6 +41,10 @@ class Sharing {
 public:
   static SharingService& Of(World& world);
   static void install(World& world, std::unique_ptr<SharingService> service);
+  // Installs `service` and hands back the one it replaces (null if none was made yet), so a
+  // host can put a service in front of another for a while and restore it.
+  static std::unique_ptr<SharingService> exchange(World& world,
+                                                  std::unique_ptr<SharingService> service);
 
 private:
   std::unique_ptr<SharingService> service_;
@@ -48,9 +52,9 @@ private:
 
 // Headless sharing: the share sheet prints the file's path as a line on `out`, followed by the
 // request's note in brackets when it has one; saving copies the file into the gallery folder (an
-// album is a subfolder of it) on a worker job. The gallery folder defaults to "gallery" in the
-// app's writable data folder. A file that cannot be copied writes one error line and completes
-// with false.
+// album is a subfolder of it) on a worker job, never over a file already there (Gallery). The
+// gallery folder defaults to "gallery" in the app's writable data folder. A file that cannot be
+// copied writes one error line and completes with false.
 class HostSharing final : public SharingService {
 public:
   explicit HostSharing(World& world, std::optional<std::filesystem::path> gallery = std::nullopt,

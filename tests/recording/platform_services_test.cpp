@@ -60,6 +60,22 @@ TEST_F(PlatformServices, HostSharingPrintsThePathAndCopiesIntoTheGalleryOrAnAlbu
   EXPECT_NE(log().errors()[0].find("/no/such/file.wav"), std::string::npos);
 }
 
+TEST_F(PlatformServices, AGallerySaveNeverReplacesAFileAlreadyThere) {
+  std::filesystem::create_directories(dataFolder());
+  std::filesystem::path media = dataFolder() / "take.mp4";
+  HostSharing host(world());
+  for (const char* content : {"first", "second", "third"}) {
+    { std::ofstream(media) << content; }
+    Task<bool> saved = host.saveToGallery(GallerySaveRequest{"Dazivar", media.string()});
+    step();
+    ASSERT_TRUE(saved.done() && saved.result());
+  }
+  const std::filesystem::path album = dataFolder() / "gallery/Dazivar";
+  EXPECT_EQ(readFile(album / "take.mp4").size(), 5u);
+  EXPECT_EQ(readFile(album / "take_1.mp4").size(), 6u);
+  EXPECT_EQ(readFile(album / "take_2.mp4").size(), 5u);
+}
+
 TEST_F(PlatformServices, TheTestSharingRecordsRequestsAndCanRefuseOrFailThem) {
   sharing().setOutcome(TestSharing::Outcome::Refuse);
   Task<bool> refused = sharing().share(ShareRequest{"a.wav"});

@@ -213,4 +213,12 @@ void FrameTarget::readIds(std::vector<std::uint32_t>& out) {
   flipRows(out.data(), static_cast<std::size_t>(width_), height_);
 }
 
+void FrameTarget::readColorInto(unsigned packBuffer) {
+  bindForReading(resolvedFramebuffer_, GL_COLOR_ATTACHMENT0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  gl::checkErrors("frame target: reading colour into a pixel buffer");
+}
+
 } // namespace kalimba

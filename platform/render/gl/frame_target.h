@@ -41,6 +41,10 @@ public:
   void readColor(Image& out);
   void readIds(std::vector<std::uint32_t>& out);
 
+  // Starts a copy of the resolved colour into the pixel-pack buffer `packBuffer` (GL name, at
+  // least width x height x 4 bytes) without waiting for it: RGBA rows bottom-up.
+  void readColorInto(unsigned packBuffer);
+
   // GL name of the resolved colour texture (RGBA8), for a later copy to a window.
   unsigned resolvedColorTexture() const { return resolvedColor_; }
   // GL name of the framebuffer bind() draws into.

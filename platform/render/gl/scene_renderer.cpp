@@ -6,11 +6,13 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/data/assets.h"
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/camera_feed_gl.h"
 #include "platform/render/gl/frame_target.h"
 #include "platform/render/gl/gl.h"
 #include "platform/render/gl/render_context.h"
@@ -93,8 +95,7 @@ std::vector<std::uint8_t> woodGrain() {
 
 // Row-major 4x4: the camera's view and perspective for GL's clip space, matching
 // Camera::Projection::WorldToScreenPoint (x right, y up, looking along the camera's +z).
-void viewProjectionOf(const Camera& camera, float m[16]) {
-  const Camera::Projection p = camera.projection();
+void viewProjectionOf(const Camera& camera, const Camera::Projection& p, float m[16]) {
   const float n = camera.nearClipPlane, f = camera.farClipPlane;
   const float a = (f + n) / (f - n), b = -2.0f * f * n / (f - n);
   const float sx = 1.0f / (p.tanHalfHeight * p.aspect), sy = 1.0f / p.tanHalfHeight;
@@ -276,13 +277,31 @@ SceneRenderer::SceneRenderer(World& world, RenderContext& context, Options optio
   // A label's size is its cap height on screen; glyphs are rasterised at the em size that gives.
   emPerCap_ = 100.0f / std::max(1.0f, font_->metrics(100).capHeight);
   world_.state<RenderPass>().renderer = this;
+  world_.state<CameraFeeds>().source = this;
+}
+
+std::unique_ptr<CameraFeed> SceneRenderer::openFeed(int width, int height) {
+  context_.makeCurrent();
+  auto feed = std::make_unique<GlCameraFeed>(*this, width, height);
+  feeds_.push_back(feed.get());
+  return feed;
+}
+
+void SceneRenderer::feedClosed(GlCameraFeed& feed) {
+  std::erase(feeds_, &feed);
 }
 
 SceneRenderer::~SceneRenderer() {
   RenderPass& pass = world_.state<RenderPass>();
   if (pass.renderer == this)
     pass.renderer = nullptr;
+  CameraFeeds& feeds = world_.state<CameraFeeds>();
+  if (feeds.source == this)
+    feeds.source = nullptr;
   context_.makeCurrent();
+  // A feed may outlive the renderer (its recording goes with the world): its GL objects go now.
+  for (GlCameraFeed* feed : std::exchange(feeds_, {}))
+    feed->detach();
   for (const auto& [path, texture] : sprites_)
     if (texture)
       glDeleteTextures(1, &texture);
@@ -329,9 +348,40 @@ void SceneRenderer::renderCamera(Camera& camera) {
   prepare(camera);
   gl.emplace(glSeconds_);
   float viewProjection[16];
-  viewProjectionOf(camera, viewProjection);
+  viewProjectionOf(camera, projectionFor(camera), viewProjection);
   drawScene(viewProjection, camera);
   drawTexts(camera);
+}
+
+Camera::Projection SceneRenderer::projectionFor(const Camera& camera) const {
+  Camera::Projection p = camera.projection();
+  if (alone_) {
+    p.width = static_cast<float>(alone_->width());
+    p.height = static_cast<float>(alone_->height());
+    p.aspect = p.width / p.height;
+  }
+  return p;
+}
+
+void SceneRenderer::renderCameraAlone(Camera& camera, FrameTarget& target) {
+  alone_ = &target;
+  target.bind();
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearBufferfv(GL_COLOR, 0, kBackground);
+  const GLuint noObject[4] = {0, 0, 0, 0};
+  glClearBufferuiv(GL_COLOR, 1, noObject);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  prepare(camera);
+  float viewProjection[16];
+  viewProjectionOf(camera, projectionFor(camera), viewProjection);
+  drawScene(viewProjection, camera);
+  drawTexts(camera);
+  target.resolve();
+  glBindVertexArray(0);
+  alone_ = nullptr;
 }
 
 void SceneRenderer::prepare(Camera& camera) {
@@ -458,7 +508,7 @@ void SceneRenderer::layoutTexts(Camera& camera) {
   const auto& items = builder_.texts();
   if (items.empty())
     return;
-  const Camera::Projection p = camera.projection();
+  const Camera::Projection p = projectionFor(camera);
   for (const TextItem& item : items) {
     const Vector3 at = p.WorldToScreenPoint(item.anchor);
     if (at.z <= camera.nearClipPlane)
@@ -490,7 +540,7 @@ void SceneRenderer::layoutTexts(Camera& camera) {
 void SceneRenderer::drawTexts(Camera& camera) {
   if (textVertices_.empty())
     return;
-  const Camera::Projection p = camera.projection();
+  const Camera::Projection p = projectionFor(camera);
   Gl& g = *gl_;
   uploadAtlas();
   // Through the UI's program and buffer: drawn here, before the UI refills it.
@@ -655,7 +705,7 @@ void SceneRenderer::drawImmediate(Camera& camera, const ImmediateLines& lines) {
   g.lines.use();
   glUniform1ui(g.linesId, kLinesId);
   float viewProjection[16];
-  viewProjectionOf(camera, viewProjection);
+  viewProjectionOf(camera, projectionFor(camera), viewProjection);
   for (const ImmediateLines::Batch& b : batches) {
     if (b.count == 0)
       continue;

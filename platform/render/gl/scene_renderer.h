@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/camera.h"
+#include "platform/render/camera_feed.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/render_pass.h"
 
@@ -14,6 +16,7 @@ namespace kalimba {
 
 class Camera;
 class FrameTarget;
+class GlCameraFeed;
 class GlyphAtlas;
 class Font;
 class MeshRenderer;
@@ -32,7 +35,7 @@ class UiDrawList;
 //
 // While it lives it is the world's renderer (RenderPass); the context must be current on this
 // thread whenever the world steps. Steady-state frames allocate nothing of ours.
-class SceneRenderer final : public CameraRenderer {
+class SceneRenderer final : public CameraRenderer, public CameraFeedSource {
 public:
   struct Options {
     int samples = 4;
@@ -63,6 +66,14 @@ public:
   // drawing (benchmarks measure it apart from the GL work).
   void prepare(Camera& camera);
 
+  // Draws `camera` alone into `target`, cleared first, at the target's size: its scene and its
+  // texts, without its lines and the UI, then resolves the target. Any time inside the frame.
+  void renderCameraAlone(Camera& camera, FrameTarget& target);
+  // Feeds of one camera alone (GlCameraFeed); the renderer is the world's feed source while it
+  // lives, and a feed left when it goes keeps no GL objects.
+  std::unique_ptr<CameraFeed> openFeed(int width, int height) override;
+  void feedClosed(GlCameraFeed& feed);
+
   void beginFrame(World& world) override;
   void renderCamera(Camera& camera) override;
   void drawImmediate(Camera& camera, const ImmediateLines& lines) override;
@@ -75,6 +86,8 @@ private:
   void layoutTexts(Camera& camera);
   void drawTexts(Camera& camera);
   void drawUi();
+  // The camera's projection, at the size of the target it is drawn alone into.
+  Camera::Projection projectionFor(const Camera& camera) const;
   void uploadAtlas();
   unsigned spriteTexture(std::string_view image);
 
@@ -106,6 +119,8 @@ private:
   // Sprite sheets by content path; a sheet that fails to load is kept as 0 and logged once.
   std::map<std::string, unsigned, std::less<>> sprites_;
   float emPerCap_ = 1;
+  FrameTarget* alone_ = nullptr; // while renderCameraAlone draws
+  std::vector<GlCameraFeed*> feeds_;
   bool firstCamera_ = true;
   bool drewThisFrame_ = false;
   std::size_t triangles_ = 0;

@@ -1,0 +1,175 @@
+// A 60 s lesson rendered headless to a 1280x720 MP4 through the video recorder, against the sum
+// of its two big parts done bare on the same machine: a GL loop drawing and reading back as many
+// frames of that size, and an encode of as many frames (pictures of the lesson) at the same
+// settings. The recording should stay within 1.3x of the sum. Run it under `taskset -c 0,1`;
+// each benchmark runs once and reports seconds and the real-time factor.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/session/headless_picture.h"
+#include "hosts/session/session.h"
+#include "hosts/session/video_take.h"
+#include "platform/input/screen.h"
+#include "platform/render/gl/frame_target.h"
+#include "platform/render/gl/gl.h"
+#include "platform/render/gl/render_context.h"
+#include "platform/render/gl/shader_program.h"
+#include "platform/render/image/image.h"
+#include "platform/scene/world.h"
+#include "platform/video/mp4_encoder.h"
+
+namespace kalimba {
+namespace {
+
+using host::HeadlessPicture;
+using host::HeadlessSession;
+using host::VideoTake;
+
+constexpr double kSeconds = 60;
+constexpr int kFrames = 1800; // 60 s at 30 frames a second
+const std::filesystem::path kTake = std::filesystem::temp_directory_path() / "kalimba_bench.mp4";
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void LessonToMp4(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    HeadlessSession session({.step = 1.0 / 60});
+    session.world().state<Screen>() = Screen{1280, 720};
+    const host::LessonScene lesson = session.loadLesson();
+    {
+      VideoTake take(session, kTake);
+      take.start();
+      lesson.playSong(3, true, false);
+      session.runUntil(take.startTime() + kSeconds);
+      if (!take.stop())
+        state.SkipWithError("the take was not saved");
+    }
+    const double took = secondsSince(start);
+    state.SetIterationTime(took);
+    state.counters["realtime_factor"] = kSeconds / took;
+  }
+}
+BENCHMARK(LessonToMp4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+constexpr const char* kBareVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+void main() { gl_Position = vec4(aPosition, 1.0); }
+)";
+constexpr const char* kBareFragment = R"(#version 330 core
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out uint oId;
+void main() { oColor = vec4(0.8, 0.6, 0.4, 1.0); oId = 1u; }
+)";
+
+// As many frames as the take, each a clear, one draw of a static buffer of small triangles over
+// the middle of the picture (about the instrument's triangles and cover) and a read-back.
+void BareGlLoop(benchmark::State& state) {
+  HeadlessSession session;
+  session.world().state<Screen>() = Screen{1280, 720};
+  HeadlessPicture picture(session.world());
+  picture.context().makeCurrent();
+  std::vector<float> vertices;
+  const int columns = 100, rows = 40;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const float x0 = -0.6f + 1.2f * static_cast<float>(c) / columns;
+      const float y0 = -0.7f + 1.4f * static_cast<float>(r) / rows;
+      const float x1 = x0 + 1.2f / columns, y1 = y0 + 1.4f / rows;
+      const float quad[18] = {x0, y0, 0, x1, y0, 0, x1, y1, 0, x0, y0, 0, x1, y1, 0, x0, y1, 0};
+      vertices.insert(vertices.end(), std::begin(quad), std::end(quad));
+    }
+  GLuint vao = 0, vbo = 0;
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+               vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  ShaderProgram program("bare", kBareVertex, kBareFragment);
+  FrameTarget target(1280, 720, 4);
+  Image image;
+  const float clear[4] = {0.1f, 0.1f, 0.1f, 1};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+      target.bind();
+      glClearBufferfv(GL_COLOR, 0, clear);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      program.use();
+      glBindVertexArray(vao);
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 3));
+      target.resolve();
+      target.readColor(image);
+      benchmark::DoNotOptimize(image.rgba.data());
+    }
+    state.SetIterationTime(secondsSince(start));
+  }
+  glDeleteBuffers(1, &vbo);
+  glDeleteVertexArrays(1, &vao);
+}
+BENCHMARK(BareGlLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Pictures of the take (60 of them, decoded by ffmpeg, over and over) encoded at its settings,
+// with as much sound.
+void BareEncode(benchmark::State& state) {
+  const std::size_t bytes = std::size_t{1280} * 720 * 4;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  const std::string command =
+      "ffmpeg -v error -i '" + kTake.string() + "' -frames:v 60 -f rawvideo -pix_fmt rgba pipe:";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::vector<std::uint8_t> picture(bytes);
+    while (std::fread(picture.data(), 1, bytes, pipe) == bytes)
+      pictures.push_back(picture);
+    pclose(pipe);
+  }
+  if (pictures.empty()) {
+    state.SkipWithError("run LessonToMp4 first: no take to take pictures from");
+    return;
+  }
+  const std::vector<std::int16_t> sound(1600 * 2, 0);
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "kalimba_bare.mp4";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Mp4Settings settings;
+    settings.path = out.string();
+    Mp4Encoder encoder(settings);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      encoder.addFrame(frame, pictures[static_cast<std::size_t>(frame) % pictures.size()].data(),
+                       1280 * 4);
+      encoder.addAudio(sound);
+    }
+    (void)encoder.finishBlocking();
+    state.SetIterationTime(secondsSince(start));
+  }
+  std::filesystem::remove(out);
+}
+BENCHMARK(BareEncode)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The main thread's share of a recorded frame in the desktop app: the picture's rows copied out
+// of the mapped pixel buffer (bottom-up) into a buffer for the encoding thread.
+void PictureHandOver(benchmark::State& state) {
+  const std::size_t row = 1280 * 4;
+  std::vector<std::uint8_t> mapped(row * 720, 7), queued(row * 720);
+  for (auto _ : state) {
+    const std::uint8_t* top = mapped.data() + row * 719;
+    for (std::size_t y = 0; y < 720; ++y)
+      std::memcpy(queued.data() + y * row, top - static_cast<std::ptrdiff_t>(y * row), row);
+    benchmark::DoNotOptimize(queued.data());
+  }
+}
+BENCHMARK(PictureHandOver)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kalimba

@@ -1,0 +1,38 @@
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "hosts/kalimba/lesson_run.h"
+#include "hosts/session/session.h"
+#include "hosts/session/video_take.h"
+
+namespace kalimba::host {
+
+namespace {
+
+struct LessonVideoTake {
+  std::unique_ptr<VideoTake> take;
+  // A lesson that failed has lost its world already: its take is left to the process's exit.
+  ~LessonVideoTake() { (void)take.release(); }
+};
+
+} // namespace
+
+void recordLessonVideo(LessonOptions& o, const std::string& file, bool& saved) {
+  o.step = 1.0 / 60;
+  auto state = std::make_shared<LessonVideoTake>();
+  o.beforePlay = [state, file](HeadlessSession& session) {
+    state->take = std::make_unique<VideoTake>(session, file);
+    state->take->start();
+  };
+  o.beforeEnd = [state, &saved, before = std::move(o.beforeEnd)](HeadlessSession& session) {
+    if (before)
+      before(session);
+    if (state->take) {
+      saved = state->take->stop();
+      state->take.reset();
+    }
+  };
+}
+
+} // namespace kalimba::host

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/async/job_system.h"
+
+namespace kalimba {
+
+// What an MP4 recording is encoded with.
+struct Mp4Settings {
+  std::string path; // opened as a plain file, whatever it looks like ("tcp://..." is a name)
+  int width = 1280; // even
+  int height = 720; // even
+  int frameRate = 30;
+  int sampleRate = 48000;
+  int channels = 2;
+  std::int64_t bitRate = 5909760; // of the picture, bits per second
+  int keyFrameInterval = 3;       // seconds between key frames
+};
+
+// x264's speed preset: a 1280 x 720 picture at 30 frames a second keeps up beside the game on
+// two cores.
+inline constexpr const char* kX264Preset = "veryfast";
+// x264's thread count is fixed, not the machine's core count: its output depends on it, and a
+// lesson must make the same file on every machine.
+inline constexpr int kX264Threads = 2;
+
+// Writes one MP4 file: H.264 pictures (through libx264) and AAC sound, encoded on a thread of its
+// own. The picture track holds one picture per 1/frameRate s, slot by slot: a slot that got no
+// picture repeats the one before it. The sound track is the samples given, one after another,
+// from time 0. FFmpeg's headers stay in the .cpp file.
+//
+//   auto encoder = std::make_shared<Mp4Encoder>(settings);   // throws when it cannot open
+//   encoder->addFrame(0, rgba, width * 4);                     // main thread, frame by frame
+//   encoder->addAudio(samples);
+//   std::string path = co_await Mp4Encoder::finish(jobs, encoder);
+class Mp4Encoder {
+public:
+  // Main thread. Opens the file and the encoders and starts the encoding thread. Throws
+  // std::runtime_error with one line naming the file when a setting or the file is refused.
+  explicit Mp4Encoder(Mp4Settings settings);
+  // Finishes the file first if nobody did (blocking).
+  ~Mp4Encoder();
+  Mp4Encoder(const Mp4Encoder&) = delete;
+  Mp4Encoder& operator=(const Mp4Encoder&) = delete;
+
+  const Mp4Settings& settings() const { return settings_; }
+
+  // Main thread. The picture of frame slot `slot` (slot 0 starts at time 0): RGBA rows top-down,
+  // `stride` bytes apart, width x height of the settings. Slots skipped since the last picture
+  // repeat it; a slot not after the last one is dropped. The pixels are copied; the call waits
+  // only while the encoding thread is a few pictures behind.
+  void addFrame(std::int64_t slot, const std::uint8_t* rgba, std::ptrdiff_t stride);
+  // Main thread. Interleaved 16-bit samples of every channel, following those given before.
+  void addAudio(std::span<const std::int16_t> samples);
+  // Slots given so far (the last slot + 1) and sample frames given so far.
+  std::int64_t framesAdded() const { return nextSlot_; }
+  std::int64_t samplesAdded() const { return samplesAdded_; }
+
+  // Any thread, once input has ended: encodes what is queued, writes the file's end and closes
+  // it. Blocks until then. Returns the path; throws std::runtime_error with one line when the
+  // encoding or the writing failed (the file is then incomplete). Later calls return at once.
+  std::string finishBlocking();
+  // Main thread: finishBlocking on a worker, the path handed to the awaiting task on the main
+  // thread.
+  static Job<std::string> finish(JobSystem& jobs, std::shared_ptr<Mp4Encoder> encoder);
+
+private:
+  struct Codec;
+  struct Item {
+    enum Kind { Picture, Sound, End } kind;
+    std::int64_t slot = 0;
+    std::vector<std::uint8_t> bytes; // RGBA rows, or 16-bit samples
+  };
+  static constexpr std::size_t kQueuedPictures = 6;
+
+  void push(Item item);
+  std::vector<std::uint8_t> takeBuffer(std::size_t size);
+  void encodeLoop();
+
+  Mp4Settings settings_;
+  std::unique_ptr<Codec> codec_;
+  std::int64_t nextSlot_ = 0;
+  std::int64_t samplesAdded_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  std::vector<std::vector<std::uint8_t>> spare_; // picture buffers back from the thread
+  std::size_t queuedPictures_ = 0;
+  bool ended_ = false;
+  bool finished_ = false;
+  std::string failure_; // the first failure of the encoding thread
+  std::thread thread_;
+};
+
+} // namespace kalimba

@@ -1,0 +1,36 @@
+#include "recording/record_status.h"
+
+#include "platform/data/component_types.h"
+
+namespace kalimba {
+
+void RecordStatus::onFrame() {
+  VideoRecorder* video = videoRec.get();
+  AudioRecorder* audio = audioReс.get();
+  const bool videoNow = video && video->isRecording();
+  const bool audioNow = audio && audio->isRecording();
+  const char* state = videoNow                     ? "Recording video"
+                      : video && video->starting() ? "Starting video..."
+                      : audioNow                   ? "Recording audio"
+                                                   : "Not recording";
+  if (UiLabel* label = stateLabel.get(); label && label->text != state)
+    label->text = state;
+  if (UiLabel* label = pathLabel.get()) {
+    if (videoWas_ && !videoNow)
+      label->text = "Saved " + video->outPath();
+    else if (audioWas_ && !audioNow)
+      label->text = "Saved " + audio->outPath();
+  }
+  videoWas_ = videoNow;
+  audioWas_ = audioNow;
+}
+
+void RecordStatus::registerType() {
+  ComponentTypes::add<RecordStatus>("RecordStatus")
+      .field("videoRec", &RecordStatus::videoRec)
+      .field("audioReс", &RecordStatus::audioReс)
+      .field("stateLabel", &RecordStatus::stateLabel)
+      .field("pathLabel", &RecordStatus::pathLabel);
+}
+
+} // namespace kalimba

@@ -1,0 +1,103 @@
+// The MP4 encoder's own rules: slots that got no picture, settings it refuses, and output paths
+// that are plain files whatever they look like. Checked with Debian's ffprobe.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/video/mp4_encoder.h"
+#include "tests/support/temp_folder.h"
+
+namespace kalimba {
+namespace {
+
+std::string probe(const std::filesystem::path& file, const std::string& entries) {
+  const std::string command = "ffprobe -v error -count_frames -select_streams v -show_entries " +
+                              entries + " -of csv=p=0 '" + file.string() + "'";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[256];
+  for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, n);
+  if (pipe)
+    pclose(pipe);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ','))
+    out.pop_back();
+  return out;
+}
+
+Mp4Settings small(std::string path) {
+  Mp4Settings s;
+  s.path = std::move(path);
+  s.width = 64;
+  s.height = 36;
+  return s;
+}
+
+TEST(Mp4Encoder, ASlotWithoutAPictureRepeatsTheOneBeforeAndALateOneIsDropped) {
+  testing::TempFolder folder;
+  const std::filesystem::path file = folder / "slots.mp4";
+  {
+    Mp4Encoder encoder(small(file.string()));
+    std::vector<std::uint8_t> rgba(64 * 36 * 4, 200);
+    encoder.addFrame(0, rgba.data(), 64 * 4);
+    encoder.addFrame(4, rgba.data(), 64 * 4); // 1 to 3 repeat slot 0
+    encoder.addFrame(4, rgba.data(), 64 * 4); // taken: dropped
+    encoder.addFrame(2, rgba.data(), 64 * 4); // past: dropped
+    const std::vector<std::int16_t> second(48000 * 2, 0);
+    encoder.addAudio(second);
+    EXPECT_EQ(encoder.framesAdded(), 5);
+    EXPECT_EQ(encoder.samplesAdded(), 48000);
+    EXPECT_EQ(encoder.finishBlocking(), file.string());
+    EXPECT_EQ(encoder.finishBlocking(), file.string()) << "a second finish returns at once";
+  }
+  EXPECT_EQ(probe(file, "stream=nb_read_frames"), "5");
+}
+
+TEST(Mp4Encoder, RefusesOddSizesAndFilesItCannotOpenWithALineNamingTheFile) {
+  testing::TempFolder folder;
+  struct Case {
+    Mp4Settings settings;
+    const char* says;
+  };
+  Mp4Settings odd = small((folder / "odd.mp4").string());
+  odd.width = 63;
+  const Case cases[] = {
+      {odd, "even width and height"},
+      {small((folder / "no/such/folder/x.mp4").string()), "cannot open the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    try {
+      Mp4Encoder encoder(c.settings);
+      ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& e) {
+      const std::string line = e.what();
+      EXPECT_NE(line.find(c.settings.path), std::string::npos) << line;
+      EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    }
+  }
+}
+
+// A relative name that reads like a network address is a file in the current folder.
+TEST(Mp4Encoder, AnOutputPathIsAPlainFileWhateverItLooksLike) {
+  testing::TempFolder folder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  {
+    Mp4Encoder encoder(small("tcp:127.0.0.1:9.mp4"));
+    std::vector<std::uint8_t> rgba(64 * 36 * 4, 90);
+    encoder.addFrame(0, rgba.data(), 64 * 4);
+    (void)encoder.finishBlocking();
+  }
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "tcp:127.0.0.1:9.mp4"));
+}
+
+} // namespace
+} // namespace kalimba

@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Writes the record buttons (content/scenes/record_buttons.json), a panel loaded over the lesson.
+
+    /usr/bin/python3 tools/recording/make_record_buttons.py [CONTENT_DIR]
+
+The scene is one UI root, "RecordButtons" (720 units high), with a panel along the bottom of the
+screen: a button that starts the audio recorder, one that starts the video recorder, the stop
+button (RecordController: the video recorder first, then the audio one), a label with the
+recording state and one with the file of the last recording (RecordStatus). The recorders sit
+on "Recorders" beside a Listener of their own: a host that loads this over a scene hands the
+listening over to it (hosts/session/record_buttons_scene.h), so the audio recorder hears the
+final mix and the video recorder's sound is that listener's.
+"""
+
+import json
+import os
+import sys
+
+ROOT = "RecordButtons"
+PANEL = f"{ROOT}/Panel"
+RECORDERS = "Recorders"
+BOX = [0.34, 0.20, 0.46, 0.92]
+BUTTONS = [
+    ("StartAudio", "Record audio", [0.20, 0.55, 0.35, 1.0], "AudioRecorder"),
+    ("StartVideo", "Record video", [0.25, 0.45, 0.85, 1.0], "VideoRecorder"),
+]
+STOP = [0.80, 0.22, 0.20, 1.0]
+TEXT = [1.0, 1.0, 1.0, 1.0]
+BUTTON_WIDTH, BUTTON_HEIGHT, GAP = 170, 56, 16
+
+
+def rect(anchor_min, anchor_max, offset_min, offset_max, **fields):
+    fields.update({"anchorMin": anchor_min, "anchorMax": anchor_max, "offsetMin": offset_min,
+                   "offsetMax": offset_max})
+    return fields
+
+
+def at_left(x, y, width, height):
+    """Anchored to the parent's left middle: `x` units from its left, `y` above its middle."""
+    return rect([0, 0.5], [0, 0.5], [x, y - height / 2], [x + width, y + height / 2])
+
+
+def label(name, text, size, placement, alignment=1):
+    return {"name": name, "components": [{"type": "UiLabel", "fields": dict(
+        placement, text=text, fontSize=size, color=TEXT, alignment=alignment)}]}
+
+
+def button(name, text, color, x, handler):
+    return {"name": name, "components": [
+        {"type": "UiSprite", "fields": dict(at_left(x, 0, BUTTON_WIDTH, BUTTON_HEIGHT),
+                                            color=color)},
+        {"type": "UiButton"},
+        handler],
+        "children": [label("Label", text, 18, rect([0, 0], [1, 1], [0, 0], [0, 0]))]}
+
+
+def recorder(kind):
+    return {"object": RECORDERS, "component": kind}
+
+
+def panel():
+    children = []
+    x = GAP
+    for name, text, color, kind in BUTTONS:
+        children.append(button(name, text, color, x, {
+            "type": "StartRecordButton", "fields": {"recorder": recorder(kind)}}))
+        x += BUTTON_WIDTH + GAP
+    children.append(button("Stop", "Stop", STOP, x, {
+        "type": "RecordController", "fields": {
+            "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder")}}))
+    x += BUTTON_WIDTH + GAP
+    children.append(label("State", "Not recording", 18, at_left(x, 16, 520, 28), alignment=0))
+    children.append(label("SavedPath", "", 14, at_left(x, -18, 520, 24), alignment=0))
+    height = BUTTON_HEIGHT + 2 * GAP
+    return {"name": "Panel", "components": [
+        {"type": "UiPanel"},
+        {"type": "UiSprite", "fields": dict(rect([0, 0], [1, 0], [0, 0], [0, height]),
+                                            color=BOX)},
+        {"type": "RecordStatus", "fields": {
+            "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder"),
+            "stateLabel": {"object": f"{PANEL}/State", "component": "UiLabel"},
+            "pathLabel": {"object": f"{PANEL}/SavedPath", "component": "UiLabel"}}}],
+        "children": children}
+
+
+def scene():
+    output = {"m_root": 2, "m_leaf": "recordings"}
+    recorders = {"name": RECORDERS, "components": [
+        {"type": "Listener"},
+        {"type": "AudioRecorder", "fields": {"MOutputDir": output}},
+        {"type": "VideoRecorder", "fields": {
+            "audioListener": recorder("Listener"), "MOutputDir": output}}]}
+    root = {"name": ROOT, "components": [
+        {"type": "UiRoot", "fields": {"manualHeight": 720, "sortOrder": 50}}],
+        "children": [panel()]}
+    return {"objects": [recorders, root]}
+
+
+def main():
+    content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+    path = os.path.join(content, "scenes", "record_buttons.json")
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump(scene(), out, indent=2, ensure_ascii=False)
+        out.write("\n")
+    print(path)
+
+
+if __name__ == "__main__":
+    main()
