@@ -61,6 +61,7 @@ public:
   void request(ScreenRequest request);
   void requestQuit() { quit_ = true; }
   SettingsStore* settings() const { return settings_; }
+  Assets* assets() const { return assets_; }
   // "{Key:default}" parts replaced by the settings.
   std::string resolve(const std::string& path) const;
   // Gives the runner's variables that have a setting's name its value.

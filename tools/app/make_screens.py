@@ -22,6 +22,10 @@ app's flow or to the flow of the button's own screen.
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
             0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser").
 
+Every screen's flow gives its models the tuning of "Tuning" (TuneModel) when it opens and again
+when the settings panel over it closes ("RESUMED"); a song plays by tab number on any tuning,
+and the home song list marks a song written for another tuning with that tuning's name.
+
 Escape sends "BACK": lesson and free play go home, settings back to where they were opened
 from, home quits. Every screen's UI is a UI root 720 units high (UIRootAdjustment), laid out
 against the edges of the screen so a resize keeps it in place.
@@ -97,8 +101,18 @@ def song_titles(content):
     titles = []
     for path, tines in make_lesson.songs(content):
         with open(os.path.join(content, path), encoding="utf-8") as f:
-            titles.append((json.load(f)["fields"]["Name"], tines))
+            titles.append((json.load(f)["fields"]["Name"], tines, path))
     return titles
+
+
+def tuning_mark(song):
+    """The song's tuning beside its button, shown while the "Tuning" setting gives other notes;
+    SongMark fills in the text."""
+    return {"name": "Mark", "components": [
+        {"type": "UiLabel", "fields": dict(
+            place(([1, 0.5], [1, 0.5]), 6, -20, 120, 40), text="", fontSize=12, color=CHOSEN,
+            alignment=0, visible=False)},
+        {"type": "SongMark", "fields": {"song": song}}]}
 
 
 def played_model(count):
@@ -124,10 +138,11 @@ def model_buttons(y):
 
 def home(count, titles):
     songs = [label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -110, 270, 40), 0)]
-    for i, (title, tines) in enumerate(titles):
-        songs.append(button(f"Song{i}", f"{title} ({tines})",
-                            place(TOP_LEFT, 10, -160 - i * 46, 270, 40), "LESSON", "Song", i,
-                            size=13))
+    for i, (title, tines, path) in enumerate(titles):
+        song = button(f"Song{i}", f"{title} ({tines})",
+                      place(TOP_LEFT, 10, -160 - i * 46, 270, 40), "LESSON", "Song", i, size=13)
+        song["children"].append(tuning_mark(path))
+        songs.append(song)
     ui = ui_root("HomeUI", [
         {"name": "AccountSlot", "components": [
             {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}]},
@@ -230,8 +245,10 @@ def model_graph():
     return {"type": "StateGraph", "fields": {
         "start": "Start",
         "variables": [{"name": "model", "type": "object"},
-                      {"name": "Gesture", "type": "enumeration", "value": 0}],
-        "states": [state("Start", [action("NoteGesture", target="model", noteEnum="Gesture")]),
+                      {"name": "Gesture", "type": "enumeration", "value": 0},
+                      {"name": "Tuning", "type": "integer", "value": 0}],
+        "states": [state("Start", [action("NoteGesture", target="model", noteEnum="Gesture"),
+                                   action("TuneModel", target="model", tuning="Tuning")]),
                    state("Idle")]}}
 
 
@@ -240,6 +257,7 @@ def lesson_graph():
               ("APPLY", "Apply"), ("HINTS", "Start"), ("RESUMED", "Start")]
     gestures = [action("NoteGesture", target=f"k{n}", noteEnum="Gesture")
                 for n in make_models.MODELS]
+    tunings = [action("TuneModel", target=f"k{n}", tuning="Tuning") for n in make_models.MODELS]
     settings = action("TabsSettings", target="player", isPreview="no", waitUser="WaitUser")
 
     def play_mode(preview, start):
@@ -259,12 +277,13 @@ def lesson_graph():
             {"name": "Song", "type": "integer", "value": 0},
             {"name": "WaitUser", "type": "boolean", "value": False},
             {"name": "Gesture", "type": "enumeration", "value": 0},
+            {"name": "Tuning", "type": "integer", "value": 0},
             {"name": "yes", "type": "boolean", "value": True},
             {"name": "no", "type": "boolean", "value": False}],
         "states": [
             # The song starts playing as the screen opens, with the stored choices.
             state("Start", [action("TabsChangeTrack", target="player", trackId="Song"),
-                            settings, *gestures, play_mode("no", "yes")]),
+                            settings, *gestures, *tunings, play_mode("no", "yes")]),
             state("Lesson"),
             state("Playing", [play_mode("no", "yes")]),
             state("Previewing", [play_mode("yes", "yes")]),

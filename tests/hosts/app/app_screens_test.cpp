@@ -10,16 +10,22 @@
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/screen_button.h"
+#include "hosts/app/song_mark.h"
 #include "hosts/session/session.h"
+#include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/clip_asset.h"
+#include "platform/audio/voice.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui_label.h"
 #include "tabs/tabs_controller.h"
 
 namespace kalimba {
 namespace {
 
 using app::AppScreens;
+using app::SongMark;
 
 class AppScreensTest : public ::testing::Test {
 protected:
@@ -46,6 +52,19 @@ protected:
     settle();
   }
   NoteController* activeModel() { return NoteController::ActiveInstance(world()); }
+  // The note the tine of tab `tab` sounds: its clip's note, checked to be the clip its voice has
+  // (a model not shown yet has no tines set up, which take their clips from the list).
+  static std::string tineNote(const NoteController& model, int tab) {
+    const auto i = static_cast<std::size_t>(tab - 1);
+    const ClipAsset& clip = *model.noteList->notes.at(i);
+    if (model.Behaviours().empty())
+      return clip.note;
+    const NoteBehaviour* tine = model.Behaviours()[i].get();
+    const Voice* voice = tine ? tine->m_AudioSource.get() : nullptr;
+    if (!voice || voice->clip() != clip.clip)
+      return "(the tine's voice has another clip than " + clip.note + ")";
+    return clip.note;
+  }
 
   host::HeadlessSession session;
   AppScreens& screens;
@@ -141,6 +160,54 @@ TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
   settle();
   EXPECT_EQ(screens.current(), "home");
   EXPECT_EQ(world().find("Player"), nullptr);
+}
+
+TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAnotherTuning) {
+  world().step(2);
+  ASSERT_NE(activeModel(), nullptr);
+  EXPECT_EQ(tineNote(*activeModel(), 1), "C4") << "C major until one is chosen";
+  auto* mark = world().find("HomeUI/Song0/Mark")->getComponent<SongMark>();
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->marked()) << "the shipped songs are written for C major";
+
+  // Chosen in the panel over home: the model below is retuned as the panel closes, and the
+  // song list marks the C major songs.
+  click("HomeUI/Settings");
+  click("SettingsUI/Box/Tuning1");
+  screens.send("BACK");
+  settle();
+  ASSERT_EQ(screens.current(), "home");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
+  EXPECT_EQ(tineNote(*activeModel(), 17), "B5");
+  EXPECT_TRUE(mark->marked());
+  const auto* text = world().find("HomeUI/Song0/Mark")->getComponent<UiLabel>();
+  EXPECT_TRUE(text->visible);
+  EXPECT_EQ(text->text, "(C major)");
+
+  // Screens opened later read the setting as they load: free play, and every model of the
+  // lesson, whose song plays by tab number.
+  click("HomeUI/Model11");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3") << "home loaded again";
+  click("HomeUI/FreePlay");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
+  screens.send("BACK");
+  settle();
+  click("HomeUI/Song0");
+  ASSERT_EQ(screens.current(), "lesson");
+  for (const char* name : {"Kalimba11", "Kalimba15", "Kalimba17"})
+    EXPECT_EQ(tineNote(*world().find(name)->getComponent<NoteController>(), 1), "G3") << name;
+
+  // Back to C major from the panel over the lesson.
+  click("LessonUI/Settings");
+  click("SettingsUI/Box/Tuning0");
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(tineNote(*world().find("Kalimba17")->getComponent<NoteController>(), 1), "C4");
+  click("LessonUI/Settings");
+  click("SettingsUI/Box/Tuning2");
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(tineNote(*world().find("Kalimba17")->getComponent<NoteController>(), 1), "A3");
 }
 
 TEST_F(AppScreensTest, PathsTakeTheirSettingsOrTheirDefaults) {

@@ -1,0 +1,57 @@
+#include "hosts/app/song_mark.h"
+
+#include "hosts/app/app_screens.h"
+#include "hosts/app/tune_model.h"
+#include "instrument/tuning.h"
+#include "platform/data/assets.h"
+#include "platform/data/component_types.h"
+#include "platform/data/data_error.h"
+#include "platform/data/settings_store.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_label.h"
+#include "tabs/song_tuning.h"
+#include "tabs/tabs.h"
+
+namespace kalimba::app {
+
+void SongMark::registerType() {
+  ComponentTypes::add<SongMark>("SongMark").field("song", &SongMark::song);
+}
+
+std::string SongMark::TuningTitle(const std::string& tuningName) {
+  if (tuningName.empty() || tuningName == Tuning::CMajor().name)
+    return "C major";
+  if (tuningName == Tuning::GMajor().name)
+    return "G major";
+  if (tuningName == Tuning::AMinorPentatonic().name)
+    return "A minor pent.";
+  return "own tuning";
+}
+
+void SongMark::onFrame() {
+  auto* label = object().getComponent<UiLabel>();
+  if (!label)
+    return;
+  AppScreens& screens = AppScreens::Of(world());
+  if (!loaded_) {
+    loaded_ = true;
+    try {
+      if (Assets* assets = screens.assets(); assets && !song.empty())
+        tabs_ = assets->load<Tabs>(song);
+    } catch (const DataError&) {
+      tabs_ = nullptr; // a song that does not load has no tuning to mark
+    }
+    if (tabs_)
+      label->text = "(" + TuningTitle(SongTuning(*tabs_).name) + ")";
+  }
+  const SettingsStore* settings = screens.settings();
+  const int setting = settings ? settings->get(kTuningSetting, 0) : 0;
+  if (setting != shownFor_) {
+    shownFor_ = setting;
+    marked_ = tabs_ && WrittenForOtherTuning(*tabs_, Tuning::FromSetting(setting));
+  }
+  label->visible = marked_;
+}
+
+} // namespace kalimba::app
