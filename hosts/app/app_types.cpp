@@ -5,6 +5,7 @@
 #include "hosts/app/show_screen.h"
 #include "hosts/app/song_mark.h"
 #include "hosts/app/tune_model.h"
+#include "hosts/app/user_songs.h"
 #include "instrument/instrument_types.h"
 #include "shell/shell_types.h"
 #include "tabs/tabs_types.h"
@@ -21,6 +22,8 @@ void registerAppTypes() {
     ScreenButton::registerType();
     TuneModel::registerType();
     SongMark::registerType();
+    UserSongList::registerType();
+    AddUserSongs::registerType();
     return true;
   }();
   (void)registered;

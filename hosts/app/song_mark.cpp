@@ -29,6 +29,12 @@ std::string SongMark::TuningTitle(const std::string& tuningName) {
   return "own tuning";
 }
 
+void SongMark::setSong(std::shared_ptr<Tabs> tabs) {
+  tabs_ = std::move(tabs);
+  loaded_ = false;
+  shownFor_ = -1;
+}
+
 void SongMark::onFrame() {
   auto* label = object().getComponent<UiLabel>();
   if (!label)
@@ -37,7 +43,7 @@ void SongMark::onFrame() {
   if (!loaded_) {
     loaded_ = true;
     try {
-      if (Assets* assets = screens.assets(); assets && !song.empty())
+      if (Assets* assets = screens.assets(); assets && !tabs_ && !song.empty())
         tabs_ = assets->load<Tabs>(song);
     } catch (const DataError&) {
       tabs_ = nullptr; // a song that does not load has no tuning to mark

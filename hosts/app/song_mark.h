@@ -21,6 +21,8 @@ public:
   static void registerType();
 
   std::string song; // the song's asset path, "songs/frere_jacques.json"
+  // A song loaded elsewhere (one of the user's), in place of `song`.
+  void setSong(std::shared_ptr<Tabs> tabs);
 
   // Whether the label shows, as of the last frame.
   bool marked() const { return marked_; }

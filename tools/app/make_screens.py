@@ -13,7 +13,8 @@ app's flow or to the flow of the button's own screen.
   home      scenes/home<N>.json: the model chosen (11, 15 or 17 tines, setting "Model") to play
             freely, the model buttons, the song list (setting "Song", then the lesson), Free play,
             Settings, an empty "AccountSlot" for the account's button and name; the ornament
-            (scenes/ornament.json) laid over it.
+            (scenes/ornament.json) laid over it; at the right edge the user's own songs (song
+            files in the data folder's songs/, by file name), after the shipped ones in "Song".
   play      scenes/play<N>.json: the model alone, with Back and Settings.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
@@ -49,6 +50,8 @@ TEXT = [1.0, 1.0, 1.0, 1.0]
 FLOW = "App"
 LESSON_FLOW = "LessonScreen"
 DEFAULT_MODEL = 17
+# Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones.
+USER_SONG_SLOTS = 8
 
 # Anchor corners: each place is (anchorMin, anchorMax) of a point of the screen.
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0, 0], [0, 0]), \
@@ -105,14 +108,29 @@ def song_titles(content):
     return titles
 
 
-def tuning_mark(song):
-    """The song's tuning beside its button, shown while the "Tuning" setting gives other notes;
-    SongMark fills in the text."""
+def tuning_mark(song, left=False):
+    """The song's tuning beside its button (on its left for a list at the right edge), shown
+    while the "Tuning" setting gives other notes; SongMark fills in the text."""
+    corner, x, align = (([0, 0.5], [0, 0.5]), -126, 2) if left else (([1, 0.5], [1, 0.5]), 6, 0)
     return {"name": "Mark", "components": [
         {"type": "UiLabel", "fields": dict(
-            place(([1, 0.5], [1, 0.5]), 6, -20, 120, 40), text="", fontSize=12, color=CHOSEN,
-            alignment=0, visible=False)},
+            place(corner, x, -20, 120, 40), text="", fontSize=12, color=CHOSEN,
+            alignment=align, visible=False)},
         {"type": "SongMark", "fields": {"song": song}}]}
+
+
+def user_songs(first):
+    """The slots of the user's songs at the right edge, inactive until UserSongList fills them;
+    slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones."""
+    out = [dict(label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -110, 270, 40), 2),
+                active=False)]
+    for k in range(USER_SONG_SLOTS):
+        slot = button(f"UserSong{k}", "", place(TOP_RIGHT, -280, -160 - k * 46, 270, 40),
+                      "LESSON", "Song", first + k, size=13)
+        slot["active"] = False
+        slot["children"].append(tuning_mark("", left=True))
+        out.append(slot)
+    return out
 
 
 def played_model(count):
@@ -150,7 +168,10 @@ def home(count, titles):
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
         button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
         *songs,
+        *user_songs(len(titles)),
     ])
+    ui["components"].append({"type": "UserSongList", "fields": {
+        "prefix": "UserSong", "slots": USER_SONG_SLOTS, "title": "YourSongs"}})
     flow = gesture_flow("HomeFlow", [("model", f"Kalimba{count}")])
     return {"objects": played_model(count) + [flow, ui]}
 
@@ -282,7 +303,8 @@ def lesson_graph():
             {"name": "no", "type": "boolean", "value": False}],
         "states": [
             # The song starts playing as the screen opens, with the stored choices.
-            state("Start", [action("TabsChangeTrack", target="player", trackId="Song"),
+            state("Start", [action("AddUserSongs", target="player"),
+                            action("TabsChangeTrack", target="player", trackId="Song"),
                             settings, *gestures, *tunings, play_mode("no", "yes")]),
             state("Lesson"),
             state("Playing", [play_mode("no", "yes")]),

@@ -1,6 +1,7 @@
 // The app's screens headless: the shipped flow and screen scenes, switched as the desktop app
 // switches them (between frames), with the settings in memory.
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,10 +17,13 @@
 #include "instrument/note_controller.h"
 #include "platform/audio/clip_asset.h"
 #include "platform/audio/voice.h"
+#include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_label.h"
+#include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -79,6 +83,7 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
   ASSERT_NE(world().find("HomeUI/AccountSlot"), nullptr) << "kept free for the account";
   EXPECT_NE(world().find("Ornament"), nullptr) << "laid over the home screen";
   EXPECT_NE(world().find("Messages"), nullptr) << "the message screens stay loaded";
+  EXPECT_FALSE(world().find("HomeUI/YourSongs")->activeSelf()) << "no songs of the user's";
 
   click("HomeUI/Model11");
   EXPECT_EQ(session.settings().get("Model"), 11);
@@ -208,6 +213,55 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   screens.send("BACK");
   settle();
   EXPECT_EQ(tineNote(*world().find("Kalimba17")->getComponent<NoteController>(), 1), "A3");
+}
+
+TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLesson) {
+  testing::TempFolder songs;
+  std::ofstream(songs / "b_mine.json")
+      << R"({"type": "Tabs", "fields": {"Name": "My Tune", "tuning": "g-major", "totalNotes": 11,
+            "time": 0.5, "tabs": [{"TabNumsInts": [1]}, {"TabNumsInts": [3, 5]}]}})";
+  std::ofstream(songs / "a_broken.json") << "{";
+  std::ofstream(songs / "notes.txt") << "not a song";
+  LogCapture log;
+  screens.setUserSongFolder(songs.path());
+  screens.send("HOME");
+  settle();
+
+  ASSERT_TRUE(world().find("HomeUI/YourSongs")->activeSelf());
+  SceneObject* slot = world().find("HomeUI/UserSong0");
+  ASSERT_TRUE(slot->activeSelf());
+  EXPECT_EQ(world().find("HomeUI/UserSong0/Label")->getComponent<UiLabel>()->text, "My Tune (11)");
+  EXPECT_FALSE(world().find("HomeUI/UserSong1")->activeSelf()) << "one song read";
+  EXPECT_TRUE(log.contains("a_broken.json")) << "a file that is no song is left out, said why";
+
+  // Marked while the setting is C major, not once it is the song's own G major, when the
+  // shipped C major songs are marked instead.
+  const auto* mark = world().find("HomeUI/UserSong0/Mark")->getComponent<UiLabel>();
+  EXPECT_TRUE(mark->visible);
+  EXPECT_EQ(mark->text, "(G major)");
+  session.settings().set("Tuning", 1);
+  world().step(1);
+  EXPECT_FALSE(mark->visible);
+  EXPECT_TRUE(world().find("HomeUI/Song0/Mark")->getComponent<UiLabel>()->visible);
+
+  // Chosen after the shipped songs, it plays in the lesson on its model, in the chosen tuning;
+  // the lesson's flow starting again as the settings panel closes does not add it twice.
+  std::size_t shipped = 0;
+  while (world().find("HomeUI/Song" + std::to_string(shipped)))
+    ++shipped;
+  click("HomeUI/UserSong0");
+  ASSERT_EQ(screens.current(), "lesson");
+  auto* tabs = world().find("Player")->getComponent<TabsController>();
+  ASSERT_EQ(tabs->tabs.size(), shipped + 1);
+  ASSERT_NE(tabs->activeTrack, nullptr);
+  EXPECT_EQ(tabs->activeTrack->Name, "My Tune");
+  EXPECT_EQ(activeModel()->object().name(), "Kalimba11");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
+  click("LessonUI/Settings");
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(tabs->tabs.size(), shipped + 1);
+  EXPECT_EQ(tabs->activeTrack->Name, "My Tune");
 }
 
 TEST_F(AppScreensTest, PathsTakeTheirSettingsOrTheirDefaults) {
