@@ -10,6 +10,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_label.h"
+#include "platform/ui/ui_sprite.h"
 #include "tabs/song_tuning.h"
 #include "tabs/tabs.h"
 
@@ -36,9 +37,15 @@ void SongMark::setSong(std::shared_ptr<Tabs> tabs) {
 }
 
 void SongMark::onFrame() {
-  auto* label = object().getComponent<UiLabel>();
+  SceneObject* text = object().findChild("Text");
+  auto* label = text ? text->getComponent<UiLabel>() : nullptr;
   if (!label)
     return;
+  auto* tag = object().getComponent<UiSprite>();
+  if (tag && !colorKept_) {
+    color_ = tag->color;
+    colorKept_ = true;
+  }
   AppScreens& screens = AppScreens::Of(world());
   if (!loaded_) {
     loaded_ = true;
@@ -58,6 +65,11 @@ void SongMark::onFrame() {
     marked_ = tabs_ && WrittenForOtherTuning(*tabs_, Tuning::FromSetting(setting));
   }
   label->visible = marked_;
+  if (tag) {
+    tag->color = color_;
+    if (!marked_)
+      tag->color.a = 0;
+  }
 }
 
 } // namespace kalimba::app

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/math/color.h"
 #include "platform/scene/component.h"
 
 namespace kalimba {
@@ -11,10 +12,11 @@ class Tabs;
 
 namespace kalimba::app {
 
-// Beside a UiLabel next to a song of the song list: shows "(C major)", the tuning the song was
-// written for, while the "Tuning" setting gives its model other notes, and hides the label
-// otherwise. The song plays by tab number either way; the mark says it will not sound as written.
-// Follows the setting as it changes. Main thread only.
+// A tag beside a song of the song list, on the tag's UiSprite with its text in the child "Text"
+// (a UiLabel): shows "(C major)", the tuning the song was written for, while the "Tuning" setting
+// gives its model other notes, and hides both (the sprite's colour made clear) otherwise. The song
+// plays by tab number either way; the mark says it will not sound as written. Follows the setting
+// as it changes. Main thread only.
 class SongMark : public Component {
 public:
   // Declares the type and its fields; registerAppTypes() calls it once.
@@ -24,7 +26,7 @@ public:
   // A song loaded elsewhere (one of the user's), in place of `song`.
   void setSong(std::shared_ptr<Tabs> tabs);
 
-  // Whether the label shows, as of the last frame.
+  // Whether the tag shows, as of the last frame.
   bool marked() const { return marked_; }
   // "C major", "G major", "A minor pent." or "own tuning".
   static std::string TuningTitle(const std::string& tuningName);
@@ -37,6 +39,8 @@ private:
   bool loaded_ = false;
   int shownFor_ = -1;
   bool marked_ = false;
+  bool colorKept_ = false;
+  Color color_;
 };
 
 } // namespace kalimba::app

@@ -111,12 +111,13 @@ def song_titles(content):
 def tuning_mark(song, left=False):
     """The song's tuning beside its button (on its left for a list at the right edge), shown
     while the "Tuning" setting gives other notes; SongMark fills in the text."""
-    corner, x, align = (([0, 0.5], [0, 0.5]), -126, 2) if left else (([1, 0.5], [1, 0.5]), 6, 0)
+    corner, x = (([0, 0.5], [0, 0.5]), -124) if left else (([1, 0.5], [1, 0.5]), 4)
     return {"name": "Mark", "components": [
-        {"type": "UiLabel", "fields": dict(
-            place(corner, x, -20, 120, 40), text="", fontSize=12, color=CHOSEN,
-            alignment=align, visible=False)},
-        {"type": "SongMark", "fields": {"song": song}}]}
+        {"type": "UiSprite", "fields": dict(place(corner, x, -14, 120, 28), color=BOX)},
+        {"type": "SongMark", "fields": {"song": song}}],
+        "children": [{"name": "Text", "components": [
+            {"type": "UiLabel", "fields": dict(FILL, text="", fontSize=12, color=CHOSEN,
+                                               alignment=1, visible=False)}]}]}
 
 
 def user_songs(first):

@@ -21,6 +21,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_label.h"
+#include "platform/ui/ui_sprite.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
 #include "tests/support/temp_folder.h"
@@ -174,6 +175,8 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   auto* mark = world().find("HomeUI/Song0/Mark")->getComponent<SongMark>();
   ASSERT_NE(mark, nullptr);
   EXPECT_FALSE(mark->marked()) << "the shipped songs are written for C major";
+  const auto* tag = world().find("HomeUI/Song0/Mark")->getComponent<UiSprite>();
+  EXPECT_EQ(tag->color.a, 0.0f) << "no empty tag";
 
   // Chosen in the panel over home: the model below is retuned as the panel closes, and the
   // song list marks the C major songs.
@@ -185,7 +188,8 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
   EXPECT_EQ(tineNote(*activeModel(), 17), "B5");
   EXPECT_TRUE(mark->marked());
-  const auto* text = world().find("HomeUI/Song0/Mark")->getComponent<UiLabel>();
+  EXPECT_GT(tag->color.a, 0.0f);
+  const auto* text = world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>();
   EXPECT_TRUE(text->visible);
   EXPECT_EQ(text->text, "(C major)");
 
@@ -236,13 +240,13 @@ TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLess
 
   // Marked while the setting is C major, not once it is the song's own G major, when the
   // shipped C major songs are marked instead.
-  const auto* mark = world().find("HomeUI/UserSong0/Mark")->getComponent<UiLabel>();
+  const auto* mark = world().find("HomeUI/UserSong0/Mark/Text")->getComponent<UiLabel>();
   EXPECT_TRUE(mark->visible);
   EXPECT_EQ(mark->text, "(G major)");
   session.settings().set("Tuning", 1);
   world().step(1);
   EXPECT_FALSE(mark->visible);
-  EXPECT_TRUE(world().find("HomeUI/Song0/Mark")->getComponent<UiLabel>()->visible);
+  EXPECT_TRUE(world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>()->visible);
 
   // Chosen after the shipped songs, it plays in the lesson on its model, in the chosen tuning;
   // the lesson's flow starting again as the settings panel closes does not add it twice.
