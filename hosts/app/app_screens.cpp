@@ -1,8 +1,12 @@
 #include "hosts/app/app_screens.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <system_error>
 
+#include "platform/core/log.h"
+#include "platform/data/assets.h"
 #include "platform/data/scene_file.h"
 #include "platform/data/settings_store.h"
 #include "platform/scene/scene.h"
@@ -10,6 +14,7 @@
 #include "platform/scene/world.h"
 #include "platform/state_machine/state_machine.h"
 #include "platform/state_machine/state_machine_runner.h"
+#include "tabs/tabs.h"
 
 namespace kalimba::app {
 
@@ -132,6 +137,27 @@ void AppScreens::applySettings(const std::vector<Scene*>& scenes, bool resumed) 
     applySettings(*runner);
     if (resumed)
       runner->SendEvent(kResumed);
+  }
+}
+
+void AppScreens::readUserSongs() {
+  userSongs_.clear();
+  std::error_code error;
+  if (userSongFolder_.empty() || !std::filesystem::is_directory(userSongFolder_, error))
+    return;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(userSongFolder_, error))
+    if (entry.path().extension() == ".json" && entry.is_regular_file(error))
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  // A store of its own: the content's store reads nothing outside the content folder.
+  Assets store(userSongFolder_);
+  for (const std::filesystem::path& file : files) {
+    try {
+      userSongs_.push_back(store.load<Tabs>(file.filename().string()));
+    } catch (const std::exception& e) {
+      Log::error("a song of " + userSongFolder_.string() + " is left out of the list: " + e.what());
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@ class Scene;
 class SceneObject;
 class SettingsStore;
 class StateMachineRunner;
+class Tabs;
 class World;
 } // namespace kalimba
 
@@ -56,15 +59,24 @@ public:
   // The screen on top: the one opened over the base, if any.
   const std::string& current() const { return over_.empty() ? base_ : over_; }
   std::function<void(const std::string&)> onShown;
+  // The folder of the user's own songs (song files "*.json", as `kalimba tabs from-midi`
+  // writes them), listed after the shipped songs; unset lists none.
+  void setUserSongFolder(std::filesystem::path folder) { userSongFolder_ = std::move(folder); }
 
   // Flow side.
   void request(ScreenRequest request);
   void requestQuit() { quit_ = true; }
   SettingsStore* settings() const { return settings_; }
+  Assets* assets() const { return assets_; }
   // "{Key:default}" parts replaced by the settings.
   std::string resolve(const std::string& path) const;
   // Gives the runner's variables that have a setting's name its value.
   void applySettings(StateMachineRunner& runner) const;
+  // Reads the user's songs again, by file name, so a song made while the app runs shows when a
+  // song list loads; a file that is not a playable song is left out, with its line in the log.
+  void readUserSongs();
+  // The user's songs as last read.
+  const std::vector<std::shared_ptr<Tabs>>& userSongs() const { return userSongs_; }
 
 private:
   Scene& load(const std::string& path, bool single);
@@ -83,6 +95,8 @@ private:
   std::vector<Scene*> baseScenes_;
   std::string over_;
   std::vector<Scene*> overScenes_;
+  std::filesystem::path userSongFolder_;
+  std::vector<std::shared_ptr<Tabs>> userSongs_;
 };
 
 } // namespace kalimba::app

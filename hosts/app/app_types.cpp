@@ -3,6 +3,9 @@
 #include "hosts/app/quit_app.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/show_screen.h"
+#include "hosts/app/song_mark.h"
+#include "hosts/app/tune_model.h"
+#include "hosts/app/user_songs.h"
 #include "instrument/instrument_types.h"
 #include "shell/shell_types.h"
 #include "tabs/tabs_types.h"
@@ -17,6 +20,10 @@ void registerAppTypes() {
     ShowScreen::registerType();
     QuitApp::registerType();
     ScreenButton::registerType();
+    TuneModel::registerType();
+    SongMark::registerType();
+    UserSongList::registerType();
+    AddUserSongs::registerType();
     return true;
   }();
   (void)registered;

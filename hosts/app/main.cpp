@@ -48,7 +48,8 @@ constexpr const char* kUsage =
     "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
     "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson and\n"
     "free play to home, settings to where they were opened) and quits on the home screen.\n"
-    "Settings are kept in the data folder (--data-dir or KALIMBA_DATA).\n\n"
+    "Settings are kept in the data folder (--data-dir or KALIMBA_DATA); the song files in its\n"
+    "songs/ folder (kalimba tabs from-midi --out) are listed on the home screen as your songs.\n\n"
     "options:\n"
     "  --fixed-step          every frame advances 1/60 s whatever the wall clock\n"
     "  --script FILE         timed input events, one a line (\"T mouse down|move|up X Y\",\n"
@@ -222,6 +223,7 @@ int run(const Options& o) {
   World& world = session.world();
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, session.assets(), session.settings());
+  screens.setUserSongFolder(AppFolders::current().data() / "songs");
   screens.onShown = [&o](const std::string& screen) {
     if (o.trace)
       fmt::print("screen {}\n", screen);

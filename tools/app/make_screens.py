@@ -13,7 +13,8 @@ app's flow or to the flow of the button's own screen.
   home      scenes/home<N>.json: the model chosen (11, 15 or 17 tines, setting "Model") to play
             freely, the model buttons, the song list (setting "Song", then the lesson), Free play,
             Settings, an empty "AccountSlot" for the account's button and name; the ornament
-            (scenes/ornament.json) laid over it.
+            (scenes/ornament.json) laid over it; at the right edge the user's own songs (song
+            files in the data folder's songs/, by file name), after the shipped ones in "Song".
   play      scenes/play<N>.json: the model alone, with Back and Settings.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
@@ -21,6 +22,10 @@ app's flow or to the flow of the button's own screen.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
             0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser").
+
+Every screen's flow gives its models the tuning of "Tuning" (TuneModel) when it opens and again
+when the settings panel over it closes ("RESUMED"); a song plays by tab number on any tuning,
+and the home song list marks a song written for another tuning with that tuning's name.
 
 Escape sends "BACK": lesson and free play go home, settings back to where they were opened
 from, home quits. Every screen's UI is a UI root 720 units high (UIRootAdjustment), laid out
@@ -45,6 +50,8 @@ TEXT = [1.0, 1.0, 1.0, 1.0]
 FLOW = "App"
 LESSON_FLOW = "LessonScreen"
 DEFAULT_MODEL = 17
+# Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones.
+USER_SONG_SLOTS = 8
 
 # Anchor corners: each place is (anchorMin, anchorMax) of a point of the screen.
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0, 0], [0, 0]), \
@@ -97,8 +104,34 @@ def song_titles(content):
     titles = []
     for path, tines in make_lesson.songs(content):
         with open(os.path.join(content, path), encoding="utf-8") as f:
-            titles.append((json.load(f)["fields"]["Name"], tines))
+            titles.append((json.load(f)["fields"]["Name"], tines, path))
     return titles
+
+
+def tuning_mark(song, left=False):
+    """The song's tuning beside its button (on its left for a list at the right edge), shown
+    while the "Tuning" setting gives other notes; SongMark fills in the text."""
+    corner, x = (([0, 0.5], [0, 0.5]), -124) if left else (([1, 0.5], [1, 0.5]), 4)
+    return {"name": "Mark", "components": [
+        {"type": "UiSprite", "fields": dict(place(corner, x, -14, 120, 28), color=BOX)},
+        {"type": "SongMark", "fields": {"song": song}}],
+        "children": [{"name": "Text", "components": [
+            {"type": "UiLabel", "fields": dict(FILL, text="", fontSize=12, color=CHOSEN,
+                                               alignment=1, visible=False)}]}]}
+
+
+def user_songs(first):
+    """The slots of the user's songs at the right edge, inactive until UserSongList fills them;
+    slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones."""
+    out = [dict(label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -110, 270, 40), 2),
+                active=False)]
+    for k in range(USER_SONG_SLOTS):
+        slot = button(f"UserSong{k}", "", place(TOP_RIGHT, -280, -160 - k * 46, 270, 40),
+                      "LESSON", "Song", first + k, size=13)
+        slot["active"] = False
+        slot["children"].append(tuning_mark("", left=True))
+        out.append(slot)
+    return out
 
 
 def played_model(count):
@@ -124,10 +157,11 @@ def model_buttons(y):
 
 def home(count, titles):
     songs = [label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -110, 270, 40), 0)]
-    for i, (title, tines) in enumerate(titles):
-        songs.append(button(f"Song{i}", f"{title} ({tines})",
-                            place(TOP_LEFT, 10, -160 - i * 46, 270, 40), "LESSON", "Song", i,
-                            size=13))
+    for i, (title, tines, path) in enumerate(titles):
+        song = button(f"Song{i}", f"{title} ({tines})",
+                      place(TOP_LEFT, 10, -160 - i * 46, 270, 40), "LESSON", "Song", i, size=13)
+        song["children"].append(tuning_mark(path))
+        songs.append(song)
     ui = ui_root("HomeUI", [
         {"name": "AccountSlot", "components": [
             {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}]},
@@ -135,7 +169,10 @@ def home(count, titles):
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
         button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
         *songs,
+        *user_songs(len(titles)),
     ])
+    ui["components"].append({"type": "UserSongList", "fields": {
+        "prefix": "UserSong", "slots": USER_SONG_SLOTS, "title": "YourSongs"}})
     flow = gesture_flow("HomeFlow", [("model", f"Kalimba{count}")])
     return {"objects": played_model(count) + [flow, ui]}
 
@@ -230,8 +267,10 @@ def model_graph():
     return {"type": "StateGraph", "fields": {
         "start": "Start",
         "variables": [{"name": "model", "type": "object"},
-                      {"name": "Gesture", "type": "enumeration", "value": 0}],
-        "states": [state("Start", [action("NoteGesture", target="model", noteEnum="Gesture")]),
+                      {"name": "Gesture", "type": "enumeration", "value": 0},
+                      {"name": "Tuning", "type": "integer", "value": 0}],
+        "states": [state("Start", [action("NoteGesture", target="model", noteEnum="Gesture"),
+                                   action("TuneModel", target="model", tuning="Tuning")]),
                    state("Idle")]}}
 
 
@@ -240,6 +279,7 @@ def lesson_graph():
               ("APPLY", "Apply"), ("HINTS", "Start"), ("RESUMED", "Start")]
     gestures = [action("NoteGesture", target=f"k{n}", noteEnum="Gesture")
                 for n in make_models.MODELS]
+    tunings = [action("TuneModel", target=f"k{n}", tuning="Tuning") for n in make_models.MODELS]
     settings = action("TabsSettings", target="player", isPreview="no", waitUser="WaitUser")
 
     def play_mode(preview, start):
@@ -259,12 +299,14 @@ def lesson_graph():
             {"name": "Song", "type": "integer", "value": 0},
             {"name": "WaitUser", "type": "boolean", "value": False},
             {"name": "Gesture", "type": "enumeration", "value": 0},
+            {"name": "Tuning", "type": "integer", "value": 0},
             {"name": "yes", "type": "boolean", "value": True},
             {"name": "no", "type": "boolean", "value": False}],
         "states": [
             # The song starts playing as the screen opens, with the stored choices.
-            state("Start", [action("TabsChangeTrack", target="player", trackId="Song"),
-                            settings, *gestures, play_mode("no", "yes")]),
+            state("Start", [action("AddUserSongs", target="player"),
+                            action("TabsChangeTrack", target="player", trackId="Song"),
+                            settings, *gestures, *tunings, play_mode("no", "yes")]),
             state("Lesson"),
             state("Playing", [play_mode("no", "yes")]),
             state("Previewing", [play_mode("yes", "yes")]),

@@ -1,6 +1,7 @@
 // The app's screens headless: the shipped flow and screen scenes, switched as the desktop app
 // switches them (between frames), with the settings in memory.
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,16 +11,26 @@
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/screen_button.h"
+#include "hosts/app/song_mark.h"
 #include "hosts/session/session.h"
+#include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/clip_asset.h"
+#include "platform/audio/voice.h"
+#include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_sprite.h"
+#include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
 
 using app::AppScreens;
+using app::SongMark;
 
 class AppScreensTest : public ::testing::Test {
 protected:
@@ -46,6 +57,19 @@ protected:
     settle();
   }
   NoteController* activeModel() { return NoteController::ActiveInstance(world()); }
+  // The note the tine of tab `tab` sounds: its clip's note, checked to be the clip its voice has
+  // (a model not shown yet has no tines set up, which take their clips from the list).
+  static std::string tineNote(const NoteController& model, int tab) {
+    const auto i = static_cast<std::size_t>(tab - 1);
+    const ClipAsset& clip = *model.noteList->notes.at(i);
+    if (model.Behaviours().empty())
+      return clip.note;
+    const NoteBehaviour* tine = model.Behaviours()[i].get();
+    const Voice* voice = tine ? tine->m_AudioSource.get() : nullptr;
+    if (!voice || voice->clip() != clip.clip)
+      return "(the tine's voice has another clip than " + clip.note + ")";
+    return clip.note;
+  }
 
   host::HeadlessSession session;
   AppScreens& screens;
@@ -60,6 +84,7 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
   ASSERT_NE(world().find("HomeUI/AccountSlot"), nullptr) << "kept free for the account";
   EXPECT_NE(world().find("Ornament"), nullptr) << "laid over the home screen";
   EXPECT_NE(world().find("Messages"), nullptr) << "the message screens stay loaded";
+  EXPECT_FALSE(world().find("HomeUI/YourSongs")->activeSelf()) << "no songs of the user's";
 
   click("HomeUI/Model11");
   EXPECT_EQ(session.settings().get("Model"), 11);
@@ -141,6 +166,106 @@ TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
   settle();
   EXPECT_EQ(screens.current(), "home");
   EXPECT_EQ(world().find("Player"), nullptr);
+}
+
+TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAnotherTuning) {
+  world().step(2);
+  ASSERT_NE(activeModel(), nullptr);
+  EXPECT_EQ(tineNote(*activeModel(), 1), "C4") << "C major until one is chosen";
+  auto* mark = world().find("HomeUI/Song0/Mark")->getComponent<SongMark>();
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->marked()) << "the shipped songs are written for C major";
+  const auto* tag = world().find("HomeUI/Song0/Mark")->getComponent<UiSprite>();
+  EXPECT_EQ(tag->color.a, 0.0f) << "no empty tag";
+
+  // Chosen in the panel over home: the model below is retuned as the panel closes, and the
+  // song list marks the C major songs.
+  click("HomeUI/Settings");
+  click("SettingsUI/Box/Tuning1");
+  screens.send("BACK");
+  settle();
+  ASSERT_EQ(screens.current(), "home");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
+  EXPECT_EQ(tineNote(*activeModel(), 17), "B5");
+  EXPECT_TRUE(mark->marked());
+  EXPECT_GT(tag->color.a, 0.0f);
+  const auto* text = world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>();
+  EXPECT_TRUE(text->visible);
+  EXPECT_EQ(text->text, "(C major)");
+
+  // Screens opened later read the setting as they load: free play, and every model of the
+  // lesson, whose song plays by tab number.
+  click("HomeUI/Model11");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3") << "home loaded again";
+  click("HomeUI/FreePlay");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
+  screens.send("BACK");
+  settle();
+  click("HomeUI/Song0");
+  ASSERT_EQ(screens.current(), "lesson");
+  for (const char* name : {"Kalimba11", "Kalimba15", "Kalimba17"})
+    EXPECT_EQ(tineNote(*world().find(name)->getComponent<NoteController>(), 1), "G3") << name;
+
+  // Back to C major from the panel over the lesson.
+  click("LessonUI/Settings");
+  click("SettingsUI/Box/Tuning0");
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(tineNote(*world().find("Kalimba17")->getComponent<NoteController>(), 1), "C4");
+  click("LessonUI/Settings");
+  click("SettingsUI/Box/Tuning2");
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(tineNote(*world().find("Kalimba17")->getComponent<NoteController>(), 1), "A3");
+}
+
+TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLesson) {
+  testing::TempFolder songs;
+  std::ofstream(songs / "b_mine.json")
+      << R"({"type": "Tabs", "fields": {"Name": "My Tune", "tuning": "g-major", "totalNotes": 11,
+            "time": 0.5, "tabs": [{"TabNumsInts": [1]}, {"TabNumsInts": [3, 5]}]}})";
+  std::ofstream(songs / "a_broken.json") << "{";
+  std::ofstream(songs / "notes.txt") << "not a song";
+  LogCapture log;
+  screens.setUserSongFolder(songs.path());
+  screens.send("HOME");
+  settle();
+
+  ASSERT_TRUE(world().find("HomeUI/YourSongs")->activeSelf());
+  SceneObject* slot = world().find("HomeUI/UserSong0");
+  ASSERT_TRUE(slot->activeSelf());
+  EXPECT_EQ(world().find("HomeUI/UserSong0/Label")->getComponent<UiLabel>()->text, "My Tune (11)");
+  EXPECT_FALSE(world().find("HomeUI/UserSong1")->activeSelf()) << "one song read";
+  EXPECT_TRUE(log.contains("a_broken.json")) << "a file that is no song is left out, said why";
+
+  // Marked while the setting is C major, not once it is the song's own G major, when the
+  // shipped C major songs are marked instead.
+  const auto* mark = world().find("HomeUI/UserSong0/Mark/Text")->getComponent<UiLabel>();
+  EXPECT_TRUE(mark->visible);
+  EXPECT_EQ(mark->text, "(G major)");
+  session.settings().set("Tuning", 1);
+  world().step(1);
+  EXPECT_FALSE(mark->visible);
+  EXPECT_TRUE(world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>()->visible);
+
+  // Chosen after the shipped songs, it plays in the lesson on its model, in the chosen tuning;
+  // the lesson's flow starting again as the settings panel closes does not add it twice.
+  std::size_t shipped = 0;
+  while (world().find("HomeUI/Song" + std::to_string(shipped)))
+    ++shipped;
+  click("HomeUI/UserSong0");
+  ASSERT_EQ(screens.current(), "lesson");
+  auto* tabs = world().find("Player")->getComponent<TabsController>();
+  ASSERT_EQ(tabs->tabs.size(), shipped + 1);
+  ASSERT_NE(tabs->activeTrack, nullptr);
+  EXPECT_EQ(tabs->activeTrack->Name, "My Tune");
+  EXPECT_EQ(activeModel()->object().name(), "Kalimba11");
+  EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
+  click("LessonUI/Settings");
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(tabs->tabs.size(), shipped + 1);
+  EXPECT_EQ(tabs->activeTrack->Name, "My Tune");
 }
 
 TEST_F(AppScreensTest, PathsTakeTheirSettingsOrTheirDefaults) {

@@ -1,0 +1,75 @@
+#include "hosts/app/song_mark.h"
+
+#include "hosts/app/app_screens.h"
+#include "hosts/app/tune_model.h"
+#include "instrument/tuning.h"
+#include "platform/data/assets.h"
+#include "platform/data/component_types.h"
+#include "platform/data/data_error.h"
+#include "platform/data/settings_store.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_sprite.h"
+#include "tabs/song_tuning.h"
+#include "tabs/tabs.h"
+
+namespace kalimba::app {
+
+void SongMark::registerType() {
+  ComponentTypes::add<SongMark>("SongMark").field("song", &SongMark::song);
+}
+
+std::string SongMark::TuningTitle(const std::string& tuningName) {
+  if (tuningName.empty() || tuningName == Tuning::CMajor().name)
+    return "C major";
+  if (tuningName == Tuning::GMajor().name)
+    return "G major";
+  if (tuningName == Tuning::AMinorPentatonic().name)
+    return "A minor pent.";
+  return "own tuning";
+}
+
+void SongMark::setSong(std::shared_ptr<Tabs> tabs) {
+  tabs_ = std::move(tabs);
+  loaded_ = false;
+  shownFor_ = -1;
+}
+
+void SongMark::onFrame() {
+  SceneObject* text = object().findChild("Text");
+  auto* label = text ? text->getComponent<UiLabel>() : nullptr;
+  if (!label)
+    return;
+  auto* tag = object().getComponent<UiSprite>();
+  if (tag && !colorKept_) {
+    color_ = tag->color;
+    colorKept_ = true;
+  }
+  AppScreens& screens = AppScreens::Of(world());
+  if (!loaded_) {
+    loaded_ = true;
+    try {
+      if (Assets* assets = screens.assets(); assets && !tabs_ && !song.empty())
+        tabs_ = assets->load<Tabs>(song);
+    } catch (const DataError&) {
+      tabs_ = nullptr; // a song that does not load has no tuning to mark
+    }
+    if (tabs_)
+      label->text = "(" + TuningTitle(SongTuning(*tabs_).name) + ")";
+  }
+  const SettingsStore* settings = screens.settings();
+  const int setting = settings ? settings->get(kTuningSetting, 0) : 0;
+  if (setting != shownFor_) {
+    shownFor_ = setting;
+    marked_ = tabs_ && WrittenForOtherTuning(*tabs_, Tuning::FromSetting(setting));
+  }
+  label->visible = marked_;
+  if (tag) {
+    tag->color = color_;
+    if (!marked_)
+      tag->color.a = 0;
+  }
+}
+
+} // namespace kalimba::app

@@ -1,0 +1,56 @@
+#include "hosts/app/tune_model.h"
+
+#include <cstddef>
+
+#include "instrument/instrument_types.h"
+#include "instrument/note_controller.h"
+#include "instrument/tuning.h"
+#include "platform/audio/clip_asset.h"
+#include "platform/scene/scene_object.h"
+
+namespace kalimba::app {
+
+namespace {
+
+// The model's clips already sound the tuning's notes.
+bool soundsTuning(const NoteController& model, const Tuning& tuning) {
+  const auto tines = static_cast<std::size_t>(model.NoteNums);
+  if (!model.noteList || model.noteList->notes.size() < tines || tuning.notes.size() < tines)
+    return false;
+  for (std::size_t i = 0; i < tines; ++i) {
+    const ClipAsset* clip = model.noteList->notes[i].get();
+    if (!clip || NoteNumber(clip->note) != NoteNumber(tuning.notes[i]))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void TuneModel::registerType() {
+  StateActions::add<TuneModel>("TuneModel")
+      .field("target", &TuneModel::target)
+      .field("tuning", &TuneModel::tuning);
+}
+
+void TuneModel::onInit() {
+  SceneObject* o = value(target);
+  target_ = o ? o->getComponent<NoteController>() : nullptr;
+}
+
+void TuneModel::onReset() {
+  target.clear();
+  tuning.clear();
+  target_ = nullptr;
+}
+
+void TuneModel::onEnter() {
+  if (NoteController* model = target_.get()) {
+    const Tuning wanted = Tuning::FromSetting(value(tuning));
+    if (!soundsTuning(*model, wanted))
+      ApplyTuning(*model, wanted);
+  }
+  finish();
+}
+
+} // namespace kalimba::app

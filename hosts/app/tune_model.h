@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/scene/handle.h"
+#include "platform/state_machine/state_action.h"
+
+namespace kalimba {
+class NoteController;
+} // namespace kalimba
+
+namespace kalimba::app {
+
+// The setting that holds the tuning the app's models play.
+inline constexpr const char* kTuningSetting = "Tuning";
+
+// Screen-flow action: tunes a model to the tuning of the app's "Tuning" setting (0 C major,
+// 1 G major, 2 A minor pentatonic) when its state is entered, then finishes. A model already
+// sounding those notes keeps its clips, so opening a screen in the tuning it has costs nothing.
+class TuneModel : public StateAction {
+public:
+  // Declares the type and its fields; registerAppTypes() calls it once.
+  static void registerType();
+
+  ObjectVar target;
+  IntVar tuning;
+
+  void onInit() override;
+  void onReset() override;
+  void onEnter() override;
+
+private:
+  Handle<NoteController> target_;
+};
+
+} // namespace kalimba::app
