@@ -1,5 +1,8 @@
 #include "hosts/app/song_mark.h"
 
+#include <string>
+#include <utility>
+
 #include "hosts/app/app_screens.h"
 #include "hosts/app/tune_model.h"
 #include "instrument/tuning.h"
@@ -55,8 +58,12 @@ void SongMark::onFrame() {
     } catch (const DataError&) {
       tabs_ = nullptr; // a song that does not load has no tuning to mark
     }
-    if (tabs_)
-      label->text = "(" + TuningTitle(SongTuning(*tabs_).name) + ")";
+    if (tabs_) {
+      std::string markText = "(";
+      markText += TuningTitle(SongTuning(*tabs_).name);
+      markText += ")";
+      label->text = std::move(markText);
+    }
   }
   const SettingsStore* settings = screens.settings();
   const int setting = settings ? settings->get(kTuningSetting, 0) : 0;

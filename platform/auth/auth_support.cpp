@@ -82,7 +82,11 @@ void WorkerPool::loop() {
 
 void writePrivateFile(const std::filesystem::path& path, std::string_view bytes) {
   auto temp = path;
-  temp += "." + std::to_string(::getpid()) + "-" + std::to_string(privateFileCount++) + ".part";
+  temp += ".";
+  temp += std::to_string(::getpid());
+  temp += "-";
+  temp += std::to_string(privateFileCount++);
+  temp += ".part";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     throwErrno("cannot create", temp);

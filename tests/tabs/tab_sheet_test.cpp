@@ -70,8 +70,13 @@ TEST(TabSheet, EveryNoteHasAHeadOnItsTineInPlayingOrder) {
     std::size_t boards;
   };
   std::string longSong;
-  for (int i = 0; i < 120; ++i)
-    longSong += (i ? "," : "") + std::to_string(i % 17 + 1) + (i % 5 == 0 ? "-9" : "");
+  for (int i = 0; i < 120; ++i) {
+    if (i)
+      longSong += ",";
+    longSong += std::to_string(i % 17 + 1);
+    if (i % 5 == 0)
+      longSong += "-9";
+  }
   const std::vector<Case> cases{
       {"short with a chord and a rest", "1,2-3,,17-16,3-3", 17, 1},
       {"long, over several columns", longSong, 17, 5},
