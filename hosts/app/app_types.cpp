@@ -1,5 +1,8 @@
 #include "hosts/app/app_types.h"
 
+#include "accounts/accounts_types.h"
+#include "hosts/app/account_actions.h"
+#include "hosts/app/account_button.h"
 #include "hosts/app/quit_app.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/show_screen.h"
@@ -14,9 +17,13 @@ void registerAppTypes() {
     registerInstrumentTypes();
     registerTabsTypes();
     registerShellTypes();
+    registerAccountsTypes();
     ShowScreen::registerType();
     QuitApp::registerType();
     ScreenButton::registerType();
+    AccountButton::registerType();
+    RefreshAccount::registerType();
+    OpenAccountScreen::registerType();
     return true;
   }();
   (void)registered;
