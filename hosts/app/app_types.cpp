@@ -1,5 +1,8 @@
 #include "hosts/app/app_types.h"
 
+#include "accounts/accounts_types.h"
+#include "hosts/app/account_actions.h"
+#include "hosts/app/account_button.h"
 #include "hosts/app/quit_app.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/show_screen.h"
@@ -17,6 +20,7 @@ void registerAppTypes() {
     registerInstrumentTypes();
     registerTabsTypes();
     registerShellTypes();
+    registerAccountsTypes();
     ShowScreen::registerType();
     QuitApp::registerType();
     ScreenButton::registerType();
@@ -24,6 +28,9 @@ void registerAppTypes() {
     SongMark::registerType();
     UserSongList::registerType();
     AddUserSongs::registerType();
+    AccountButton::registerType();
+    RefreshAccount::registerType();
+    OpenAccountScreen::registerType();
     return true;
   }();
   (void)registered;

@@ -1,17 +1,22 @@
 // kalimba-app: the kalimba in a desktop window, played with the mouse, fingers and the digit keys,
-// with its sound on the sound card. Its screens (home, free play, lesson, settings) are content:
-// scenes and the app's flow, switched between frames (AppScreens).
+// with its sound on the sound card. Its screens (home, free play, lesson, account, settings) are
+// content: scenes and the app's flow, switched between frames (AppScreens).
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include "accounts/cloud_backend.h"
+#include "accounts/internet_pool_starter.h"
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_timing.h"
 #include "hosts/app/app_types.h"
@@ -20,6 +25,9 @@
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/null_device.h"
+#include "platform/auth/auth_service.h"
+#include "platform/auth/embedded_auth_service.h"
+#include "platform/auth/remote_auth_service.h"
 #include "platform/core/clock.h"
 #include "platform/data/app_folders.h"
 #include "platform/data/settings_store.h"
@@ -36,6 +44,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_selection.h"
+#include "shell/activity_pixel.h"
 
 namespace {
 
@@ -43,13 +52,18 @@ using kalimba::app::ScriptEvent;
 
 constexpr const char* kUsage =
     "usage: kalimba-app [--fixed-step] [--script FILE] [--screenshot-at T=FILE.png]...\n"
-    "                   [--trace] [--timing] [--quit-after SECONDS]\n\n"
+    "                   [--trace] [--timing] [--quit-after SECONDS] [--server URL]\n"
+    "                   [--ping-address IP]\n\n"
     "Opens the kalimba in a window, on the home screen: choose the 11, 15 or 17-tine model,\n"
     "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
-    "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson and\n"
-    "free play to home, settings to where they were opened) and quits on the home screen.\n"
+    "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson, free\n"
+    "play and the account screen to home, settings to where they were opened) and quits on the\n"
+    "home screen.\n"
     "Settings are kept in the data folder (--data-dir or KALIMBA_DATA); the song files in its\n"
-    "songs/ folder (kalimba tabs from-midi --out) are listed on the home screen as your songs.\n\n"
+    "songs/ folder (kalimba tabs from-midi --out) are listed on the home screen as your songs.\n"
+    "The home screen shows who is signed in: Account opens the account screen, Sign out signs\n"
+    "out. Accounts are kept in the data folder, or on the `kalimba account-server` named by\n"
+    "--server or by the first line of the file account-server in the data folder.\n\n"
     "options:\n"
     "  --fixed-step          every frame advances 1/60 s whatever the wall clock\n"
     "  --script FILE         timed input events, one a line (\"T mouse down|move|up X Y\",\n"
@@ -62,6 +76,9 @@ constexpr const char* kUsage =
     "                        script's input then comes on the wall clock, mid-frame too\n"
     "                        (not with --fixed-step)\n"
     "  --quit-after SECONDS  quits after this much game time\n"
+    "  --server URL          the account service over HTTP (e.g. http://127.0.0.1:8080)\n"
+    "  --ping-address IP     the address the network check pings before a remote service is\n"
+    "                        used off this machine (default 8.8.8.8)\n"
     "  --help                show this text\n";
 
 constexpr double kFixedStep = 1.0 / 60;
@@ -78,6 +95,8 @@ struct Options {
   std::string script;
   std::vector<Screenshot> screenshots;
   std::optional<double> quitAfter;
+  std::optional<std::string> server;
+  std::string pingAddress = kalimba::InternetPoolStarter::kDefaultPingAddress;
 };
 
 std::optional<Options> parseArgs(int argc, char** argv) {
@@ -89,6 +108,8 @@ std::optional<Options> parseArgs(int argc, char** argv) {
       .flag("--timing", o.timing)
       .text("--script", o.script, "a file")
       .number("--quit-after", quitAfter, kalimba::host::kRunSeconds)
+      .text("--server", o.server, "a URL")
+      .text("--ping-address", o.pingAddress, "an IP address")
       .custom("--screenshot-at", [&o](const std::string& value) -> std::string {
         const auto eq = value.find('=');
         if (eq == std::string::npos || eq + 1 == value.size())
@@ -105,7 +126,45 @@ std::optional<Options> parseArgs(int argc, char** argv) {
     return std::nullopt;
   if (parser.given("--quit-after"))
     o.quitAfter = quitAfter;
+  if (o.server && o.server->empty())
+    throw kalimba::host::UsageError("--server needs a URL");
+  if (o.pingAddress.empty())
+    throw kalimba::host::UsageError("--ping-address needs an address");
   return o;
+}
+
+// The account service's address: --server, else the first line of <data>/account-server; empty
+// for the embedded service.
+std::string serverUrlOf(const Options& o, const std::filesystem::path& data) {
+  if (o.server)
+    return *o.server;
+  std::ifstream file(data / "account-server");
+  std::string line;
+  if (!file || !std::getline(file, line))
+    return "";
+  const auto first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos)
+    return "";
+  return line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+}
+
+std::shared_ptr<kalimba::auth::AuthService> makeAuthService(const std::string& url,
+                                                            const std::filesystem::path& data) {
+  using namespace kalimba::auth;
+  std::filesystem::create_directories(data);
+  if (!url.empty()) {
+    RemoteAuthOptions options;
+    options.serverUrl = url;
+    options.dataFolder = data;
+    try {
+      return makeRemoteAuthService(options);
+    } catch (const AuthError& e) {
+      throw kalimba::host::UsageError("account server " + url + ": " + e.what());
+    }
+  }
+  EmbeddedAuthOptions options;
+  options.dataFolder = data;
+  return makeEmbeddedAuthService(options);
 }
 
 SDL_Keycode keycodeOf(const std::string& key) {
@@ -188,6 +247,9 @@ int run(const Options& o) {
   using namespace kalimba;
   std::vector<ScriptEvent> script =
       o.script.empty() ? std::vector<ScriptEvent>{} : app::readEventScript(o.script);
+  const std::filesystem::path data = AppFolders::current().data();
+  const std::string serverUrl = serverUrlOf(o, data);
+  std::shared_ptr<auth::AuthService> accounts = makeAuthService(serverUrl, data);
 
   SdlWindow window(SdlWindow::Options{});
   window.setFramerate(o.fixedStep ? 0 : -1);
@@ -221,6 +283,12 @@ int run(const Options& o) {
   app::registerAppTypes();
   host::Session session(std::move(drivers));
   World& world = session.world();
+  // The account service before any scene loads; the backend's start-up (a check of the store, and
+  // its repair on a worker if need be) runs in the first frame, before home shows who is signed in.
+  world.state<auth::AuthProvider>().service = std::move(accounts);
+  CloudBackend::setServiceUrl(world, serverUrl);
+  InternetPoolStarter::setPingAddress(world, o.pingAddress);
+  CloudBackend::Instance(world);
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, session.assets(), session.settings());
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
@@ -273,7 +341,8 @@ int run(const Options& o) {
     while (nextEvent < script.size() && script[nextEvent].time <= coming + 1e-9)
       inject(script[nextEvent++], window, mouseHeld);
     events.pump();
-    if (events.takeEscape())
+    // Escape waits while the busy indicator shows: the operation behind it reports to its screen.
+    if (events.takeEscape() && !ActivityPixel::isOpen(std::as_const(world)))
       screens.send("BACK");
     // Switches asked for in the last frame (a click, Escape) take effect before this one.
     screens.update();

@@ -12,13 +12,16 @@ app's flow or to the flow of the button's own screen.
 
   home      scenes/home<N>.json: the model chosen (11, 15 or 17 tines, setting "Model") to play
             freely, the model buttons, the song list (setting "Song", then the lesson), Free play,
-            Settings, an empty "AccountSlot" for the account's button and name; the ornament
-            (scenes/ornament.json) laid over it; at the right edge the user's own songs (song
-            files in the data folder's songs/, by file name), after the shipped ones in "Song".
+            Settings, the "AccountSlot" (who is signed in, and "Account" or "Sign out"); the
+            ornament (scenes/ornament.json) laid over it; at the right edge the user's own songs
+            (song files in the data folder's songs/, by file name), after the shipped ones in
+            "Song".
   play      scenes/play<N>.json: the model alone, with Back and Settings.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
             flow graphs/lesson_screen.json, which starts the song stored as "Song".
+  account   scenes/account.json (tools/accounts/make_account_screen.py), over home: opened by
+            the flow's OpenAccountScreen once loaded, back home when it closes itself.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
             0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser").
@@ -27,9 +30,9 @@ Every screen's flow gives its models the tuning of "Tuning" (TuneModel) when it 
 when the settings panel over it closes ("RESUMED"); a song plays by tab number on any tuning,
 and the home song list marks a song written for another tuning with that tuning's name.
 
-Escape sends "BACK": lesson and free play go home, settings back to where they were opened
-from, home quits. Every screen's UI is a UI root 720 units high (UIRootAdjustment), laid out
-against the edges of the screen so a resize keeps it in place.
+Escape sends "BACK": lesson, free play and the account screen go home, settings back to where
+they were opened from, home quits. Every screen's UI is a UI root 720 units high
+(UIRootAdjustment), laid out against the edges of the screen so a resize keeps it in place.
 """
 
 import json
@@ -155,6 +158,34 @@ def model_buttons(y):
                    "Model", n, n == DEFAULT_MODEL) for i, n in enumerate(make_models.MODELS)]
 
 
+def account_slot():
+    """Who is signed in and a button: "Account" opens the account screen, "Sign out" signs out.
+    Its flow refreshes both as home opens and when a panel over it closes."""
+    me = "HomeUI/AccountSlot"
+    name = label("Name", "Not signed in", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
+    account = {"name": "Button", "components": [
+        {"type": "UiSprite", "fields": dict(
+            {"anchorMin": [1, 0], "anchorMax": [1, 1], "offsetMin": [-120, 0],
+             "offsetMax": [0, 0]}, color=BUTTON)},
+        {"type": "UiButton"},
+        {"type": "AccountButton", "fields": {
+            "nameLabel": {"object": f"{me}/Name", "component": "UiLabel"},
+            "textLabel": {"object": f"{me}/Button/Label", "component": "UiLabel"},
+            "eventName": "ACCOUNT", "nobodyText": "Not signed in", "openText": "Account",
+            "signOutText": "Sign out"}},
+        {"type": "ClickAnalytics", "fields": {
+            "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
+            "PropertyValueString": "ACCOUNT"}},
+    ], "children": [label("Label", "Account", 18, FILL)]}
+    flow = {"type": "StateMachineRunner", "fields": {
+        "graph": "graphs/account_slot.json",
+        "objects": [{"variable": "slot", "object": f"{me}/Button"}]}}
+    return {"name": "AccountSlot", "components": [
+        {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}, flow],
+        "children": [name, account]}
+
+
 def home(count, titles):
     songs = [label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -110, 270, 40), 0)]
     for i, (title, tines, path) in enumerate(titles):
@@ -163,8 +194,7 @@ def home(count, titles):
         song["children"].append(tuning_mark(path))
         songs.append(song)
     ui = ui_root("HomeUI", [
-        {"name": "AccountSlot", "components": [
-            {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}]},
+        account_slot(),
         *model_buttons(-60),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
         button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
@@ -274,6 +304,17 @@ def model_graph():
                    state("Idle")]}}
 
 
+def account_slot_graph():
+    return {"type": "StateGraph", "fields": {
+        "start": "Start",
+        "variables": [{"name": "slot", "type": "object"}],
+        "states": [
+            {"name": "Start", "actions": [action("RefreshAccount", target="slot")],
+             "transitions": [{"event": "RESUMED", "to": "Start"},
+                             {"event": "FINISHED", "to": "Idle"}]},
+            {"name": "Idle", "transitions": [{"event": "RESUMED", "to": "Start"}]}]}}
+
+
 def lesson_graph():
     events = [("PLAY", "Playing"), ("PREVIEW", "Previewing"), ("STOP", "Stopped"),
               ("APPLY", "Apply"), ("HINTS", "Start"), ("RESUMED", "Start")]
@@ -330,7 +371,7 @@ def app_graph():
         "states": [
             state("Home", [show("home", home, ["scenes/ornament.json"])],
                   [("HOME", "Home"), ("PLAY", "Play"), ("LESSON", "Lesson"),
-                   ("SETTINGS", "HomeSettings"), ("BACK", "Quit")]),
+                   ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit")]),
             state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json")],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings")]),
             state("Lesson", [show("lesson", "scenes/lesson_screen.json")],
@@ -338,6 +379,10 @@ def app_graph():
             state("HomeSettings", [settings], [("BACK", "Home")]),
             state("PlaySettings", [settings], [("BACK", "Play")]),
             state("LessonSettings", [settings], [("BACK", "Lesson")]),
+            # The account screen closes itself (its Close, a sign-in, a registration): home.
+            state("Account", [show("account", "scenes/account.json", over=True),
+                              action("OpenAccountScreen")],
+                  [("BACK", "Home"), ("FINISHED", "Home")]),
             state("Quit", [action("QuitApp")], []),
         ]}}
 
@@ -362,6 +407,7 @@ def main():
     make_models.write(os.path.join(graphs, "app.json"), app_graph())
     make_models.write(os.path.join(graphs, "model_screen.json"), model_graph())
     make_models.write(os.path.join(graphs, "lesson_screen.json"), lesson_graph())
+    make_models.write(os.path.join(graphs, "account_slot.json"), account_slot_graph())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,162 @@
+// The home screen's account slot and the account screen over it, headless, on the real embedded
+// service: hashing on the calling thread with the cheapest limits, so an operation is complete
+// when its call returns and the screens move at known frames.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "accounts/account_screen_button.h"
+#include "accounts/cloud_backend.h"
+#include "accounts/user_registration_screen.h"
+#include "hosts/app/account_button.h"
+#include "hosts/app/app_screens.h"
+#include "hosts/app/app_types.h"
+#include "hosts/session/session.h"
+#include "platform/auth/embedded_auth_service.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_panel.h"
+#include "tests/support/temp_folder.h"
+
+namespace kalimba {
+namespace {
+
+using app::AppScreens;
+
+std::shared_ptr<auth::AuthService> quickEmbeddedService(const std::filesystem::path& folder) {
+  auth::EmbeddedAuthOptions options;
+  options.dataFolder = folder;
+  options.limits = auth::PasswordLimits::minimum();
+  options.hashThreads = 0;
+  return auth::makeEmbeddedAuthService(options);
+}
+
+class AppAccountTest : public ::testing::Test {
+protected:
+  AppAccountTest()
+      : service(quickEmbeddedService(data.path())), screens(AppScreens::Of(session.world())) {
+    app::registerAppTypes();
+  }
+  // As kalimba-app starts: the service and the backend first, then the flow and home.
+  void startApp() {
+    world().state<auth::AuthProvider>().service = service;
+    CloudBackend::Instance(world());
+    screens.attach(world(), session.assets(), session.settings());
+    screens.start("scenes/app.json", {"scenes/messages.json"});
+    screens.update();
+    world().step(2);
+  }
+  World& world() { return session.world(); }
+  // A switch asked for, a few frames, and the switch those frames asked for.
+  void settle() {
+    screens.update();
+    world().step(3);
+    screens.update();
+  }
+  std::string slotName() { return labelText("HomeUI/AccountSlot/Name"); }
+  std::string slotButton() { return labelText("HomeUI/AccountSlot/Button/Label"); }
+  std::string labelText(const std::string& path) {
+    SceneObject* o = world().find(path);
+    const UiLabel* label = o ? o->getComponent<UiLabel>() : nullptr;
+    return label ? label->text : "(no label " + path + ")";
+  }
+  // Clicks a button as the UI's event system would, then settles.
+  template <class Button> void click(const std::string& path) {
+    SceneObject* o = world().find(path);
+    ASSERT_NE(o, nullptr) << path;
+    auto* button = o->getComponent<Button>();
+    ASSERT_NE(button, nullptr) << path;
+    button->onClick();
+    settle();
+  }
+  void clickSlot() { click<app::AccountButton>("HomeUI/AccountSlot/Button"); }
+  UserRegistrationScreen* accountScreen() {
+    SceneObject* o = world().find("Account/UserRegistrationScreen");
+    return o ? o->getComponent<UserRegistrationScreen>() : nullptr;
+  }
+  bool accountScreenShown() {
+    const UserRegistrationScreen* s = accountScreen();
+    return s && s->mainPanel->alpha == 1.0f;
+  }
+
+  testing::TempFolder data{"kalimba-app-account"};
+  std::shared_ptr<auth::AuthService> service;
+  host::HeadlessSession session;
+  AppScreens& screens;
+};
+
+TEST_F(AppAccountTest, HomeOpensTheAccountScreenShowsWhoRegisteredAndSignsOut) {
+  startApp();
+  EXPECT_EQ(slotName(), "Not signed in");
+  EXPECT_EQ(slotButton(), "Account");
+
+  // Escape and the screen's own close button both go back to home.
+  clickSlot();
+  ASSERT_EQ(screens.current(), "account");
+  EXPECT_TRUE(accountScreenShown());
+  EXPECT_NE(world().find("HomeUI/AccountSlot"), nullptr) << "home stays below";
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(screens.current(), "home");
+  EXPECT_EQ(accountScreen(), nullptr);
+  clickSlot();
+  ASSERT_TRUE(accountScreenShown());
+  click<AccountScreenButton>("Account/UserRegistrationScreen/Panel/Box/Close");
+  EXPECT_EQ(screens.current(), "home");
+  EXPECT_EQ(slotName(), "Not signed in");
+
+  // A registration closes the screen by itself; home shows the new name when it comes back.
+  clickSlot();
+  UserRegistrationScreen* screen = accountScreen();
+  ASSERT_TRUE(accountScreenShown());
+  click<AccountScreenButton>("Account/UserRegistrationScreen/Panel/Box/First/Register");
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::REGISTRATION);
+  screen->regPageUserName.input->setValue("Ann Example");
+  screen->regPageUserEmail.input->setValue("ann@host.org");
+  screen->regPageUserPass.input->setValue("secret22");
+  screen->regPageUserPassConfirm.input->setValue("secret22");
+  screen->OnRegisterTap();
+  ASSERT_TRUE(service->currentUser()) << "registered within the tap";
+  // The panel closes in the next frame, and the flow state that watches it finishes in the one
+  // after; home comes back between frames, with the name.
+  world().step();
+  screens.update();
+  EXPECT_EQ(screens.current(), "account");
+  EXPECT_EQ(screen->mainPanel->alpha, 0.0f);
+  world().step();
+  screens.update();
+  EXPECT_EQ(screens.current(), "home");
+  EXPECT_EQ(slotName(), "Ann Example");
+  EXPECT_EQ(slotButton(), "Sign out");
+
+  // Signed in, the button signs out instead of opening the screen.
+  clickSlot();
+  EXPECT_EQ(screens.current(), "home");
+  EXPECT_FALSE(service->currentUser());
+  EXPECT_EQ(slotName(), "Not signed in");
+  EXPECT_EQ(slotButton(), "Account");
+}
+
+TEST_F(AppAccountTest, AUserKeptFromTheLastRunShowsAtStartAndTheScreenStaysShut) {
+  ASSERT_EQ(service->fixDependencies()->state(), auth::OperationState::Succeeded);
+  ASSERT_EQ(service->createUser("bartholomew.example@host.org", "secret22")->state(),
+            auth::OperationState::Succeeded);
+  service.reset();
+  service = quickEmbeddedService(data.path()); // the next run, on the same folder
+  startApp();
+  EXPECT_EQ(slotName(), "bartholome...") << "no display name: the address, cut short";
+  EXPECT_EQ(slotButton(), "Sign out");
+
+  // Asked for anyway, the account screen does not open and the flow goes back home.
+  screens.send("ACCOUNT");
+  settle();
+  EXPECT_FALSE(accountScreenShown());
+  EXPECT_EQ(screens.current(), "home");
+}
+
+} // namespace
+} // namespace kalimba
