@@ -17,6 +17,7 @@
 #include "hosts/app/app_types.h"
 #include "hosts/app/event_script.h"
 #include "hosts/session/option_parser.h"
+#include "hosts/session/record_buttons_scene.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/null_device.h"
@@ -24,6 +25,7 @@
 #include "platform/data/app_folders.h"
 #include "platform/data/settings_store.h"
 #include "platform/input/input.h"
+#include "platform/os/permissions.h"
 #include "platform/render/frame_pacing.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/image/image.h"
@@ -35,7 +37,10 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
 #include "platform/ui/ui_selection.h"
+#include "recording/audio_recorder.h"
+#include "recording/video_recorder.h"
 
 namespace {
 
@@ -64,6 +69,19 @@ constexpr const char* kUsage =
     "  --help                show this text\n";
 
 constexpr double kFixedStep = 1.0 / 60;
+// The record buttons' recorders, in the screens that lay the buttons over them.
+constexpr const char* kRecordersObject = "Recorders";
+
+// Prints the record buttons' state and saved path as they change (--trace).
+struct RecordTrace {
+  std::string state, saved;
+  void print(const kalimba::host::RecordButtonsScene& buttons, double time) {
+    if (buttons.state.text != state)
+      fmt::print("record {:.3f} {}\n", time, state = buttons.state.text);
+    if (buttons.savedPath.text != saved)
+      fmt::print("record {:.3f} saved {}\n", time, saved = buttons.savedPath.text);
+  }
+};
 
 struct Screenshot {
   double time;
@@ -220,11 +238,18 @@ int run(const Options& o) {
   app::registerAppTypes();
   host::Session session(std::move(drivers));
   World& world = session.world();
+  // A desktop asks no one for storage: the recorders' requests are granted.
+  Permissions::Of(world).refuseStorage(false);
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, session.assets(), session.settings());
-  screens.onShown = [&o](const std::string& screen) {
+  // The record buttons of the screen shown, if it has them; they go with their screen.
+  std::optional<host::RecordButtonsScene> recordButtons;
+  screens.onShown = [&o, &world, &recordButtons](const std::string& screen) {
     if (o.trace)
       fmt::print("screen {}\n", screen);
+    recordButtons.reset();
+    if (world.find(kRecordersObject))
+      recordButtons.emplace(host::recordButtonsIn(world));
   };
   // A focused text field takes the keys before the digits reach the tines.
   events.setTextFocus([&world] {
@@ -261,6 +286,7 @@ int run(const Options& o) {
   if (!o.fixedStep)
     script = timing.feed(std::move(script),
                          [&](const ScriptEvent& e) { inject(e, window, fedMouseHeld); });
+  RecordTrace recordTrace;
   Image picture;
   auto last = std::chrono::steady_clock::now();
   int pacedRate = -1;
@@ -284,9 +310,14 @@ int run(const Options& o) {
       if (o.trace)
         fmt::print("resize {} {}\n", dw, dh);
     }
+    // Current through the step: its Render phase draws the window and a recording's camera.
     window.makeCurrent();
+    timing.recording(recordButtons &&
+                     (recordButtons->audio.isRecording() || recordButtons->video.isRecording()));
     world.step();
     timing.frameStepped(renderer.glSeconds());
+    if (o.trace && recordButtons)
+      recordTrace.print(*recordButtons, world.time().time);
     window.show(renderer.target());
 
     for (auto it = screenshots.begin(); it != screenshots.end();) {
@@ -317,6 +348,14 @@ int run(const Options& o) {
     }
     window.pace();
   }
+  // A recording still running stops with its recorders; its file is finished and saved before
+  // the app goes.
+  recordButtons.reset();
+  if (SceneObject* recorders = world.find(kRecordersObject))
+    recorders->setActive(false);
+  window.makeCurrent();
+  if (!RecordingHandovers::waitAll(world))
+    std::cerr << "kalimba-app: a recording was still being saved at exit\n";
   world.state<RenderPass>().renderer = nullptr;
   timing.report(std::cout);
   std::fflush(stdout);

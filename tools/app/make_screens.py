@@ -17,7 +17,8 @@ app's flow or to the flow of the button's own screen.
   play      scenes/play<N>.json: the model alone, with Back and Settings.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
-            flow graphs/lesson_screen.json, which starts the song stored as "Song".
+            flow graphs/lesson_screen.json, which starts the song stored as "Song"; the record
+            buttons (scenes/record_buttons.json) laid over it.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
             0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser").
@@ -44,6 +45,8 @@ BOX = [0.16, 0.18, 0.22, 1.0]
 TEXT = [1.0, 1.0, 1.0, 1.0]
 FLOW = "App"
 LESSON_FLOW = "LessonScreen"
+# Laid over the lesson; the app hands the listening over to its recorders' listener.
+RECORD_BUTTONS = "scenes/record_buttons.json"
 DEFAULT_MODEL = 17
 
 # Anchor corners: each place is (anchorMin, anchorMax) of a point of the screen.
@@ -291,7 +294,7 @@ def app_graph():
                    ("SETTINGS", "HomeSettings"), ("BACK", "Quit")]),
             state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json")],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings")]),
-            state("Lesson", [show("lesson", "scenes/lesson_screen.json")],
+            state("Lesson", [show("lesson", "scenes/lesson_screen.json", [RECORD_BUTTONS])],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings")]),
             state("HomeSettings", [settings], [("BACK", "Home")]),
             state("PlaySettings", [settings], [("BACK", "Play")]),
