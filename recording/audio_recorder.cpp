@@ -16,6 +16,7 @@
 #include "platform/os/sharing.h"
 #include "platform/scene/world.h"
 #include "recording/recording_file_names.h"
+#include "recording/video_recorder.h"
 
 namespace kalimba {
 
@@ -153,9 +154,10 @@ void AudioRecorder::EndRecording() {
 
 Routine AudioRecorder::Release(std::string file) {
   AudioCapture::Ticket ticket = capture_->close();
-  return ReleaseSteps(
-      world(), Handle<AudioRecorder>(this), capture_, ticket, std::exchange(session_, 0),
-      Handover{std::move(file), outBase_, outNumber_, whenTaken_, files_, finished_});
+  return ReleaseSteps(world(), Handle<AudioRecorder>(this), capture_, ticket,
+                      std::exchange(session_, 0),
+                      Handover{std::move(file), outBase_, outNumber_, whenTaken_, files_, finished_,
+                               std::make_shared<RecordingHandovers::Hold>(world())});
 }
 
 Routine AudioRecorder::ReleaseSteps(World& world, Handle<AudioRecorder> self,

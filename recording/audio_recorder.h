@@ -102,6 +102,8 @@ private:
     Existing whenTaken = Existing::Keep;
     FileOps* files = nullptr;
     Finished finished;
+    // Counts the hand-over among the world's RecordingHandovers until it is over.
+    std::shared_ptr<void> hold;
   };
   bool Begin(bool logRefusal);
   // Where the next recording's file goes; the reason when it cannot go anywhere.

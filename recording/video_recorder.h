@@ -69,8 +69,9 @@ private:
   bool starting_ = false;
 };
 
-// Hand-overs of finished videos still running (finishing the file, saving it to the gallery),
-// counted in the world: a host that quits steps its world until none is left. Main thread.
+// Hand-overs of finished recordings still running (finishing a video and saving it to the
+// gallery, writing a WAV file and sharing it), counted in the world: a host that quits steps its
+// world until none is left. Main thread.
 class RecordingHandovers {
 public:
   static int pending(const World& world);

@@ -105,8 +105,12 @@ void AppTiming::frameStepped(double glSeconds) {
   if (!enabled_)
     return;
   ++frames_;
-  if (frames_ > kWarmUpFrames)
-    ownTimes_.push_back(sdlSeconds() - frameBegan_ - glSeconds);
+  if (frames_ > kWarmUpFrames) {
+    const double step = sdlSeconds() - frameBegan_;
+    ownTimes_.push_back(step - glSeconds);
+    (recording_ ? ownRecording_ : ownNotRecording_).push_back(step - glSeconds);
+    (recording_ ? stepRecording_ : stepNotRecording_).push_back(step);
+  }
   drainCallbacks();
 }
 
@@ -182,6 +186,17 @@ void AppTiming::report(std::ostream& out) {
   out << fmt::format("timing our code outside GL: median {:.2f} ms, 95th percentile {:.2f} ms, "
                      "worst {:.2f} ms\n",
                      own.median, own.p95, own.worst);
+  // What a recording adds to a frame: the camera's extra render and read-back are in the step.
+  for (const bool running : {false, true}) {
+    const Spread mine = spreadOf(running ? ownRecording_ : ownNotRecording_),
+                 step = spreadOf(running ? stepRecording_ : stepNotRecording_);
+    out << fmt::format("timing   {} frames {}: our code outside GL median {:.2f} ms, 95th "
+                       "percentile {:.2f} ms; whole step median {:.2f} ms, 95th percentile "
+                       "{:.2f} ms\n",
+                       (running ? ownRecording_ : ownNotRecording_).size(),
+                       running ? "recording" : "not recording", mine.median, mine.p95, step.median,
+                       step.p95);
+  }
   if (!device_) {
     out << "timing audio: no sound card\n";
     return;

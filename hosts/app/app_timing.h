@@ -46,6 +46,8 @@ public:
   void frameBegin();
   // Right after world.step(); `glSeconds` of it went to GL calls.
   void frameStepped(double glSeconds);
+  // Whether a recording ran in the frame: its frames' figures are also given apart.
+  void recording(bool running) { recording_ = running; }
   // Stops feeding and writes the figures, a few lines.
   void report(std::ostream& out);
 
@@ -69,6 +71,9 @@ private:
   std::size_t claimed_ = 0; // presses of this frame's pump that struck a note
   std::uint64_t frames_ = 0;
   std::vector<double> frameIntervals_, ownTimes_;
+  bool recording_ = false;
+  // Of the frames with and without a recording: our code outside GL, and the whole step.
+  std::vector<double> ownRecording_, ownNotRecording_, stepRecording_, stepNotRecording_;
   std::vector<Strike> waiting_;
   std::vector<double> touchToSound_, pressToStart_, startToSent_, sentToSound_;
   std::uint64_t sentHook_ = 0;

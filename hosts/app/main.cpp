@@ -22,6 +22,7 @@
 #include "hosts/app/app_types.h"
 #include "hosts/app/event_script.h"
 #include "hosts/session/option_parser.h"
+#include "hosts/session/record_buttons_scene.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/null_device.h"
@@ -32,6 +33,7 @@
 #include "platform/data/app_folders.h"
 #include "platform/data/settings_store.h"
 #include "platform/input/input.h"
+#include "platform/os/permissions.h"
 #include "platform/render/frame_pacing.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/image/image.h"
@@ -43,8 +45,11 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
 #include "platform/ui/ui_selection.h"
 #include "shell/activity_pixel.h"
+#include "recording/audio_recorder.h"
+#include "recording/video_recorder.h"
 
 namespace {
 
@@ -59,6 +64,8 @@ constexpr const char* kUsage =
     "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson, free\n"
     "play and the account screen to home, settings to where they were opened) and quits on the\n"
     "home screen.\n"
+    "The lesson's bottom panel records audio (a WAV) or video (an MP4, into the gallery);\n"
+    "quitting stops a recording and waits until its file is saved.\n"
     "Settings are kept in the data folder (--data-dir or KALIMBA_DATA); the song files in its\n"
     "songs/ folder (kalimba tabs from-midi --out) are listed on the home screen as your songs.\n"
     "The home screen shows who is signed in: Account opens the account screen, Sign out signs\n"
@@ -71,8 +78,10 @@ constexpr const char* kUsage =
     "                        \"T resize W H\"; pixels from the bottom left), put through SDL's\n"
     "                        event queue\n"
     "  --screenshot-at T=FILE.png  writes the window's picture at game time T (repeatable)\n"
-    "  --trace               prints notes, screens and frame times on standard output\n"
-    "  --timing              prints touch-to-sound, frame and sound-card times at exit; a\n"
+    "  --trace               prints notes, screens, the record panel's state and saved path,\n"
+    "                        and frame times on standard output\n"
+    "  --timing              prints touch-to-sound, frame (also apart for frames with and\n"
+    "                        without a recording) and sound-card times at exit; a\n"
     "                        script's input then comes on the wall clock, mid-frame too\n"
     "                        (not with --fixed-step)\n"
     "  --quit-after SECONDS  quits after this much game time\n"
@@ -82,6 +91,19 @@ constexpr const char* kUsage =
     "  --help                show this text\n";
 
 constexpr double kFixedStep = 1.0 / 60;
+// The record buttons' recorders, in the screens that lay the buttons over them.
+constexpr const char* kRecordersObject = "Recorders";
+
+// Prints the record buttons' state and saved path as they change (--trace).
+struct RecordTrace {
+  std::string state, saved;
+  void print(const kalimba::host::RecordButtonsScene& buttons, double time) {
+    if (buttons.state.text != state)
+      fmt::print("record {:.3f} {}\n", time, state = buttons.state.text);
+    if (buttons.savedPath.text != saved)
+      fmt::print("record {:.3f} saved {}\n", time, saved = buttons.savedPath.text);
+  }
+};
 
 struct Screenshot {
   double time;
@@ -292,9 +314,16 @@ int run(const Options& o) {
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, session.assets(), session.settings());
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
-  screens.onShown = [&o](const std::string& screen) {
+  // A desktop asks no one for storage: the recorders' requests are granted.
+  Permissions::Of(world).refuseStorage(false);
+  // The record buttons of the screen shown, if it has them; they go with their screen.
+  std::optional<host::RecordButtonsScene> recordButtons;
+  screens.onShown = [&o, &world, &recordButtons](const std::string& screen) {
     if (o.trace)
       fmt::print("screen {}\n", screen);
+    recordButtons.reset();
+    if (world.find(kRecordersObject))
+      recordButtons.emplace(host::recordButtonsIn(world));
   };
   // A focused text field takes the keys before the digits reach the tines.
   events.setTextFocus([&world] {
@@ -331,6 +360,7 @@ int run(const Options& o) {
   if (!o.fixedStep)
     script = timing.feed(std::move(script),
                          [&](const ScriptEvent& e) { inject(e, window, fedMouseHeld); });
+  RecordTrace recordTrace;
   Image picture;
   auto last = std::chrono::steady_clock::now();
   int pacedRate = -1;
@@ -355,9 +385,14 @@ int run(const Options& o) {
       if (o.trace)
         fmt::print("resize {} {}\n", dw, dh);
     }
+    // Current through the step: its Render phase draws the window and a recording's camera.
     window.makeCurrent();
+    timing.recording(recordButtons &&
+                     (recordButtons->audio.isRecording() || recordButtons->video.isRecording()));
     world.step();
     timing.frameStepped(renderer.glSeconds());
+    if (o.trace && recordButtons)
+      recordTrace.print(*recordButtons, world.time().time);
     window.show(renderer.target());
 
     for (auto it = screenshots.begin(); it != screenshots.end();) {
@@ -388,6 +423,14 @@ int run(const Options& o) {
     }
     window.pace();
   }
+  // A recording still running stops with its recorders; its file is finished and saved before
+  // the app goes.
+  recordButtons.reset();
+  if (SceneObject* recorders = world.find(kRecordersObject))
+    recorders->setActive(false);
+  window.makeCurrent();
+  if (!RecordingHandovers::waitAll(world))
+    std::cerr << "kalimba-app: a recording was still being saved at exit\n";
   world.state<RenderPass>().renderer = nullptr;
   timing.report(std::cout);
   std::fflush(stdout);

@@ -39,11 +39,15 @@ SceneObject& objectOf(World& world, const std::string& path) {
 
 RecordButtonsScene loadRecordButtons(Session& session) {
   World& world = session.world();
-  Listener* before = AudioSystem::Of(world).listener();
   world.loadScene(
       kRecordButtonsScene,
       [&](Scene&) { (void)SceneFile::read(world, session.assets(), kRecordButtonsScene); },
       LoadMode::Additive);
+  return recordButtonsIn(world);
+}
+
+RecordButtonsScene recordButtonsIn(World& world) {
+  Listener* before = AudioSystem::Of(world).listener();
   Listener& mine = partOf<Listener>(world, "Recorders");
   if (before && before != &mine) {
     mine.transform().setPosition(before->transform().position());

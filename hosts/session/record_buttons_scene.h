@@ -5,6 +5,7 @@ class AudioRecorder;
 class SceneObject;
 class UiLabel;
 class VideoRecorder;
+class World;
 } // namespace kalimba
 
 namespace kalimba::host {
@@ -27,5 +28,10 @@ struct RecordButtonsScene {
 // listener takes the pose of the one in use, which is then disabled. Throws std::runtime_error
 // naming the file when a part is missing. Main thread.
 RecordButtonsScene loadRecordButtons(Session& session);
+
+// The same for record buttons already loaded over a scene (a screen's overlay): finds their
+// parts and hands the listening over to their listener; done again while that listener is in
+// use, it changes nothing. Throws std::runtime_error as loadRecordButtons does. Main thread.
+RecordButtonsScene recordButtonsIn(World& world);
 
 } // namespace kalimba::host

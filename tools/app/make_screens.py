@@ -19,7 +19,8 @@ app's flow or to the flow of the button's own screen.
   play      scenes/play<N>.json: the model alone, with Back and Settings.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
-            flow graphs/lesson_screen.json, which starts the song stored as "Song".
+            flow graphs/lesson_screen.json, which starts the song stored as "Song"; the record
+            buttons (scenes/record_buttons.json) laid over it.
   account   scenes/account.json (tools/accounts/make_account_screen.py), over home: opened by
             the flow's OpenAccountScreen once loaded, back home when it closes itself.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
@@ -52,6 +53,8 @@ BOX = [0.16, 0.18, 0.22, 1.0]
 TEXT = [1.0, 1.0, 1.0, 1.0]
 FLOW = "App"
 LESSON_FLOW = "LessonScreen"
+# Laid over the lesson; the app hands the listening over to its recorders' listener.
+RECORD_BUTTONS = "scenes/record_buttons.json"
 DEFAULT_MODEL = 17
 # Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones.
 USER_SONG_SLOTS = 8
@@ -374,7 +377,7 @@ def app_graph():
                    ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit")]),
             state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json")],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings")]),
-            state("Lesson", [show("lesson", "scenes/lesson_screen.json")],
+            state("Lesson", [show("lesson", "scenes/lesson_screen.json", [RECORD_BUTTONS])],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings")]),
             state("HomeSettings", [settings], [("BACK", "Home")]),
             state("PlaySettings", [settings], [("BACK", "Play")]),

@@ -72,10 +72,11 @@ def panel():
     children.append(label("State", "Not recording", 18, at_left(x, 16, 520, 28), alignment=0))
     children.append(label("SavedPath", "", 14, at_left(x, -18, 520, 24), alignment=0))
     height = BUTTON_HEIGHT + 2 * GAP
+    strip = rect([0, 0], [1, 0], [0, 0], [0, height])
+    # The panel's rectangle is the one its buttons are laid out in: the strip, not the screen.
     return {"name": "Panel", "components": [
-        {"type": "UiPanel"},
-        {"type": "UiSprite", "fields": dict(rect([0, 0], [1, 0], [0, 0], [0, height]),
-                                            color=BOX)},
+        {"type": "UiPanel", "fields": dict(strip)},
+        {"type": "UiSprite", "fields": dict(strip, color=BOX)},
         {"type": "RecordStatus", "fields": {
             "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder"),
             "stateLabel": {"object": f"{PANEL}/State", "component": "UiLabel"},

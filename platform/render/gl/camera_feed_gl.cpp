@@ -1,5 +1,7 @@
 #include "platform/render/gl/camera_feed_gl.h"
 
+#include <chrono>
+
 #include "platform/render/gl/frame_target.h"
 #include "platform/render/gl/gl.h"
 #include "platform/render/gl/render_context.h"
@@ -68,15 +70,23 @@ CameraFeed::Picture GlCameraFeed::map(int buffer) {
 CameraFeed::Picture GlCameraFeed::render(Camera& camera, double stamp) {
   if (!renderer_)
     return {};
+  // The read-back's GL calls (mapping waits for the driver) count as the renderer's GL time.
+  const auto began = std::chrono::steady_clock::now();
   unmap();
   const int into = next_;
   const auto i = static_cast<std::size_t>(into);
+  const auto drawn = std::chrono::steady_clock::now();
   renderer_->renderCameraAlone(camera, *target_);
+  const auto copying = std::chrono::steady_clock::now();
   target_->readColorInto(buffers_[i]);
   stamps_[i] = stamp;
   filled_[i] = true;
   next_ = 1 - into;
-  return map(next_);
+  Picture picture = map(next_);
+  renderer_->addGlSeconds(
+      std::chrono::duration<double>(drawn - began).count() +
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - copying).count());
+  return picture;
 }
 
 CameraFeed::Picture GlCameraFeed::last() {

@@ -323,7 +323,8 @@ void SceneRenderer::beginFrame(World&) {
   firstCamera_ = true;
   drewThisFrame_ = false;
   triangles_ = 0;
-  glSeconds_ = 0;
+  // A feed's camera draws in the Render phase, before the frame begins here.
+  glSeconds_ = std::exchange(pendingGlSeconds_, 0.0);
 }
 
 void SceneRenderer::renderCamera(Camera& camera) {
@@ -364,6 +365,7 @@ Camera::Projection SceneRenderer::projectionFor(const Camera& camera) const {
 }
 
 void SceneRenderer::renderCameraAlone(Camera& camera, FrameTarget& target) {
+  std::optional<GlTimeSpan> gl(pendingGlSeconds_);
   alone_ = &target;
   target.bind();
   glEnable(GL_DEPTH_TEST);
@@ -374,7 +376,9 @@ void SceneRenderer::renderCameraAlone(Camera& camera, FrameTarget& target) {
   const GLuint noObject[4] = {0, 0, 0, 0};
   glClearBufferuiv(GL_COLOR, 1, noObject);
   glClear(GL_DEPTH_BUFFER_BIT);
+  gl.reset();
   prepare(camera);
+  gl.emplace(pendingGlSeconds_);
   float viewProjection[16];
   viewProjectionOf(camera, projectionFor(camera), viewProjection);
   drawScene(viewProjection, camera);

@@ -58,9 +58,13 @@ public:
 
   // Triangles drawn in the last frame (every camera), for benchmarks.
   std::size_t trianglesDrawn() const { return triangles_; }
-  // Seconds the last frame spent in GL calls (state, uploads, draws, the resolve), so a host can
-  // tell its own code's share of a frame from the driver's.
+  // Seconds the last frame spent in GL calls (state, uploads, draws, the resolve, and the camera
+  // feeds' drawing and read-back of its Render phase), so a host can tell its own code's share of
+  // a frame from the driver's.
   double glSeconds() const { return glSeconds_; }
+  // GL time spent outside the renderer's own frame (a camera feed's read-back); counted in the
+  // next frame that begins.
+  void addGlSeconds(double seconds) { pendingGlSeconds_ += seconds; }
 
   // What a camera's frame costs our own code: the meshes built and the text laid out, without
   // drawing (benchmarks measure it apart from the GL work).
@@ -125,6 +129,7 @@ private:
   bool drewThisFrame_ = false;
   std::size_t triangles_ = 0;
   double glSeconds_ = 0;
+  double pendingGlSeconds_ = 0;
 };
 
 } // namespace kalimba
