@@ -47,9 +47,9 @@
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_selection.h"
-#include "shell/activity_pixel.h"
 #include "recording/audio_recorder.h"
 #include "recording/video_recorder.h"
+#include "shell/activity_pixel.h"
 
 namespace {
 
