@@ -1,6 +1,7 @@
 #include "recording/record_status.h"
 
 #include "platform/data/component_types.h"
+#include "platform/scene/world.h"
 
 namespace kalimba {
 
@@ -15,12 +16,17 @@ void RecordStatus::onFrame() {
                                                    : "Not recording";
   if (UiLabel* label = stateLabel.get(); label && label->text != state)
     label->text = state;
+  // A video's file moves into the gallery once saved: the label follows it there.
+  const std::string& inGallery = world().state<SavedVideo>().path;
   if (UiLabel* label = pathLabel.get()) {
     if (videoWas_ && !videoNow)
       label->text = "Saved " + video->outPath();
     else if (audioWas_ && !audioNow)
       label->text = "Saved " + audio->outPath();
+    else if (inGallery != galleryShown_)
+      label->text = "Saved " + inGallery;
   }
+  galleryShown_ = inGallery;
   videoWas_ = videoNow;
   audioWas_ = audioNow;
 }

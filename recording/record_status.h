@@ -26,6 +26,7 @@ protected:
   void onFrame() override;
 
 private:
+  std::string galleryShown_;
   bool videoWas_ = false;
   bool audioWas_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -39,6 +40,8 @@ Task<> SaveVideoToGallery(World& world, std::string path,
   GallerySaveRequest request;
   request.album = VideoRecorder::kAlbum;
   request.media = path;
+  request.savedAs = std::make_shared<std::string>();
+  std::shared_ptr<std::string> savedAs = request.savedAs;
   Task<bool> saving = Sharing::Of(world).saveToGallery(std::move(request));
   const bool saved = co_await saving;
   Log::info(std::string("Successfully saved items: ") + (saved ? "True" : "False"));
@@ -47,6 +50,7 @@ Task<> SaveVideoToGallery(World& world, std::string path,
     Log::error("Kept recording at: " + path);
     co_return;
   }
+  world.state<SavedVideo>().path = *savedAs;
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
 }

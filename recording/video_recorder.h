@@ -72,6 +72,11 @@ private:
 // Hand-overs of finished recordings still running (finishing a video and saving it to the
 // gallery, writing a WAV file and sharing it), counted in the world: a host that quits steps its
 // world until none is left. Main thread.
+// The gallery path of the video saved last in the world (empty until one is saved). Main thread.
+struct SavedVideo {
+  std::string path;
+};
+
 class RecordingHandovers {
 public:
   static int pending(const World& world);

@@ -68,17 +68,19 @@ Task<bool> HostSharing::saveToGallery(GallerySaveRequest request) {
   std::filesystem::path folder = galleryFolder();
   if (request.album)
     folder /= *request.album;
-  auto copy = world_->jobs().schedule([folder, media = request.media] {
+  auto copy = world_->jobs().schedule([folder, media = request.media]() -> std::string {
     try {
-      (void)Gallery::copyInto(media, folder);
+      return Gallery::copyInto(media, folder).string();
     } catch (const std::filesystem::filesystem_error& e) {
       Log::error("Could not save " + media + " to the gallery folder " + folder.string() + ": " +
                  e.code().message());
-      return false;
+      return {};
     }
-    return true;
   });
-  bool saved = co_await copy;
+  std::string copied = co_await copy;
+  const bool saved = !copied.empty();
+  if (saved && request.savedAs)
+    *request.savedAs = std::move(copied);
   // An inline job completes at once; the outcome still arrives in a later drain.
   co_await NextDrain{&world_->mainThread()};
   co_return saved;

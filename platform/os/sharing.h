@@ -24,6 +24,8 @@ struct ShareRequest {
 struct GallerySaveRequest {
   std::optional<std::string> album;
   std::string media;
+  // Where the copy went, written on the main thread when the save succeeds (if set).
+  std::shared_ptr<std::string> savedAs = {};
 };
 
 // The share sheet and the save-to-gallery service. Called on the main thread; a commit returns

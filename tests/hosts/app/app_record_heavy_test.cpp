@@ -148,6 +148,10 @@ TEST_F(AppRecordHeavy, TheLessonsButtonsRecordAVideoAndAWav) {
   ASSERT_TRUE(saved) << r.out;
   EXPECT_NEAR(*saved, 3.65, 0.05) << "the path shows as the stop is clicked";
   expectVideoOf(*saved - *began);
+  // Once the gallery has its copy and the first file is gone, the label names the copy.
+  const auto videos = filesIn(gallery(), ".mp4");
+  ASSERT_EQ(videos.size(), 1u) << gallery();
+  EXPECT_NE(r.out.find("saved Saved " + videos[0].string() + "\n"), std::string::npos) << r.out;
 
   ASSERT_TRUE(recordLine(r.out, "Recording audio")) << r.out;
   EXPECT_EQ(r.out.find("frame 400 "), std::string::npos) << "Escape on home quits";
