@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default preset (all tests, benchmarks built but not run), the
 # address+undefined preset (all but the heavy tests) and the thread preset (thread tests only);
-# then builds the release preset, the optimised build a user makes, whose optimiser warns about
-# what the others do not see (build only: its tests are the default preset's).
+# then builds the programs of the release preset, the optimised build a user makes, whose optimiser
+# warns about what the others do not see (programs only: the tests are the default preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,7 +16,7 @@ for preset in default asan tsan; do
 done
 echo "== release (build only)" >&2
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
+cmake --build --preset release -j "$jobs" --target kalimba kalimba-app
 if [[ -x scripts/ci-extra.sh ]]; then
   bash scripts/ci-extra.sh
 fi
