@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <utility>
 
@@ -21,6 +23,14 @@ std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// The encoding thread runs as batch work: the scheduler then never lets its wake-ups preempt
+// the main thread mid-frame, only the tick, so a frame does not stall for the encoder's time
+// slice. Its share of the processor is unchanged.
+void runAsBatchWork() {
+  const sched_param batch{};
+  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
 }
 
 } // namespace
@@ -308,6 +318,8 @@ void Mp4Encoder::push(Item item) {
   if (item.kind == Item::End)
     ended_ = true;
   queue_.push_back(std::move(item));
+  // Woken after the unlock, the encoding thread does not wake only to wait for the mutex.
+  lock.unlock();
   changed_.notify_all();
 }
 
@@ -333,6 +345,7 @@ void Mp4Encoder::addAudio(std::span<const std::int16_t> samples) {
 }
 
 void Mp4Encoder::encodeLoop() {
+  runAsBatchWork();
   for (;;) {
     prepareSpares();
     Item item;
