@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <utility>
 
@@ -21,6 +23,14 @@ std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// The encoding thread runs as batch work: the scheduler then never lets its wake-ups preempt
+// the main thread mid-frame, only the tick, so a frame does not stall for the encoder's time
+// slice. Its share of the processor is unchanged.
+void runAsBatchWork() {
+  const sched_param batch{};
+  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
 }
 
 } // namespace
@@ -248,6 +258,7 @@ struct Mp4Encoder::Codec {
 Mp4Encoder::Mp4Encoder(Mp4Settings settings)
     : settings_(std::move(settings)), codec_(std::make_unique<Codec>(settings_)) {
   codec_->open();
+  maxQueuedPictures_ = std::max<std::size_t>(2, settings_.queuedBytes / pictureBytes());
   thread_ = std::thread([this] { encodeLoop(); });
 }
 
@@ -259,6 +270,10 @@ Mp4Encoder::~Mp4Encoder() {
   }
 }
 
+std::size_t Mp4Encoder::pictureBytes() const {
+  return static_cast<std::size_t>(settings_.width) * 4 * static_cast<std::size_t>(settings_.height);
+}
+
 std::vector<std::uint8_t> Mp4Encoder::takeBuffer(std::size_t size) {
   std::vector<std::uint8_t> buffer;
   {
@@ -266,10 +281,30 @@ std::vector<std::uint8_t> Mp4Encoder::takeBuffer(std::size_t size) {
     if (!spare_.empty()) {
       buffer = std::move(spare_.back());
       spare_.pop_back();
+    } else {
+      ++pictureBuffers_;
     }
   }
   buffer.resize(size);
   return buffer;
+}
+
+// Encoding thread: tops the spare buffers up, each one written through once so that its pages
+// are in memory before the main thread copies a picture into it. No more are made than the
+// queue can hold, plus those being filled and encoded.
+void Mp4Encoder::prepareSpares() {
+  const std::size_t limit = maxQueuedPictures_ + 2;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (spare_.size() >= kSparePictures || pictureBuffers_ >= limit || ended_)
+        return;
+      ++pictureBuffers_;
+    }
+    std::vector<std::uint8_t> buffer(pictureBytes());
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(buffer));
+  }
 }
 
 void Mp4Encoder::push(Item item) {
@@ -277,12 +312,14 @@ void Mp4Encoder::push(Item item) {
   if (ended_)
     return;
   if (item.kind == Item::Picture) {
-    changed_.wait(lock, [this] { return queuedPictures_ < kQueuedPictures; });
+    changed_.wait(lock, [this] { return queuedPictures_ < maxQueuedPictures_; });
     ++queuedPictures_;
   }
   if (item.kind == Item::End)
     ended_ = true;
   queue_.push_back(std::move(item));
+  // Woken after the unlock, the encoding thread does not wake only to wait for the mutex.
+  lock.unlock();
   changed_.notify_all();
 }
 
@@ -308,7 +345,9 @@ void Mp4Encoder::addAudio(std::span<const std::int16_t> samples) {
 }
 
 void Mp4Encoder::encodeLoop() {
+  runAsBatchWork();
   for (;;) {
+    prepareSpares();
     Item item;
     {
       std::unique_lock lock(mutex_);
@@ -339,7 +378,11 @@ void Mp4Encoder::encodeLoop() {
     std::lock_guard lock(mutex_);
     if (item.kind == Item::Picture) {
       --queuedPictures_;
-      spare_.push_back(std::move(item.bytes));
+      // Buffers made for a burst are freed once it is over (by item, after the lock).
+      if (spare_.size() < 2 * kSparePictures)
+        spare_.push_back(std::move(item.bytes));
+      else
+        --pictureBuffers_;
     }
     if (item.kind == Item::End) {
       finished_ = true;

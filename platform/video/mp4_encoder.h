@@ -25,6 +25,10 @@ struct Mp4Settings {
   int channels = 2;
   std::int64_t bitRate = 5909760; // of the picture, bits per second
   int keyFrameInterval = 3;       // seconds between key frames
+  // Memory for pictures the encoding thread has not taken yet: it rides out the thread falling
+  // behind for a while (1.8 s of 1280 x 720 at 30 a second). Past it addFrame waits, at least
+  // two pictures are always let through, and none is ever dropped.
+  std::size_t queuedBytes = std::size_t{192} << 20;
 };
 
 // x264's speed preset: a 1280 x 720 picture at 30 frames a second keeps up beside the game on
@@ -57,8 +61,9 @@ public:
 
   // Main thread. The picture of frame slot `slot` (slot 0 starts at time 0): RGBA rows top-down,
   // `stride` bytes apart, width x height of the settings. Slots skipped since the last picture
-  // repeat it; a slot not after the last one is dropped. The pixels are copied; the call waits
-  // only while the encoding thread is a few pictures behind.
+  // repeat it; a slot not after the last one is dropped. The pixels are copied into a buffer the
+  // encoding thread has made ready; the call waits only while the pictures queued fill the
+  // settings' queuedBytes.
   void addFrame(std::int64_t slot, const std::uint8_t* rgba, std::ptrdiff_t stride);
   // Main thread. Interleaved 16-bit samples of every channel, following those given before.
   void addAudio(std::span<const std::int16_t> samples);
@@ -81,10 +86,14 @@ private:
     std::int64_t slot = 0;
     std::vector<std::uint8_t> bytes; // RGBA rows, or 16-bit samples
   };
-  static constexpr std::size_t kQueuedPictures = 6;
+  // Picture buffers the encoding thread keeps ready beyond those in use, so that addFrame
+  // neither allocates nor faults fresh pages in on the main thread.
+  static constexpr std::size_t kSparePictures = 4;
 
+  std::size_t pictureBytes() const;
   void push(Item item);
   std::vector<std::uint8_t> takeBuffer(std::size_t size);
+  void prepareSpares();
   void encodeLoop();
 
   Mp4Settings settings_;
@@ -95,8 +104,10 @@ private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> queue_;
-  std::vector<std::vector<std::uint8_t>> spare_; // picture buffers back from the thread
+  std::vector<std::vector<std::uint8_t>> spare_; // picture buffers ready to be filled
+  std::size_t maxQueuedPictures_ = 2;
   std::size_t queuedPictures_ = 0;
+  std::size_t pictureBuffers_ = 0; // made so far, spare or in use
   bool ended_ = false;
   bool finished_ = false;
   std::string failure_; // the first failure of the encoding thread

@@ -30,6 +30,7 @@ TEST(Mp4EncoderThreads, PicturesAndSoundGivenWhileItEncodesAreFinishedOnAWorker)
   settings.path = (folder / "threads.mp4").string();
   settings.width = 128;
   settings.height = 72;
+  settings.queuedBytes = 6 * 128 * 72 * 4;
   auto encoder = std::make_shared<Mp4Encoder>(settings);
   std::vector<std::uint8_t> rgba(128 * 72 * 4);
   const std::vector<std::int16_t> block(1600 * 2, 1000);
