@@ -162,6 +162,17 @@ void writeSong(const std::string& path, const Tabs& song) {
   writeFileAtomically(path, doc.dump());
 }
 
+// Writes the song to --out and says what it holds; a failure to write fails the command.
+int writeSongOut(const std::string& out, const Tabs& song) {
+  try {
+    writeSong(out, song);
+  } catch (const std::exception& e) {
+    return failed(out + ": cannot write: " + e.what());
+  }
+  std::printf("wrote %s: %zu steps for %d tines\n", out.c_str(), song.tabs.size(), song.totalNotes);
+  return kExitOk;
+}
+
 // Throws UsageError when the path names a folder, a FIFO, a device or a file over the limit.
 void checkSongFile(const std::string& path) {
   try {
@@ -235,14 +246,7 @@ int make(const Options& o) {
   }
   if (const std::optional<int> refused = checkPlayable(song, "--text", o))
     return *refused;
-  try {
-    writeSong(*o.out, song);
-  } catch (const std::exception& e) {
-    return failed(*o.out + ": cannot write: " + e.what());
-  }
-  std::printf("wrote %s: %zu steps for %d tines\n", o.out->c_str(), song.tabs.size(),
-              song.totalNotes);
-  return kExitOk;
+  return writeSongOut(*o.out, song);
 }
 
 int print(const Options& o) {
@@ -460,14 +464,7 @@ int fromMidi(const Options& o) {
   if (report.kept == 0)
     return failed(path + ": no note of the melody can be played on the " +
                   std::to_string(import.tines) + "-tine model; nothing written");
-  try {
-    writeSong(*o.out, song);
-  } catch (const std::exception& e) {
-    return failed(*o.out + ": cannot write: " + e.what());
-  }
-  std::printf("wrote %s: %zu steps for %d tines\n", o.out->c_str(), song.tabs.size(),
-              song.totalNotes);
-  return kExitOk;
+  return writeSongOut(*o.out, song);
 }
 
 std::shared_ptr<Tabs> readSongOperand(const Options& o, const char* verb,
