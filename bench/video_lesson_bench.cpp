@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_gl_frame.h"
 #include "hosts/session/headless_picture.h"
 #include "hosts/session/session.h"
 #include "hosts/session/video_take.h"
@@ -61,16 +62,6 @@ void LessonToMp4(benchmark::State& state) {
 }
 BENCHMARK(LessonToMp4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-constexpr const char* kBareVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-void main() { gl_Position = vec4(aPosition, 1.0); }
-)";
-constexpr const char* kBareFragment = R"(#version 330 core
-layout(location = 0) out vec4 oColor;
-layout(location = 1) out uint oId;
-void main() { oColor = vec4(0.8, 0.6, 0.4, 1.0); oId = 1u; }
-)";
-
 // As many frames as the take, each a clear, one draw of a static buffer of small triangles over
 // the middle of the picture (about the instrument's triangles and cover) and a read-back.
 void BareGlLoop(benchmark::State& state) {
@@ -78,46 +69,13 @@ void BareGlLoop(benchmark::State& state) {
   session.world().state<Screen>() = Screen{1280, 720};
   HeadlessPicture picture(session.world());
   picture.context().makeCurrent();
-  std::vector<float> vertices;
-  const int columns = 100, rows = 40;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      const float x0 = -0.6f + 1.2f * static_cast<float>(c) / columns;
-      const float y0 = -0.7f + 1.4f * static_cast<float>(r) / rows;
-      const float x1 = x0 + 1.2f / columns, y1 = y0 + 1.4f / rows;
-      const float quad[18] = {x0, y0, 0, x1, y0, 0, x1, y1, 0, x0, y0, 0, x1, y1, 0, x0, y1, 0};
-      vertices.insert(vertices.end(), std::begin(quad), std::end(quad));
-    }
-  GLuint vao = 0, vbo = 0;
-  glGenVertexArrays(1, &vao);
-  glGenBuffers(1, &vbo);
-  glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-               vertices.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-  ShaderProgram program("bare", kBareVertex, kBareFragment);
-  FrameTarget target(1280, 720, 4);
-  Image image;
-  const float clear[4] = {0.1f, 0.1f, 0.1f, 1};
+  bench::BareGlFrame frame(8000);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame) {
-      target.bind();
-      glClearBufferfv(GL_COLOR, 0, clear);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      program.use();
-      glBindVertexArray(vao);
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 3));
-      target.resolve();
-      target.readColor(image);
-      benchmark::DoNotOptimize(image.rgba.data());
-    }
+    for (int i = 0; i < kFrames; ++i)
+      frame.draw();
     state.SetIterationTime(secondsSince(start));
   }
-  glDeleteBuffers(1, &vbo);
-  glDeleteVertexArrays(1, &vao);
 }
 BENCHMARK(BareGlLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
