@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -121,6 +122,8 @@ public:
   DateTime localNow() const { return clock_->localNow(); }
   Random& random() { return random_; }
   bool insideFrame() const { return stepping_; }
+  // Whether the hooks of `phase` are running now.
+  bool inPhase(FramePhase phase) const { return runningPhase_ == phase; }
 
   using HookId = std::uint64_t;
   HookId addPhaseHook(FramePhase phase, std::function<void()> hook);
@@ -262,6 +265,7 @@ private:
   std::vector<Pending> dueScratch_;
 
   std::vector<std::unique_ptr<PhaseHook>> hooks_;
+  std::optional<FramePhase> runningPhase_;
   int runningHooks_ = 0;
   HookId nextHookId_ = 1;
   std::vector<std::function<void()>> hostEvents_;

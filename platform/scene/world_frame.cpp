@@ -26,12 +26,14 @@ void World::removePhaseHook(HookId id) {
 
 void World::runPhase(FramePhase phase) {
   ++runningHooks_;
+  runningPhase_ = phase;
   const std::size_t n = hooks_.size();
   for (std::size_t i = 0; i < n; ++i) {
     PhaseHook& h = *hooks_[i];
     if (h.phase == phase && !h.removed)
       detail::guarded("phase", [&] { h.fn(); });
   }
+  runningPhase_.reset();
   if (--runningHooks_ == 0)
     std::erase_if(hooks_, [](const auto& h) { return h->removed; });
 }

@@ -346,7 +346,12 @@ void SceneRenderer::renderCamera(Camera& camera) {
   drewThisFrame_ = true;
 
   gl.reset();
-  prepare(camera);
+  // Texts are laid out again: their size follows the target's.
+  if (std::exchange(builtAlone_, nullptr) == &camera &&
+      builtAloneFrame_ == world_.time().frameCount)
+    layoutTexts(camera);
+  else
+    prepare(camera);
   gl.emplace(glSeconds_);
   float viewProjection[16];
   viewProjectionOf(camera, projectionFor(camera), viewProjection);
@@ -378,6 +383,8 @@ void SceneRenderer::renderCameraAlone(Camera& camera, FrameTarget& target) {
   glClear(GL_DEPTH_BUFFER_BIT);
   gl.reset();
   prepare(camera);
+  builtAlone_ = world_.inPhase(FramePhase::Render) ? &camera : nullptr;
+  builtAloneFrame_ = world_.time().frameCount;
   gl.emplace(pendingGlSeconds_);
   float viewProjection[16];
   viewProjectionOf(camera, projectionFor(camera), viewProjection);

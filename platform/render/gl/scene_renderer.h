@@ -71,7 +71,8 @@ public:
   void prepare(Camera& camera);
 
   // Draws `camera` alone into `target`, cleared first, at the target's size: its scene and its
-  // texts, without its lines and the UI, then resolves the target. Any time inside the frame.
+  // texts, without its lines and the UI, then resolves the target. Any time inside the frame; in
+  // the Render phase the frame's own render of that camera draws the meshes it built.
   void renderCameraAlone(Camera& camera, FrameTarget& target);
   // Feeds of one camera alone (GlCameraFeed); the renderer is the world's feed source while it
   // lives, and a feed left when it goes keeps no GL objects.
@@ -124,6 +125,10 @@ private:
   std::map<std::string, unsigned, std::less<>> sprites_;
   float emPerCap_ = 1;
   FrameTarget* alone_ = nullptr; // while renderCameraAlone draws
+  // The camera whose meshes renderCameraAlone built in this frame's Render phase: nothing moves
+  // between then and the frame's own render, so that render of the same camera draws them as built.
+  const Camera* builtAlone_ = nullptr;
+  std::uint64_t builtAloneFrame_ = 0;
   std::vector<GlCameraFeed*> feeds_;
   bool firstCamera_ = true;
   bool drewThisFrame_ = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "instrument/note_controller.h"
 #include "instrument/note_debug.h"
 #include "platform/render/camera.h"
+#include "platform/render/camera_feed.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/image/image_compare.h"
 #include "platform/render/image/png_file.h"
@@ -102,6 +104,33 @@ TEST(ScenePicture, AStruckTineMovesWhileItSwingsAndComesBackWhenItSettles) {
   std::set_symmetric_difference(rest.begin(), rest.end(), settled.begin(), settled.end(),
                                 std::back_inserter(moved));
   EXPECT_LE(moved.size(), 2u) << "back at rest once the swing has died";
+}
+
+// A recording draws the main camera alone in the Render phase, every other frame; the frame's
+// own render of that camera then draws the meshes built for it. Side by side with a world that
+// records nothing, every frame of a swinging tine must look the same, those without a recording
+// render too.
+TEST(ScenePicture, ACameraDrawnAloneForARecordingLeavesTheFramesOwnPictureAsItWas) {
+  HeadlessSession plain, recorded;
+  NoteController& plainModel = plain.loadModel(17);
+  NoteController& recordedModel = recorded.loadModel(17);
+  HeadlessPicture plainPicture(plain.world()), recordedPicture(recorded.world());
+  std::unique_ptr<CameraFeed> feed = recordedPicture.renderer().openFeed(320, 180);
+  Camera* camera = mainCamera(recorded.world());
+  ASSERT_NE(camera, nullptr);
+  int frame = 0;
+  recorded.world().addPhaseHook(FramePhase::Render, [&] {
+    if (frame % 2 == 0)
+      (void)feed->render(*camera, 0);
+  });
+  ASSERT_TRUE(plain.tap(plain.world().time().frameCount + 1, plainModel, 3));
+  ASSERT_TRUE(recorded.tap(recorded.world().time().frameCount + 1, recordedModel, 3));
+  for (; frame < 8; ++frame) {
+    plainPicture.stepAndRead();
+    recordedPicture.stepAndRead();
+    EXPECT_EQ(recordedPicture.ids(), plainPicture.ids()) << "frame " << frame;
+    EXPECT_EQ(recordedPicture.picture().rgba, plainPicture.picture().rgba) << "frame " << frame;
+  }
 }
 
 TEST(ScenePicture, AMarkerIsWhereItsPositionProjectsAndGoneThereOnceItArrived) {
