@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace kalimba {
 
@@ -29,6 +31,19 @@ public:
   // The picture of the last render(), waiting for it if need be; none when there is none left.
   // Its pixels stay valid until the next call on the feed.
   virtual Picture last() = 0;
+
+  // Called before the feed takes back the memory of a picture it handed out (at its next call,
+  // and when it or its renderer goes), so that a reader on another thread finishes with it first.
+  void onTakeBack(std::function<void()> wait) { takeBack_ = std::move(wait); }
+
+protected:
+  void takingBack() const {
+    if (takeBack_)
+      takeBack_();
+  }
+
+private:
+  std::function<void()> takeBack_;
 };
 
 // Makes camera feeds; the world's renderer is one (world.state<CameraFeeds>().source, set by it

@@ -1,5 +1,6 @@
 #include "platform/video/camera_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -26,15 +27,19 @@ CameraInput::CameraInput(World& world, std::shared_ptr<Mp4Encoder> encoder,
                          std::vector<Handle<Camera>> cameras)
     : world_(world), encoder_(std::move(encoder)), clock_(std::move(clock)),
       cameras_(std::move(cameras)) {
-  if (CameraFeedSource* source = world_.state<CameraFeeds>().source)
+  if (CameraFeedSource* source = world_.state<CameraFeeds>().source) {
     feed_ = source->openFeed(encoder_->settings().width, encoder_->settings().height);
+    feed_->onTakeBack([this] { encoder_->waitForPixels(lent_); });
+  }
   hook_ = world_.addPhaseHook(FramePhase::Render, [this] { onRender(); });
 }
 
 CameraInput::~CameraInput() {
   world_.removePhaseHook(hook_);
-  if (feed_)
-    hand(feed_->last());
+  if (!feed_)
+    return;
+  hand(feed_->last());
+  feed_.reset(); // while the encoder it waits for is still here
 }
 
 void CameraInput::onRender() {
@@ -52,8 +57,8 @@ void CameraInput::onRender() {
 void CameraInput::hand(const CameraFeed::Picture& picture) {
   if (!picture.rgba)
     return;
-  encoder_->addFrame(slotAt(picture.stamp, encoder_->settings().frameRate), picture.rgba,
-                     picture.stride);
+  lent_ = std::max(lent_, encoder_->lendFrame(slotAt(picture.stamp, encoder_->settings().frameRate),
+                                              picture.rgba, picture.stride));
   ++added_;
 }
 

@@ -18,8 +18,10 @@ class RealtimeClock;
 // recording clock has reached the encoder's next frame slot (every 1/frameRate s), it renders
 // the first camera of its list alone at the encoder's size (CameraFeed) and hands the picture
 // rendered the time before to the encoder, in the slot of the clock time at which it was
-// rendered. Without the world's feed source (no renderer) it hands over nothing. Disposing
-// (destroying) it hands over the last picture and stops. Main thread.
+// rendered. The encoder copies the picture out of the feed's memory on its own thread while the
+// frames go on; the feed waits for that before it takes the memory back. Without the world's feed
+// source (no renderer) it hands over nothing. Disposing (destroying) it hands over the last
+// picture and stops. Main thread.
 class CameraInput {
 public:
   CameraInput(World& world, std::shared_ptr<Mp4Encoder> encoder,
@@ -41,6 +43,7 @@ private:
   std::vector<Handle<Camera>> cameras_;
   std::unique_ptr<CameraFeed> feed_;
   World::HookId hook_ = 0;
+  std::uint64_t lent_ = 0; // the encoder's ticket for the last picture handed over
   std::int64_t nextSlot_ = 0;
   std::int64_t added_ = 0;
 };

@@ -25,9 +25,9 @@ std::string avError(int code) {
   return text;
 }
 
-// The encoding thread runs as batch work: the scheduler then never lets its wake-ups preempt
+// The encoder's threads run as batch work: the scheduler then never lets their wake-ups preempt
 // the main thread mid-frame, only the tick, so a frame does not stall for the encoder's time
-// slice. Its share of the processor is unchanged.
+// slice (a picture lent each frame wakes the intake). Their share of the processor is unchanged.
 void runAsBatchWork() {
   const sched_param batch{};
   (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
@@ -260,6 +260,7 @@ Mp4Encoder::Mp4Encoder(Mp4Settings settings)
   codec_->open();
   maxQueuedPictures_ = std::max<std::size_t>(2, settings_.queuedBytes / pictureBytes());
   thread_ = std::thread([this] { encodeLoop(); });
+  intakeThread_ = std::thread([this] { intakeLoop(); });
 }
 
 Mp4Encoder::~Mp4Encoder() {
@@ -323,15 +324,73 @@ void Mp4Encoder::push(Item item) {
   changed_.notify_all();
 }
 
-void Mp4Encoder::addFrame(std::int64_t slot, const std::uint8_t* rgba, std::ptrdiff_t stride) {
-  if (slot < nextSlot_)
-    return;
+void Mp4Encoder::submit(Input input) {
+  {
+    std::lock_guard lock(mutex_);
+    if (inputEnded_)
+      return;
+    if (input.item.kind == Item::End)
+      inputEnded_ = true;
+    intake_.push_back(std::move(input));
+  }
+  intakeChanged_.notify_all();
+}
+
+// Intake thread: copies each lent picture, hands its memory back, then queues it for the encoding
+// thread (waiting there while the queue is full), everything in the order given.
+void Mp4Encoder::intakeLoop() {
+  runAsBatchWork();
   const auto row = static_cast<std::size_t>(settings_.width) * 4;
-  Item item{Item::Picture, slot, takeBuffer(row * static_cast<std::size_t>(settings_.height))};
-  for (int y = 0; y < settings_.height; ++y)
-    std::memcpy(item.bytes.data() + static_cast<std::size_t>(y) * row, rgba + y * stride, row);
+  for (;;) {
+    Input input;
+    {
+      std::unique_lock lock(mutex_);
+      intakeChanged_.wait(lock, [this] { return !intake_.empty(); });
+      input = std::move(intake_.front());
+      intake_.pop_front();
+    }
+    if (input.rgba) {
+      input.item.bytes = takeBuffer(row * static_cast<std::size_t>(settings_.height));
+      for (int y = 0; y < settings_.height; ++y)
+        std::memcpy(input.item.bytes.data() + static_cast<std::size_t>(y) * row,
+                    input.rgba + y * input.stride, row);
+      {
+        std::lock_guard lock(mutex_);
+        returned_ = input.ticket;
+      }
+      intakeChanged_.notify_all();
+    }
+    const bool end = input.item.kind == Item::End;
+    push(std::move(input.item));
+    if (end)
+      return;
+  }
+}
+
+Mp4Encoder::Ticket Mp4Encoder::lendFrame(std::int64_t slot, const std::uint8_t* rgba,
+                                         std::ptrdiff_t stride) {
+  if (slot < nextSlot_)
+    return 0;
+  Ticket ticket;
+  {
+    std::lock_guard lock(mutex_);
+    if (inputEnded_)
+      return 0;
+    ticket = ++lent_;
+    intake_.push_back(Input{Item{Item::Picture, slot, {}}, rgba, stride, ticket});
+  }
+  intakeChanged_.notify_all();
   nextSlot_ = slot + 1;
-  push(std::move(item));
+  return ticket;
+}
+
+void Mp4Encoder::waitForPixels(Ticket ticket) {
+  std::unique_lock lock(mutex_);
+  intakeChanged_.wait(lock, [&] { return returned_ >= ticket; });
+}
+
+void Mp4Encoder::addFrame(std::int64_t slot, const std::uint8_t* rgba, std::ptrdiff_t stride) {
+  waitForPixels(lendFrame(slot, rgba, stride));
 }
 
 void Mp4Encoder::addAudio(std::span<const std::int16_t> samples) {
@@ -341,7 +400,7 @@ void Mp4Encoder::addAudio(std::span<const std::int16_t> samples) {
   item.bytes.resize(samples.size_bytes());
   std::memcpy(item.bytes.data(), samples.data(), samples.size_bytes());
   samplesAdded_ += static_cast<std::int64_t>(samples.size()) / settings_.channels;
-  push(std::move(item));
+  submit(Input{std::move(item)});
 }
 
 void Mp4Encoder::encodeLoop() {
@@ -394,13 +453,14 @@ void Mp4Encoder::encodeLoop() {
 }
 
 std::string Mp4Encoder::finishBlocking() {
-  push(Item{Item::End, 0, {}});
+  submit(Input{Item{Item::End, 0, {}}});
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return finished_; });
   }
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-    thread_.join();
+  for (std::thread* t : {&intakeThread_, &thread_})
+    if (t->joinable() && t->get_id() != std::this_thread::get_id())
+      t->join();
   std::lock_guard lock(mutex_);
   if (!failure_.empty())
     throw std::runtime_error(failure_);

@@ -43,9 +43,14 @@ inline constexpr int kX264Threads = 2;
 // picture repeats the one before it. The sound track is the samples given, one after another,
 // from time 0. FFmpeg's headers stay in the .cpp file.
 //
+// Input goes through an intake thread, in the order given: it copies a lent picture out of the
+// caller's memory (a mapped pixel buffer, say), so the main thread neither copies the pixels nor
+// waits while the encoding thread is behind, until it wants that memory back.
+//
 //   auto encoder = std::make_shared<Mp4Encoder>(settings);   // throws when it cannot open
-//   encoder->addFrame(0, rgba, width * 4);                     // main thread, frame by frame
+//   auto lent = encoder->lendFrame(0, rgba, width * 4);        // main thread, frame by frame
 //   encoder->addAudio(samples);
+//   encoder->waitForPixels(lent);                              // before rgba changes
 //   std::string path = co_await Mp4Encoder::finish(jobs, encoder);
 class Mp4Encoder {
 public:
@@ -59,11 +64,18 @@ public:
 
   const Mp4Settings& settings() const { return settings_; }
 
+  using Ticket = std::uint64_t;
   // Main thread. The picture of frame slot `slot` (slot 0 starts at time 0): RGBA rows top-down,
   // `stride` bytes apart, width x height of the settings. Slots skipped since the last picture
-  // repeat it; a slot not after the last one is dropped. The pixels are copied into a buffer the
-  // encoding thread has made ready; the call waits only while the pictures queued fill the
-  // settings' queuedBytes.
+  // repeat it; a slot not after the last one is dropped. The intake thread copies the pixels into
+  // a buffer the encoding thread has made ready, and waits while the pictures queued fill the
+  // settings' queuedBytes; they must stay as they are until waitForPixels returns for the ticket.
+  // Returns the ticket: 0 when the picture was dropped or input has ended.
+  Ticket lendFrame(std::int64_t slot, const std::uint8_t* rgba, std::ptrdiff_t stride);
+  // Main thread: returns once the pixels of `ticket`, and of every picture lent before it, have
+  // been copied.
+  void waitForPixels(Ticket ticket);
+  // lendFrame, then waitForPixels.
   void addFrame(std::int64_t slot, const std::uint8_t* rgba, std::ptrdiff_t stride);
   // Main thread. Interleaved 16-bit samples of every channel, following those given before.
   void addAudio(std::span<const std::int16_t> samples);
@@ -86,11 +98,20 @@ private:
     std::int64_t slot = 0;
     std::vector<std::uint8_t> bytes; // RGBA rows, or 16-bit samples
   };
-  // Picture buffers the encoding thread keeps ready beyond those in use, so that addFrame
-  // neither allocates nor faults fresh pages in on the main thread.
+  // Input on its way to the intake thread: a picture still in the caller's memory, or an item.
+  struct Input {
+    Item item;
+    const std::uint8_t* rgba = nullptr; // a lent picture's pixels
+    std::ptrdiff_t stride = 0;
+    Ticket ticket = 0;
+  };
+  // Picture buffers the encoding thread keeps ready beyond those in use, so that the intake
+  // neither allocates nor faults fresh pages in as it copies.
   static constexpr std::size_t kSparePictures = 4;
 
   std::size_t pictureBytes() const;
+  void submit(Input input);
+  void intakeLoop();
   void push(Item item);
   std::vector<std::uint8_t> takeBuffer(std::size_t size);
   void prepareSpares();
@@ -112,6 +133,14 @@ private:
   bool finished_ = false;
   std::string failure_; // the first failure of the encoding thread
   std::thread thread_;
+
+  // The intake, under the same mutex.
+  std::condition_variable intakeChanged_;
+  std::deque<Input> intake_;
+  Ticket lent_ = 0;     // the last ticket given
+  Ticket returned_ = 0; // the last ticket whose pixels were copied
+  bool inputEnded_ = false;
+  std::thread intakeThread_;
 };
 
 } // namespace kalimba

@@ -41,6 +41,7 @@ void GlCameraFeed::detach() noexcept {
 void GlCameraFeed::unmap() {
   if (mapped_ < 0)
     return;
+  takingBack();
   glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[static_cast<std::size_t>(mapped_)]);
   glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
