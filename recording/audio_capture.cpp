@@ -176,6 +176,9 @@ void AudioCapture::take(Session session, std::vector<std::int16_t>& out) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
     out.push_back(static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8)));
   sink->stream->clear();
+  const std::uint64_t lost = lost_[session % kSlots].load(std::memory_order_relaxed);
+  out.insert(out.end(), lost - sink->lostTaken, std::int16_t{0});
+  sink->lostTaken = lost;
 }
 
 } // namespace kalimba

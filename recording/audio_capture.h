@@ -62,7 +62,9 @@ public:
   Finished finish(Session session, int fallback);
 
   // Main thread. Drains, then appends the session's values kept since the last take to `out`
-  // and empties its stream, so a session taken every frame holds a frame of sound at most.
+  // and empties its stream, so a session taken every frame holds a frame of sound at most. Values
+  // dropped since then follow as silence: they came after those kept (the ring was full), and a
+  // sound taken this way keeps its length, so it stays in step with what it goes with.
   void take(Session session, std::vector<std::int16_t>& out);
 
   // Main thread, for tests: called with a session's stream size before each growth of it, so a
@@ -86,6 +88,7 @@ private:
     std::string path;
     std::uint64_t limit;
     std::uint64_t written = 0;
+    std::uint64_t lostTaken = 0; // dropped values take() has made up for with silence
     int rate = 0;
     bool full = false;
   };

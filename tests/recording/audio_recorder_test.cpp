@@ -397,6 +397,25 @@ TEST(AudioCaptureConversion, SamplesAreClampedTruncatedAndNaNIsSilence) {
             (std::vector<std::int16_t>{0, 0, 32767, -32767, 16383, -16383, 0, 32767}));
 }
 
+// A video's sound is taken frame by frame: blocks the full ring dropped come back as silence
+// after those it kept, so the sound keeps its length and stays in step with the pictures.
+TEST(AudioCaptureTake, BlocksDroppedWhileTheRingWasFullFollowAsSilence) {
+  AudioCapture capture(64);
+  AudioCapture::Session session = capture.open("x.mp4", ~std::uint64_t{0});
+  const std::vector<float> block(20, 0.5f);
+  for (int i = 0; i < 4; ++i) // the ring holds two blocks and their headers; two are dropped
+    capture.append(block, 48000);
+  std::vector<std::int16_t> out;
+  capture.take(session, out);
+  ASSERT_EQ(out.size(), 80u);
+  EXPECT_EQ(std::count(out.begin(), out.begin() + 40, std::int16_t{16383}), 40);
+  EXPECT_EQ(std::count(out.begin() + 40, out.end(), std::int16_t{0}), 40);
+  out.clear();
+  capture.append(block, 48000);
+  capture.take(session, out);
+  EXPECT_EQ(out, std::vector<std::int16_t>(20, 16383)) << "each drop is made up for once";
+}
+
 // The 32-bit sizes of the header: appending stops at the limit with one error line.
 TEST_F(AudioRecording, ARecordingStopsGrowingAtTheSizeLimitWithOneErrorLine) {
   recorder_->setDataSizeLimit(4000);
