@@ -324,16 +324,20 @@ void Mp4Encoder::push(Item item) {
   changed_.notify_all();
 }
 
-void Mp4Encoder::submit(Input input) {
+Mp4Encoder::Ticket Mp4Encoder::submit(Input input) {
+  Ticket ticket = 0;
   {
     std::lock_guard lock(mutex_);
     if (inputEnded_)
-      return;
+      return 0;
     if (input.item.kind == Item::End)
       inputEnded_ = true;
+    if (input.rgba)
+      ticket = input.ticket = ++lent_;
     intake_.push_back(std::move(input));
   }
   intakeChanged_.notify_all();
+  return ticket;
 }
 
 // Intake thread: copies each lent picture, hands its memory back, then queues it for the encoding
@@ -371,16 +375,9 @@ Mp4Encoder::Ticket Mp4Encoder::lendFrame(std::int64_t slot, const std::uint8_t* 
                                          std::ptrdiff_t stride) {
   if (slot < nextSlot_)
     return 0;
-  Ticket ticket;
-  {
-    std::lock_guard lock(mutex_);
-    if (inputEnded_)
-      return 0;
-    ticket = ++lent_;
-    intake_.push_back(Input{Item{Item::Picture, slot, {}}, rgba, stride, ticket});
-  }
-  intakeChanged_.notify_all();
-  nextSlot_ = slot + 1;
+  const Ticket ticket = submit(Input{Item{Item::Picture, slot, {}}, rgba, stride});
+  if (ticket)
+    nextSlot_ = slot + 1;
   return ticket;
 }
 

@@ -103,14 +103,15 @@ private:
     Item item;
     const std::uint8_t* rgba = nullptr; // a lent picture's pixels
     std::ptrdiff_t stride = 0;
-    Ticket ticket = 0;
+    Ticket ticket = 0; // given by submit
   };
   // Picture buffers the encoding thread keeps ready beyond those in use, so that the intake
   // neither allocates nor faults fresh pages in as it copies.
   static constexpr std::size_t kSparePictures = 4;
 
   std::size_t pictureBytes() const;
-  void submit(Input input);
+  // Queues input for the intake; a lent picture gets its ticket (0 once input has ended).
+  Ticket submit(Input input);
   void intakeLoop();
   void push(Item item);
   std::vector<std::uint8_t> takeBuffer(std::size_t size);
