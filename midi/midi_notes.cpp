@@ -41,18 +41,6 @@ MidiTiming::MidiTiming(const MidiFile& file) {
   }
 }
 
-double MidiTiming::seconds(std::int64_t tick) const {
-  double total = 0;
-  for (std::size_t i = 0; i < tempos_.size(); ++i) {
-    const std::int64_t from = tempos_[i].tick;
-    if (from >= tick)
-      break;
-    const std::int64_t to = i + 1 < tempos_.size() ? std::min(tick, tempos_[i + 1].tick) : tick;
-    total += double(to - from) * double(tempos_[i].microsPerQuarter) / 1e6 / division_;
-  }
-  return total;
-}
-
 std::vector<MidiNote> ReadMidiNotes(const MidiFile& file) {
   std::vector<MidiNote> notes;
   const auto& tracks = file.midiTracks();

@@ -18,8 +18,9 @@ struct MidiNote {
   std::int64_t endTick = 0;
 };
 
-// A file's tempo map: ticks to quarter notes and to seconds. Every track's tempo events count
-// (a format 0 file keeps them in its first split track, other writers put them anywhere).
+// A file's tempo map: ticks to quarter notes, and the tempo changes that time them. Every track's
+// tempo events count (a format 0 file keeps them in its first split track, other writers put
+// them anywhere).
 class MidiTiming {
 public:
   // Throws MidiFormatError for a file timed in SMPTE frames, or of division 0.
@@ -30,12 +31,10 @@ public:
     std::int64_t microsPerQuarter = 500000;
   };
 
-  int division() const { return division_; }
   // Every change in tick order, the first at tick 0 (120 beats a minute unless the file says
   // otherwise there).
   const std::vector<Tempo>& tempos() const { return tempos_; }
   double beats(std::int64_t tick) const { return double(tick) / division_; }
-  double seconds(std::int64_t tick) const;
 
 private:
   int division_ = 96;
