@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "hosts/kalimba/song_file.h"
 #include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
-#include "platform/data/data_error.h"
 #include "platform/scene/world.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "tabs/tab_view.h"
@@ -75,16 +75,7 @@ std::shared_ptr<Tabs> loadSongFile(const std::string& path) {
   const std::filesystem::path p = std::filesystem::absolute(path);
   if (!std::filesystem::is_regular_file(p))
     throw LessonUsageError("no song file '" + path + "'");
-  const std::string name = p.filename().string();
-  try {
-    return Assets(p.parent_path()).load<Tabs>(name);
-  } catch (const DataError& e) {
-    // The asset store names the file within its folder; say it as the user did.
-    std::string what = e.what();
-    if (what.starts_with(name))
-      what.replace(0, name.size(), path);
-    throw std::runtime_error(what);
-  }
+  return readSongFile(path);
 }
 
 // Watches the player and its markers and writes the trace.

@@ -12,6 +12,7 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/sheet_picture.h"
+#include "hosts/kalimba/song_file.h"
 #include "hosts/kalimba/song_midi.h"
 #include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/option_parser.h"
@@ -24,10 +25,8 @@
 #include "platform/audio.h"
 #include "platform/core/log.h"
 #include "platform/data/asset_types.h"
-#include "platform/data/assets.h"
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
-#include "platform/data/data_error.h"
 #include "platform/data/file_ops.h"
 #include "platform/input/input.h"
 #include "platform/input/scripted_input.h"
@@ -184,22 +183,6 @@ void checkSongFile(const std::string& path) {
   }
 }
 
-// Throws std::runtime_error naming the file as given and, where known, the field.
-std::shared_ptr<Tabs> readSong(const std::string& path) {
-  const std::filesystem::path p = std::filesystem::absolute(path);
-  const std::string name = p.filename().string();
-  Assets assets(p.parent_path());
-  try {
-    return assets.load<Tabs>(name);
-  } catch (const DataError& e) {
-    // The asset store names the file relative to its folder; say it as the user did.
-    std::string what = e.what();
-    if (what.starts_with(name))
-      what.replace(0, name.size(), path);
-    throw std::runtime_error(what);
-  }
-}
-
 // Refuses a song with no step; a tab number the song's model has no tine for is refused too, or
 // with --allow-unplayable only warned about. `what` names where the steps came from. Returns
 // the exit code of a refusal, or nothing.
@@ -256,7 +239,7 @@ int print(const Options& o) {
   checkSongFile(o.files[0]);
   std::shared_ptr<Tabs> song;
   try {
-    song = readSong(o.files[0]);
+    song = readSongFile(o.files[0]);
   } catch (const std::exception& e) {
     return failed(e.what());
   }
@@ -371,7 +354,7 @@ int record(const Options& o) {
   if (editing) {
     checkSongFile(*o.out);
     try {
-      song = readSong(*o.out);
+      song = readSongFile(*o.out);
     } catch (const std::exception& e) {
       return failed(e.what());
     }
@@ -479,7 +462,7 @@ std::shared_ptr<Tabs> readSongOperand(const Options& o, const char* verb,
     usage(std::string(verb) + ": --out must end in " + *endings.begin() +
           (endings.size() > 1 ? std::string(" or ") + *(endings.begin() + 1) : std::string()));
   checkSongFile(o.files[0]);
-  return readSong(o.files[0]);
+  return readSongFile(o.files[0]);
 }
 
 int toMidi(const Options& o) {
