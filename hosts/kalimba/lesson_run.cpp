@@ -286,7 +286,6 @@ LessonResult runLesson(const LessonOptions& o) {
     for (const TabsController::ControllerMap& entry : player.controllers)
       if (NoteController* model = entry.ctrl.get())
         ApplyTuning(*model, *o.tuning);
-
   LessonResult r;
   const bool songFile = o.song.ends_with(".json") || o.song.find('/') != std::string::npos;
   if (songFile) {
@@ -341,11 +340,11 @@ LessonResult runLesson(const LessonOptions& o) {
   const double estimate = passLength(song, player.noteScale) + kLongestMarker + kRingOut;
   double stopAt = -1; // game time at which the ring-out ends
   Session::FrameHooks hooks;
-  // Scripted taps land in the frame that reaches their time.
+  // Scripted taps land in the frame that reaches their time, counted from the lesson's start.
   hooks.before = [&] {
-    const double now = world.time().time;
+    const double now = world.time().time - lessonStart;
     for (; nextTap < taps.size() && taps[nextTap].time <= now + o.step + 1e-9; ++nextTap)
-      tapAt(session.frameAt(taps[nextTap].time), taps[nextTap].tine - 1);
+      tapAt(session.frameAt(lessonStart + taps[nextTap].time), taps[nextTap].tine - 1);
   };
   hooks.after = [&] {
     tracer.afterFrame();
@@ -353,7 +352,7 @@ LessonResult runLesson(const LessonOptions& o) {
       return;
     const double now = world.time().time;
     const double done = !o.onePass   ? (now - lessonStart) / o.seconds
-                        : stopAt < 0 ? now / estimate
+                        : stopAt < 0 ? (now - lessonStart) / estimate
                                      : 1.0 - (stopAt - now) / estimate;
     o.progress(std::clamp(done, 0.0, 1.0));
   };
@@ -363,7 +362,7 @@ LessonResult runLesson(const LessonOptions& o) {
     tracer.line("end of the lesson's time");
   } else {
     while (stopAt < 0) {
-      if (world.time().time > kLongestPass)
+      if (world.time().time - lessonStart > kLongestPass)
         throw std::runtime_error("the lesson did not finish its first pass within an hour");
       hooks.before();
       world.step();
