@@ -282,10 +282,6 @@ LessonResult runLesson(const LessonOptions& o) {
   const Assets& assets = session.assets();
   const LessonScene lesson = session.loadLesson();
   TabsController& player = lesson.player;
-  if (o.tuning)
-    for (const TabsController::ControllerMap& entry : player.controllers)
-      if (NoteController* model = entry.ctrl.get())
-        ApplyTuning(*model, *o.tuning);
   LessonResult r;
   const bool songFile = o.song.ends_with(".json") || o.song.find('/') != std::string::npos;
   if (songFile) {
@@ -298,6 +294,11 @@ LessonResult runLesson(const LessonOptions& o) {
   r.song = songFile ? std::filesystem::path(o.song).stem().string() : stemOf(assets, &song);
   r.title = song.Name;
   r.tines = song.totalNotes;
+  // The model the song plays on takes the tuning; a list of notes is for its tine count.
+  if (o.tuning)
+    for (const TabsController::ControllerMap& entry : player.controllers)
+      if (NoteController* model = entry.ctrl.get(); model && model->NoteNums == r.tines)
+        ApplyTuning(*model, *o.tuning);
   for (const LessonTap& tap : o.taps)
     if (tap.tine < 1 || tap.tine > r.tines)
       throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +

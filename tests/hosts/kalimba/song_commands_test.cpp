@@ -105,6 +105,11 @@ TEST_F(SongCommands, TuningsChangeWhatTheTinesSound) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("\"note\": \"B3\""), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("\"note\": \"E4\""), std::string::npos) << r.output;
+  // A list of notes tunes the song's own model: eleven for Mary's.
+  r = kalimba("lesson mary_had_a_little_lamb --preview on --seconds 4 --json --tuning "
+              "'G3,A3,B3,C4,D4,E4,F#4,G4,A4,B4,C5'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("\"note\": \"B3\""), std::string::npos) << r.output;
 }
 
 TEST_F(SongCommands, SheetsAsSvgAndPng) {
