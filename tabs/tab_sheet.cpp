@@ -104,7 +104,8 @@ TabSheet TabSheet::Layout(const Tabs& song, float maxHeight) {
     const PageColumn& column = sheet.columns.back();
     std::vector<int> tabs;
     for (const std::int32_t n : song.tabs[s].TabNumsInts)
-      tabs.push_back(((n - 1) % tines + tines) % tines + 1);
+      if (const std::int32_t tine = Tabs::TineOfTab(n, tines); tine >= 0)
+        tabs.push_back(tine + 1);
     std::sort(tabs.begin(), tabs.end(), [&](int a, int b) {
       return column.tineX[std::size_t(a - 1)] < column.tineX[std::size_t(b - 1)];
     });

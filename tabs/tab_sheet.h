@@ -34,7 +34,8 @@ struct TabSheet {
   std::vector<std::pair<std::size_t, std::size_t>> chords;
 
   // Lays a song out on pages up to `maxHeight` tall. Tab numbers past the model wrap as the
-  // player does; a skip step takes half a row, others rows by their length in default steps.
+  // player does (Tabs::TineOfTab); a skip step takes half a row, others rows by their length in
+  // default steps.
   static TabSheet Layout(const Tabs& song, float maxHeight = 1000);
 
   // The sheet as an SVG document: the title, the tine columns (class "tine", data-tab), and a

@@ -50,6 +50,12 @@ public:
   // The default step length in seconds, before the player's time scale.
   float timeStep() const { return tempo * 0.5f; }
   std::int32_t tactMaxHits() const { return tactHits * 2; }
+  // The tine index a tab number sounds on a model of `tines`, as the player plays a song on its
+  // own model: numbers past the model wrap round, numbers below its first tine sound none (-1).
+  static std::int32_t TineOfTab(std::int32_t tab, std::int32_t tines) {
+    const std::int32_t tine = tines > 0 ? (tab - 1) % tines : -1;
+    return tine >= 0 ? tine : -1;
+  }
 
   // Declares the asset type and its "TabInfo" step record to the asset and record tables;
   // registerTabsTypes() calls it once. Loading refuses a song whose totalNotes is no model's

@@ -151,10 +151,9 @@ void ExportSongMidi(const Tabs& song, MidiFile& file) {
       length = lengths[j];
     length = std::max<std::int64_t>(length, 1);
     std::vector<int> keys;
-    for (const std::int32_t n : song.tabs[i].TabNumsInts) {
-      const int tine = ((n - 1) % tines + tines) % tines;
-      keys.push_back(pitches[static_cast<std::size_t>(tine)]);
-    }
+    for (const std::int32_t n : song.tabs[i].TabNumsInts)
+      if (const std::int32_t tine = Tabs::TineOfTab(n, tines); tine >= 0)
+        keys.push_back(pitches[static_cast<std::size_t>(tine)]);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (const int key : keys) {

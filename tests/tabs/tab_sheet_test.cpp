@@ -128,6 +128,16 @@ TEST(TabSheet, EveryNoteHasAHeadOnItsTineInPlayingOrder) {
   }
 }
 
+// Numbers below the first tine sound nothing in the player, so the sheet draws no head for them.
+TEST(TabSheet, ANumberBelowTheFirstTineHasNoHead) {
+  Tabs song = sheetSong("1,2", 11);
+  song.tabs[1].TabNumsInts = {0, -3, 2};
+  const TabSheet sheet = TabSheet::Layout(song);
+  ASSERT_EQ(sheet.heads.size(), 2u);
+  EXPECT_EQ(sheet.heads[1].tab, 2);
+  EXPECT_TRUE(sheet.chords.empty());
+}
+
 TEST(TabSheet, TinesStandAsOnTheInstrument) {
   const TabSheet sheet = TabSheet::Layout(sheetSong("1", 17));
   ASSERT_EQ(sheet.columns.size(), 1u);

@@ -239,7 +239,8 @@ TEST(SongToMidi, SkipStepsRestsAndOwnTimesBecomeTicks) {
   song.tabs[0].skip = true;    // sounds with the chord
   song.tabs[1].useTime = true; // and lasts 0.75 s: a dotted quarter
   song.tabs[1].time = 0.75f;
-  song.tabs.push_back({{12}, false, 0, false}); // past the model: wraps to tab 1
+  song.tabs.push_back({{12}, false, 0, false});    // past the model: wraps to tab 1
+  song.tabs.push_back({{0, -3}, false, 0, false}); // below the first tine: the player sounds none
   MidiFile file;
   host::ExportSongMidi(song, file);
   ASSERT_EQ(file.midiTracks().size(), 2u);
