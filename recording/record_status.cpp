@@ -19,9 +19,9 @@ void RecordStatus::onFrame() {
   // A video's file moves into the gallery once saved: the label follows it there.
   const std::string& inGallery = world().state<SavedVideo>().path;
   if (UiLabel* label = pathLabel.get()) {
-    if (videoWas_ && !videoNow)
+    if (videoWas_ && !videoNow && video)
       label->text = "Saved " + video->outPath();
-    else if (audioWas_ && !audioNow)
+    else if (audioWas_ && !audioNow && audio)
       label->text = "Saved " + audio->outPath();
     else if (inGallery != galleryShown_)
       label->text = "Saved " + inGallery;
