@@ -44,7 +44,8 @@ AppTiming::AppTiming(bool enabled, World& world, SdlInput& input, SdlAudioDevice
     return;
   if (device_)
     device_->recordCallbacks(4096);
-  NoteController::OnNotePlayed(world_)->add(*this, &AppTiming::notePlayed);
+  if (auto* played = NoteController::OnNotePlayed(world_))
+    played->add(*this, &AppTiming::notePlayed);
   // After the audio system's own hook, which sends the frame's notes to a threaded device.
   AudioSystem::Of(world_);
   sentHook_ = world_.addPhaseHook(FramePhase::Render, [this] { sent(); });
