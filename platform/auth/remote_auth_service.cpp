@@ -19,6 +19,7 @@ constexpr const char* kRemoteSessionFile = "remote-session";
 struct ServerAddress {
   bool tls = false;
   std::string host;
+  std::string base; // "scheme://host[:port]", as the HTTP client takes it
 };
 
 // Only "http://host[:port]" and "https://host[:port]", with nothing after but a '/'.
@@ -35,6 +36,7 @@ ServerAddress parseServerUrl(const std::string& url) {
   }
   if (rest.ends_with("/"))
     rest.remove_suffix(1);
+  address.base = url.substr(0, url.size() - (url.ends_with("/") ? 1 : 0));
   std::string_view port;
   if (rest.starts_with("[")) {
     auto close = rest.find(']');
@@ -90,12 +92,13 @@ public:
     return startOperation<Unit>(pool_, [this] {
       std::string token;
       {
+        // With the file under the lock too: a sign-in that follows writes its own.
         std::lock_guard lock(mutex_);
         token = std::exchange(token_, {});
         user_.reset();
+        std::error_code ec;
+        std::filesystem::remove(sessionFile(), ec);
       }
-      std::error_code ec;
-      std::filesystem::remove(sessionFile(), ec);
       if (!token.empty())
         call("DELETE", "/v1/session", "", token);
       return Unit{};
@@ -127,8 +130,8 @@ public:
         throw AuthError(kProtocolFailure, "the server's answer has no user");
       std::lock_guard lock(mutex_);
       if (token_ == token) {
+        saveSession(token_, *answer.user);
         user_ = answer.user;
-        saveSession();
       }
       return *answer.user;
     });
@@ -172,7 +175,7 @@ private:
 
   AuthAnswer call(const char* method, const std::string& path, const std::string& body,
                   const std::string& token) const {
-    httplib::Client client(options_.serverUrl);
+    httplib::Client client(address_.base);
     client.set_connection_timeout(5, 0);
     client.set_read_timeout(30, 0);
     client.set_write_timeout(30, 0);
@@ -200,10 +203,11 @@ private:
       throw AuthError(kProtocolFailure, "the server's answer has no session");
     std::string previous;
     {
+      // The file first: a session that cannot be kept is not taken.
       std::lock_guard lock(mutex_);
+      saveSession(answer.session, *answer.user);
       previous = std::exchange(token_, answer.session);
       user_ = answer.user;
-      saveSession();
     }
     if (!previous.empty() && previous != answer.session) {
       try {
@@ -216,11 +220,11 @@ private:
   }
 
   // Under mutex_.
-  void saveSession() {
+  void saveSession(const std::string& token, const User& user) {
     nlohmann::json json;
     json["server"] = options_.serverUrl;
-    json["token"] = token_;
-    json["user"] = nlohmann::json::parse(userJson(*user_))["user"];
+    json["token"] = token;
+    json["user"] = nlohmann::json::parse(userJson(user))["user"];
     writePrivateFile(sessionFile(),
                      json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
@@ -230,12 +234,12 @@ private:
     if (!text)
       return;
     auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded() || !json.is_object() ||
-        json.value("server", "") != options_.serverUrl || !json.contains("token") ||
-        !json["token"].is_string())
+    if (json.is_discarded() || !json.is_object() || !json.contains("server") ||
+        !json["server"].is_string() || json["server"] != options_.serverUrl ||
+        !json.contains("token") || !json["token"].is_string())
       return;
     try {
-      auto answer = parseAuthAnswer(200, json.dump());
+      auto answer = parseAuthAnswer(200, *text);
       if (!answer.user)
         return;
       std::lock_guard lock(mutex_);

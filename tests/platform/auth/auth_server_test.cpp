@@ -50,9 +50,10 @@ struct LoopbackServer {
     server = std::make_unique<AuthServer>(options);
   }
   std::shared_ptr<AuthService> client(const std::string& name = "client",
-                                      std::optional<std::filesystem::path> ca = {}) {
+                                      std::optional<std::filesystem::path> ca = {},
+                                      const std::string& urlEnd = "") {
     RemoteAuthOptions options;
-    options.serverUrl = server->url();
+    options.serverUrl = server->url() + urlEnd;
     options.dataFolder = folder / name;
     options.caCertificates = ca;
     options.threads = 0;
@@ -105,6 +106,11 @@ TEST(AuthServer, ServesTheOperationsToTheRemoteDriver) {
   auto signedIn = client->signInWithCredential({"r@example.org", "renewed-secret"});
   ASSERT_EQ(codeOf(signedIn), 0);
   EXPECT_EQ(signedIn->result().displayName, "Remy R");
+  // The address may end in '/'.
+  EXPECT_EQ(
+      codeOf(
+          s.client("slashed", {}, "/")->signInWithCredential({"r@example.org", "renewed-secret"})),
+      0);
 
   // A server that has gone is a network failure.
   s.server.reset();
