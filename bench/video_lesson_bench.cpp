@@ -115,8 +115,8 @@ void BareEncode(benchmark::State& state) {
 }
 BENCHMARK(BareEncode)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// The main thread's share of a recorded frame in the desktop app: the picture's rows copied out
-// of the mapped pixel buffer (bottom-up) into a buffer for the encoding thread.
+// The encoder's intake per recorded frame: the picture's rows copied out of the mapped pixel
+// buffer (bottom-up) into a buffer for the encoding thread, while the main thread goes on.
 void PictureHandOver(benchmark::State& state) {
   const std::size_t row = 1280 * 4;
   std::vector<std::uint8_t> mapped(row * 720, 7), queued(row * 720);

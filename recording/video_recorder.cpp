@@ -95,7 +95,8 @@ int VideoRecorder::FrameWidth(int screenWidth, int screenHeight) {
 VideoRecorder::VideoRecorder() = default;
 
 VideoRecorder::~VideoRecorder() {
-  // A world torn down while recording: the inputs go with the recorder, the file unfinished.
+  // A world torn down while recording: the inputs go with the recorder; the encoder finishes
+  // the file (blocking) as it goes, and it is not saved to the gallery.
   cameraInput.reset();
 }
 

@@ -59,7 +59,6 @@ void CameraInput::hand(const CameraFeed::Picture& picture) {
     return;
   lent_ = std::max(lent_, encoder_->lendFrame(slotAt(picture.stamp, encoder_->settings().frameRate),
                                               picture.rgba, picture.stride));
-  ++added_;
 }
 
 } // namespace kalimba

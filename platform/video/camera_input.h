@@ -30,9 +30,6 @@ public:
   CameraInput(const CameraInput&) = delete;
   CameraInput& operator=(const CameraInput&) = delete;
 
-  // Pictures handed to the encoder so far.
-  std::int64_t picturesAdded() const { return added_; }
-
 private:
   void onRender();
   void hand(const CameraFeed::Picture& picture);
@@ -45,7 +42,6 @@ private:
   World::HookId hook_ = 0;
   std::uint64_t lent_ = 0; // the encoder's ticket for the last picture handed over
   std::int64_t nextSlot_ = 0;
-  std::int64_t added_ = 0;
 };
 
 } // namespace kalimba

@@ -308,10 +308,9 @@ void Mp4Encoder::prepareSpares() {
   }
 }
 
+// Intake thread; the end is the last item it pushes.
 void Mp4Encoder::push(Item item) {
   std::unique_lock lock(mutex_);
-  if (ended_)
-    return;
   if (item.kind == Item::Picture) {
     changed_.wait(lock, [this] { return queuedPictures_ < maxQueuedPictures_; });
     ++queuedPictures_;

@@ -26,8 +26,9 @@ struct Mp4Settings {
   std::int64_t bitRate = 5909760; // of the picture, bits per second
   int keyFrameInterval = 3;       // seconds between key frames
   // Memory for pictures the encoding thread has not taken yet: it rides out the thread falling
-  // behind for a while (1.8 s of 1280 x 720 at 30 a second). Past it addFrame waits, at least
-  // two pictures are always let through, and none is ever dropped.
+  // behind for a while (1.8 s of 1280 x 720 at 30 a second). Past it the intake waits (and a
+  // caller with it, at waitForPixels), at least two pictures are always let through, and none
+  // is ever dropped.
   std::size_t queuedBytes = std::size_t{192} << 20;
 };
 
