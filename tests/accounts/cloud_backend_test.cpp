@@ -49,7 +49,6 @@ TEST_F(BackendClient, ServiceErrorsMapToResultsWithOneCallbackEach) {
     Fake::Outcome outcome;
     Result expected;
   };
-  const auth::AuthError inUse(auth::kEmailInUse, "in use");
   const Case cases[] = {
       {"code 8", Fake::fail(auth::AuthError(8, "")), Result::ALREADY_REGISTERED},
       {"code 12", Fake::fail(auth::AuthError(12, "")), Result::WRONG_PASSWORD},
