@@ -233,22 +233,30 @@ std::vector<PushMessage> takeInboxMessages(const std::filesystem::path& inbox) {
 }
 
 void FolderPushMessaging::deliver() {
+  // Handlers are called outside the lock (they may add handlers); copied only when there is work.
   std::vector<TokenHandler> newTokenHandlers;
-  std::vector<MessageHandler> messageHandlers;
+  bool listened;
   {
     std::lock_guard lock(mutex_);
-    for (std::size_t i = tokensHanded_; i < tokenHandlers_.size(); ++i)
-      newTokenHandlers.push_back(tokenHandlers_[i]);
+    newTokenHandlers.assign(tokenHandlers_.begin() + static_cast<std::ptrdiff_t>(tokensHanded_),
+                            tokenHandlers_.end());
     tokensHanded_ = tokenHandlers_.size();
-    for (const auto& handler : messageHandlers_)
-      messageHandlers.push_back(handler);
+    listened = !messageHandlers_.empty();
   }
   for (auto& handler : newTokenHandlers)
     handler(token_);
   // Messages wait in the inbox until somebody listens.
-  if (messageHandlers.empty())
+  if (!listened || deliveries_++ % kInboxEvery != 0)
     return;
-  for (const auto& message : takeInboxMessages(inbox_))
+  const std::vector<PushMessage> messages = takeInboxMessages(inbox_);
+  if (messages.empty())
+    return;
+  std::vector<MessageHandler> messageHandlers;
+  {
+    std::lock_guard lock(mutex_);
+    messageHandlers = messageHandlers_;
+  }
+  for (const auto& message : messages)
     for (auto& handler : messageHandlers)
       handler(message);
 }

@@ -104,6 +104,10 @@ private:
   std::vector<TokenHandler> tokenHandlers_;
   std::size_t tokensHanded_ = 0;
   std::vector<MessageHandler> messageHandlers_;
+  // The inbox is read at the first delivery and then every kInboxEvery-th: a frame need not
+  // list a folder (four times a second at 60 frames a second is soon enough for a message).
+  static constexpr unsigned kInboxEvery = 15;
+  unsigned deliveries_ = 0;
 };
 
 } // namespace kalimba::auth

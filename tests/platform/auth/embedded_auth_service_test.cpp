@@ -310,6 +310,13 @@ TEST_F(EmbeddedAuthTest, PushMessagingHandsTheTokenOnceAndInboxFilesInOrder) {
   push.deliver();
   ASSERT_EQ(tokens.size(), 2u);
   EXPECT_EQ(tokens[1], tokens[0]);
+
+  // A file dropped later arrives within a quarter of a second of frames.
+  std::ofstream(folder / "inbox/4.msg") << "From: later\n\nbody four";
+  for (int frame = 0; frame < 15; ++frame)
+    push.deliver();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[2].from, "later");
 }
 
 // Every file the service leaves, its log and the store's write-ahead log hold no password; a
