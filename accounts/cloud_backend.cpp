@@ -1,12 +1,12 @@
 #include "accounts/cloud_backend.h"
 
-#include <cstdio>
 #include <mutex>
 #include <typeinfo>
 #include <utility>
 
 #include "platform/core/log.h"
 #include "platform/data/component_types.h"
+#include "platform/os/reachability.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "shell/registered.h"
@@ -36,23 +36,6 @@ struct CloudBackend::Shared {
 };
 
 namespace {
-
-// Control characters of a sender's name written as \xNN, so a message cannot forge log lines.
-std::string escapedForLog(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 CloudResult resultOfCode(int code) {
   switch (code) {
@@ -149,24 +132,11 @@ bool CloudBackend::isLoopbackUrl(std::string_view url) {
     const auto close = host.find(']');
     if (close == std::string_view::npos)
       return false;
-    host = host.substr(1, close - 1);
-    return host == "::1";
+    return isLoopbackHost(host.substr(1, close - 1));
   }
   if (const auto colon = host.find(':'); colon != std::string_view::npos)
     host = host.substr(0, colon);
-  if (host == "localhost")
-    return true;
-  // 127.0.0.0/8, written as a dotted literal.
-  if (host.rfind("127.", 0) != 0)
-    return false;
-  int dots = 0;
-  for (const char c : host) {
-    if (c == '.')
-      ++dots;
-    else if (c < '0' || c > '9')
-      return false;
-  }
-  return dots == 3;
+  return isLoopbackHost(host);
 }
 
 std::shared_ptr<auth::AuthService> CloudBackend::auth() const {
@@ -271,7 +241,7 @@ void CloudBackend::OnTokenReceived(const std::string& token) {
 }
 
 void CloudBackend::OnMessageReceived(const auth::PushMessage& message) {
-  Log::info("Received a new message from: " + escapedForLog(message.from));
+  Log::info("Received a new message from: " + escapeForLog(message.from));
 }
 
 CloudResult CloudBackend::resultOf(const std::exception_ptr& error) {

@@ -10,6 +10,7 @@
 #include "hosts/session/option_parser.h"
 #include "platform/auth/auth_server.h"
 #include "platform/data/app_folders.h"
+#include "platform/os/reachability.h"
 
 namespace kalimba::host::account_server_command {
 
@@ -59,7 +60,7 @@ int runAccountServer(std::span<const std::string> args) {
     throw UsageError("--listen needs HOST:PORT with a port from 0 to 65535, not '" + listen + "'");
   if (cert.has_value() != key.has_value())
     throw UsageError("--tls-cert and --tls-key go together");
-  if (!cert && !auth::isLoopbackHost(address->host))
+  if (!cert && !isLoopbackHost(address->host))
     throw UsageError("--listen " + listen + " is not loopback: it needs --tls-cert and --tls-key");
 
   auth::AuthServerOptions options;

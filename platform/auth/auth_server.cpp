@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
 
 #include <thread>
 
@@ -10,34 +9,9 @@
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_support.h"
 #include "platform/core/log.h"
+#include "platform/os/reachability.h"
 
 namespace kalimba::auth {
-
-bool isLoopbackHost(std::string_view host) {
-  if (host == "localhost" || host == "::1" || host == "[::1]")
-    return true;
-  in_addr address{};
-  std::string text(host);
-  if (::inet_pton(AF_INET, text.c_str(), &address) != 1)
-    return false;
-  return (ntohl(address.s_addr) >> 24) == 127;
-}
-
-std::string escapeForLog(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f || c == '\\') {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 struct AuthServer::Impl {
   AuthServerOptions options;

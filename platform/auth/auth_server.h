@@ -54,10 +54,4 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-// 127.0.0.0/8, ::1 and "localhost".
-bool isLoopbackHost(std::string_view host);
-
-// `text` with control characters and backslashes written as \xNN, for log lines.
-std::string escapeForLog(std::string_view text);
-
 } // namespace kalimba::auth

@@ -9,6 +9,7 @@
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_server.h"
 #include "platform/auth/auth_support.h"
+#include "platform/os/reachability.h"
 
 namespace kalimba::auth {
 

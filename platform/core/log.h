@@ -30,6 +30,10 @@ public:
   static Sink setSink(Sink sink);
 };
 
+// `text` with control characters and backslashes written as \xNN, for a log line that shows
+// what came from outside: it can neither break the line nor pass for an escape.
+std::string escapeForLog(std::string_view text);
+
 // Collects every line written while it lives, for tests. Captures nest: the innermost one
 // receives the lines and the outer one is restored when it ends.
 class LogCapture {

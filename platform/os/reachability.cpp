@@ -16,6 +16,16 @@
 
 namespace kalimba {
 
+bool isLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "::1" || host == "[::1]")
+    return true;
+  in_addr address{};
+  const std::string text(host);
+  if (::inet_pton(AF_INET, text.c_str(), &address) != 1)
+    return false;
+  return (ntohl(address.s_addr) >> 24) == 127;
+}
+
 namespace reachability_detail {
 
 constexpr unsigned kRouteUp = 0x0001;     // RTF_UP

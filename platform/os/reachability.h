@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalimba {
 
 class World;
+
+// 127.0.0.0/8 as a dotted IPv4 literal, ::1 (bare or in brackets) and "localhost".
+bool isLoopbackHost(std::string_view host);
 
 // How the device reaches the network, as the OS reports it.
 enum class NetworkReachability : std::int32_t {

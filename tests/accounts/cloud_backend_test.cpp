@@ -144,11 +144,14 @@ TEST_F(BackendClient, LoginSignsOutFirstAndStopsWhenThatFails) {
 
 TEST_F(BackendClient, PushMessagesAreLoggedWithoutTheTokenAndWithTheSenderEscaped) {
   service->push.inbox.push_back({"news\nLoginRoutine 9", "hello"});
+  // A backslash is escaped too, so a name cannot pass for an escaped line break.
+  service->push.inbox.push_back({"news\\x0aLoginRoutine 9", "hello"});
   step();
   EXPECT_TRUE(log().contains("Received Registration Token: "));
   EXPECT_FALSE(log().contains("secret-token-123"));
   EXPECT_EQ(lines("Received a new message from: "),
-            std::vector<std::string>{"Received a new message from: news\\x0aLoginRoutine 9"});
+            (std::vector<std::string>{"Received a new message from: news\\x0aLoginRoutine 9",
+                                      "Received a new message from: news\\x5cx0aLoginRoutine 9"}));
   EXPECT_EQ(lines("Initialize backend "), std::vector<std::string>{"Initialize backend "});
 }
 
