@@ -1,17 +1,13 @@
 #include "platform/auth/auth_support.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <system_error>
+
+#include "platform/data/file_ops.h"
 
 namespace kalimba::auth {
 
@@ -29,12 +25,6 @@ std::string hexOf(const unsigned char* bytes, std::size_t size) {
   hex.pop_back();
   return hex;
 }
-
-[[noreturn]] void throwErrno(const std::string& what, const std::filesystem::path& path) {
-  throw std::system_error(errno, std::generic_category(), what + " " + path.string());
-}
-
-std::atomic<unsigned> privateFileCount{0};
 
 } // namespace
 
@@ -81,39 +71,7 @@ void WorkerPool::loop() {
 }
 
 void writePrivateFile(const std::filesystem::path& path, std::string_view bytes) {
-  auto temp = path;
-  temp += ".";
-  temp += std::to_string(::getpid());
-  temp += "-";
-  temp += std::to_string(privateFileCount++);
-  temp += ".part";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throwErrno("cannot create", temp);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      int saved = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      errno = saved;
-      throwErrno("cannot write", temp);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    throwErrno("cannot write", temp);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    throwErrno("cannot rename to", path);
-  }
+  writeFileAtomically(path, bytes, FileOps::ownerOnly());
 }
 
 std::optional<std::string> readFileIfPresent(const std::filesystem::path& path) {

@@ -58,8 +58,8 @@ template <class T, class Work> OperationPtr<T> startOperation(WorkerPool& pool, 
   return op;
 }
 
-// Writes a file only its owner may read (mode 0600), atomically: a temporary file beside it,
-// synced, renamed over it.
+// Writes a file only its owner may read (mode 0600), atomically: writeFileAtomically through
+// FileOps::ownerOnly().
 void writePrivateFile(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or nothing when it is not there.
 std::optional<std::string> readFileIfPresent(const std::filesystem::path& path);

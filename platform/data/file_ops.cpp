@@ -50,8 +50,8 @@ std::string describe(std::filesystem::file_type type) {
 
 class PosixFile final : public WritableFile {
 public:
-  explicit PosixFile(std::filesystem::path path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  PosixFile(std::filesystem::path path, mode_t mode) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd_ < 0)
       fail("cannot create", path_);
   }
@@ -90,8 +90,9 @@ private:
 
 class PosixFileOps final : public FileOps {
 public:
+  explicit PosixFileOps(mode_t mode) : mode_(mode) {}
   std::unique_ptr<WritableFile> create(const std::filesystem::path& path) override {
-    return std::make_unique<PosixFile>(path);
+    return std::make_unique<PosixFile>(path, mode_);
   }
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0)
@@ -125,12 +126,20 @@ public:
     if (rc != 0)
       fail("cannot sync folder", folder);
   }
+
+private:
+  mode_t mode_; // of the files it creates, before the umask
 };
 
 } // namespace
 
 FileOps& FileOps::system() {
-  static PosixFileOps ops;
+  static PosixFileOps ops(0644);
+  return ops;
+}
+
+FileOps& FileOps::ownerOnly() {
+  static PosixFileOps ops(0600);
   return ops;
 }
 

@@ -41,6 +41,9 @@ public:
 
   // The real file system.
   static FileOps& system();
+  // The real file system, its new files readable and writable by their owner only (0600): for
+  // secrets such as a session token.
+  static FileOps& ownerOnly();
   // Writes that go nowhere: a store on it keeps its values in memory only.
   static FileOps& discarding();
 };
