@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-
 #include <thread>
 
 #include "platform/auth/account_store.h"
@@ -87,17 +86,12 @@ struct AuthServer::Impl {
             auto user = store.userOfSession(sessionOf(req));
             if (!user)
               throw AuthError(kNotSignedIn, "the session has ended");
-            writeMail(outbox(), user->email, "Confirm your e-mail address",
-                      "Hello,\r\n\r\nplease confirm that this address belongs to your Kalimba "
-                      "account.\r\n");
+            writeVerificationMail(outbox(), user->email);
             return "{}";
           }
           case AuthEndpoint::SendReset: {
             auto token = store.createResetToken(request.email);
-            writeMail(outbox(), request.email, "Reset your password",
-                      "Someone asked to reset the password of your Kalimba account. If it was "
-                      "you, use this one-time code within an hour:\r\n\r\n    " +
-                          token + "\r\n\r\nIf it was not, ignore this mail.\r\n");
+            writeResetMail(outbox(), request.email, token);
             return "{}";
           }
           case AuthEndpoint::ConfirmReset:

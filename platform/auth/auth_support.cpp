@@ -148,6 +148,19 @@ void FolderPushMessaging::onMessageReceived(MessageHandler handler) {
   messageHandlers_.push_back(std::move(handler));
 }
 
+void writeVerificationMail(const std::filesystem::path& outbox, std::string_view to) {
+  writeMail(outbox, to, "Confirm your e-mail address",
+            "Hello,\r\n\r\nplease confirm that this address belongs to your Kalimba account.\r\n");
+}
+
+void writeResetMail(const std::filesystem::path& outbox, std::string_view to,
+                    const std::string& token) {
+  writeMail(outbox, to, "Reset your password",
+            "Someone asked to reset the password of your Kalimba account. If it was you, use this"
+            " one-time code within an hour:\r\n\r\n    " +
+                token + "\r\n\r\nIf it was not, ignore this mail.\r\n");
+}
+
 // The messages of the files in `inbox`, in name order; each file is removed once read.
 std::vector<PushMessage> takeInboxMessages(const std::filesystem::path& inbox) {
   std::error_code ec;

@@ -81,6 +81,10 @@ void checkNewPassword(std::string_view password);
 // Returns the file written.
 std::filesystem::path writeMail(const std::filesystem::path& outbox, std::string_view to,
                                 std::string_view subject, std::string_view body);
+// The service's two mails, the same from the embedded driver and the account server.
+void writeVerificationMail(const std::filesystem::path& outbox, std::string_view to);
+void writeResetMail(const std::filesystem::path& outbox, std::string_view to,
+                    const std::string& token);
 
 // The messages of the files in `inbox`, in name order; each file is removed once read.
 std::vector<PushMessage> takeInboxMessages(const std::filesystem::path& inbox);

@@ -83,9 +83,7 @@ public:
   OperationPtr<Unit> sendEmailVerification() override {
     return startOperation<Unit>(pool_, [this] {
       auto user = signedInUser();
-      writeMail(
-          data_ / "outbox", user.email, "Confirm your e-mail address",
-          "Hello,\r\n\r\nplease confirm that this address belongs to your Kalimba account.\r\n");
+      writeVerificationMail(data_ / "outbox", user.email);
       return Unit{};
     });
   }
@@ -117,10 +115,7 @@ public:
   OperationPtr<Unit> sendPasswordResetEmail(const std::string& email) override {
     return startOperation<Unit>(pool_, [this, email] {
       auto token = store_.createResetToken(email);
-      writeMail(data_ / "outbox", email, "Reset your password",
-                "Someone asked to reset the password of your Kalimba account. If it was you, use"
-                " this one-time code within an hour:\r\n\r\n    " +
-                    token + "\r\n\r\nIf it was not, ignore this mail.\r\n");
+      writeResetMail(data_ / "outbox", email, token);
       return Unit{};
     });
   }
