@@ -56,6 +56,12 @@ std::string sheetNumber(float v) {
   return text;
 }
 
+std::string svgColor(int rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
+  return text;
+}
+
 } // namespace
 
 TabSheet TabSheet::Layout(const Tabs& song, float maxHeight) {
@@ -129,35 +135,38 @@ std::string TabSheet::Svg() const {
   add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + sheetNumber(width) + "\" height=\"" +
       sheetNumber(height) + "\" viewBox=\"0 0 " + sheetNumber(width) + " " + sheetNumber(height) +
       "\" font-family=\"sans-serif\">\n");
-  add("<rect width=\"100%\" height=\"100%\" fill=\"#fbf7ef\"/>\n");
+  add("<rect width=\"100%\" height=\"100%\" fill=\"" + svgColor(Colors::kPaper) + "\"/>\n");
   add("<text class=\"title\" x=\"" + sheetNumber(width / 2) + "\" y=\"" +
-      sheetNumber(kMargin + 30) + "\" text-anchor=\"middle\" font-size=\"26\" fill=\"#3a2a1a\">" +
-      sheetEscaped(title) + "</text>\n");
+      sheetNumber(kMargin + 30) + "\" text-anchor=\"middle\" font-size=\"26\" fill=\"" +
+      svgColor(Colors::kInk) + "\">" + sheetEscaped(title) + "</text>\n");
   for (const PageColumn& c : columns) {
     add("<rect class=\"board\" x=\"" + sheetNumber(c.left) + "\" y=\"" + sheetNumber(c.top) +
         "\" width=\"" + sheetNumber(c.right - c.left) + "\" height=\"" +
-        sheetNumber(c.bottom - c.top) + "\" fill=\"#f1e4cc\" stroke=\"#b89a6a\"/>\n");
+        sheetNumber(c.bottom - c.top) + "\" fill=\"" + svgColor(Colors::kBoard) + "\" stroke=\"" +
+        svgColor(Colors::kBoardEdge) + "\"/>\n");
     for (std::size_t i = 0; i < c.tineX.size(); ++i) {
       const std::string x = sheetNumber(c.tineX[i]);
       add("<line class=\"tine\" data-tab=\"" + std::to_string(i + 1) + "\" x1=\"" + x + "\" y1=\"" +
           sheetNumber(c.top) + "\" x2=\"" + x + "\" y2=\"" + sheetNumber(c.bottom) +
-          "\" stroke=\"" + (i % 3 == 2 ? "#c0504d" : "#8c7b66") + "\" stroke-width=\"1.5\"/>\n");
+          "\" stroke=\"" + svgColor(MarkedColumn(i) ? Colors::kMarkedTine : Colors::kTine) +
+          "\" stroke-width=\"1.5\"/>\n");
       add("<text class=\"label\" x=\"" + x + "\" y=\"" + sheetNumber(c.bottom + 22) +
-          "\" text-anchor=\"middle\" font-size=\"10\" fill=\"#5a4630\">" +
+          "\" text-anchor=\"middle\" font-size=\"10\" fill=\"" + svgColor(Colors::kLabel) + "\">" +
           sheetEscaped(noteNames[i]) + "</text>\n");
     }
   }
   for (const auto& [first, last] : chords)
     add("<line class=\"chord\" x1=\"" + sheetNumber(heads[first].x) + "\" y1=\"" +
         sheetNumber(heads[first].y) + "\" x2=\"" + sheetNumber(heads[last].x) + "\" y2=\"" +
-        sheetNumber(heads[last].y) + "\" stroke=\"#3a2a1a\" stroke-width=\"3\"/>\n");
+        sheetNumber(heads[last].y) + "\" stroke=\"" + svgColor(Colors::kInk) +
+        "\" stroke-width=\"3\"/>\n");
   for (const Head& h : heads) {
     const std::string x = sheetNumber(h.x), y = sheetNumber(h.y);
     add("<g class=\"head\" data-step=\"" + std::to_string(h.step) + "\" data-tab=\"" +
         std::to_string(h.tab) + "\"><circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" +
-        sheetNumber(headRadius) + "\" fill=\"#3a2a1a\"/><text x=\"" + x + "\" y=\"" +
-        sheetNumber(h.y + 4) + "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#ffffff\">" +
-        std::to_string(h.tab) + "</text></g>\n");
+        sheetNumber(headRadius) + "\" fill=\"" + svgColor(Colors::kInk) + "\"/><text x=\"" + x +
+        "\" y=\"" + sheetNumber(h.y + 4) + "\" text-anchor=\"middle\" font-size=\"11\" fill=\"" +
+        svgColor(Colors::kHeadNumber) + "\">" + std::to_string(h.tab) + "</text></g>\n");
   }
   add("</svg>\n");
   return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@ class Tabs;
 // the heads of a chord on one row. A long song continues in further columns of the page, left
 // to right. Sizes in pixels, y downward as in SVG and pictures.
 struct TabSheet {
+  // The sheet's colours as 0xRRGGBB, the same in the SVG and in the picture.
+  struct Colors {
+    static constexpr int kPaper = 0xFBF7EF, kBoard = 0xF1E4CC, kBoardEdge = 0xB89A6A;
+    static constexpr int kTine = 0x8C7B66, kMarkedTine = 0xC0504D, kLabel = 0x5A4630;
+    static constexpr int kInk = 0x3A2A1A, kHeadNumber = 0xFFFFFF;
+  };
+  // Every third column is marked, as tines are on the instrument.
+  static bool MarkedColumn(std::size_t tineIndex) { return tineIndex % 3 == 2; }
+
   struct Head {
     int step = 0;
     int tab = 0;

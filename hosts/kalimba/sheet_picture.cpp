@@ -37,19 +37,20 @@ protected:
     ImmediateLines& lines = world().state<ImmediateLines>();
     lines.PushMatrix();
     lines.LoadOrtho();
-    fill(lines, 0, 0, sheet->width, sheet->height, 0xFBF7EF);
+    fill(lines, 0, 0, sheet->width, sheet->height, TabSheet::Colors::kPaper);
     for (const TabSheet::PageColumn& c : sheet->columns) {
-      fill(lines, c.left, c.top, c.right, c.bottom, 0xB89A6A);
-      fill(lines, c.left + 1, c.top + 1, c.right - 1, c.bottom - 1, 0xF1E4CC);
+      fill(lines, c.left, c.top, c.right, c.bottom, TabSheet::Colors::kBoardEdge);
+      fill(lines, c.left + 1, c.top + 1, c.right - 1, c.bottom - 1, TabSheet::Colors::kBoard);
       for (std::size_t i = 0; i < c.tineX.size(); ++i)
-        segment(lines, c.tineX[i], c.top, c.tineX[i], c.bottom, i % 3 == 2 ? 0xC0504D : 0x8C7B66,
+        segment(lines, c.tineX[i], c.top, c.tineX[i], c.bottom,
+                TabSheet::MarkedColumn(i) ? TabSheet::Colors::kMarkedTine : TabSheet::Colors::kTine,
                 1.5f);
     }
     for (const auto& [first, last] : sheet->chords)
       segment(lines, sheet->heads[first].x, sheet->heads[first].y, sheet->heads[last].x,
-              sheet->heads[last].y, 0x3A2A1A, 3);
+              sheet->heads[last].y, TabSheet::Colors::kInk, 3);
     for (const TabSheet::Head& h : sheet->heads)
-      disc(lines, h.x, h.y, sheet->headRadius, 0x3A2A1A);
+      disc(lines, h.x, h.y, sheet->headRadius, TabSheet::Colors::kInk);
     lines.PopMatrix();
   }
 
@@ -123,12 +124,13 @@ void DrawTabSheetPng(const TabSheet& sheet, const std::filesystem::path& path) {
     SceneObject& ui = world.createObject("ui");
     ui.addComponent<UiRoot>().manualHeight = height;
     const float h = float(height);
-    sheetLabel(ui, h, sheet.width / 2, 44, sheet.title, 20, 0x3A2A1A);
+    sheetLabel(ui, h, sheet.width / 2, 44, sheet.title, 20, TabSheet::Colors::kInk);
     for (const TabSheet::PageColumn& c : sheet.columns)
       for (std::size_t i = 0; i < c.tineX.size() && i < sheet.noteNames.size(); ++i)
-        sheetLabel(ui, h, c.tineX[i], c.bottom + 18, sheet.noteNames[i], 7, 0x5A4630);
+        sheetLabel(ui, h, c.tineX[i], c.bottom + 18, sheet.noteNames[i], 7,
+                   TabSheet::Colors::kLabel);
     for (const TabSheet::Head& head : sheet.heads)
-      sheetLabel(ui, h, head.x, head.y, std::to_string(head.tab), 8, 0xFFFFFF);
+      sheetLabel(ui, h, head.x, head.y, std::to_string(head.tab), 8, TabSheet::Colors::kHeadNumber);
   });
   HeadlessPicture picture(world, session.assets().folder());
   picture.stepAndRead();
