@@ -96,8 +96,13 @@ Routine InternetPoolStarter::ExecuteIfInternetOk(ActionItem actionItem) {
 }
 
 Routine InternetPoolStarter::ExecuteWhenInternetOk(std::function<void()> action) {
-  // The routine may run on another component than the gate: it holds the gate weakly.
-  Handle<InternetPoolStarter> gate(this);
+  // Taken now: a routine starts when its caller starts it, and the gate may be gone by then.
+  return waitForInternet(Handle<InternetPoolStarter>(this), std::move(action));
+}
+
+// The routine may run on another component than the gate: it holds the gate weakly.
+Routine InternetPoolStarter::waitForInternet(Handle<InternetPoolStarter> gate,
+                                             std::function<void()> action) {
   for (;;) {
     if (!gate)
       co_return;
@@ -110,10 +115,10 @@ Routine InternetPoolStarter::ExecuteWhenInternetOk(std::function<void()> action)
   if (!gate)
     co_return;
   gate->ping = Reachability::Of(gate->world()).startPing(pingAddress(gate->world()));
-  while (!(gate && gate->ping && gate->ping->isDone())) {
+  while (!(gate->ping && gate->ping->isDone())) {
+    co_await nextFrame();
     if (!gate)
       co_return;
-    co_await nextFrame();
   }
   if (action)
     action();

@@ -63,6 +63,7 @@ private:
   static Statics& statics(World& world);
   bool reachable();
   Routine ExecuteIfInternetOk(ActionItem actionItem);
+  static Routine waitForInternet(Handle<InternetPoolStarter> gate, std::function<void()> action);
 };
 
 } // namespace kalimba
