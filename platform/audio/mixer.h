@@ -114,7 +114,12 @@ private:
     std::shared_ptr<const Clip> clip;
   };
 
-  void stage(const Command& command) { outbox_.push_back(command); }
+  // Plays are counted here, as the audio thread counts those it starts.
+  void stage(const Command& command) {
+    if (command.type == CommandType::Play)
+      ++playsStaged_;
+    outbox_.push_back(command);
+  }
   void retire(std::unique_ptr<VoiceControl> voice, std::shared_ptr<const Clip> clip);
   void sendParams();
   void reclaim();

@@ -49,7 +49,6 @@ void VoiceControl::play() {
   c.generation = generation_;
   c.epoch = epoch_;
   mixer_.stage(c);
-  ++mixer_.playsStaged_;
   sentGains_ = {-1.0f, -1.0f};
   sentStep_ = c.step;
   sentLoop_ = loop_;
