@@ -108,7 +108,6 @@ void AppTiming::frameStepped(double glSeconds) {
   ++frames_;
   if (frames_ > kWarmUpFrames) {
     const double step = sdlSeconds() - frameBegan_;
-    ownTimes_.push_back(step - glSeconds);
     (recording_ ? ownRecording_ : ownNotRecording_).push_back(step - glSeconds);
     (recording_ ? stepRecording_ : stepNotRecording_).push_back(step);
   }
@@ -176,7 +175,9 @@ void AppTiming::report(std::ostream& out) {
                      "ms, worst {:.2f} ms\n",
                      toStart.median, toStart.worst, toSent.median, toSent.worst, toSound.median,
                      toSound.worst);
-  const Spread interval = spreadOf(frameIntervals_), own = spreadOf(ownTimes_);
+  std::vector<double> ownTimes = ownNotRecording_;
+  ownTimes.insert(ownTimes.end(), ownRecording_.begin(), ownRecording_.end());
+  const Spread interval = spreadOf(frameIntervals_), own = spreadOf(ownTimes);
   const double fps = interval.median > 0 ? 1e3 / interval.median : 0;
   const auto late = std::count_if(frameIntervals_.begin(), frameIntervals_.end(),
                                   [&](double s) { return s * 1e3 > 1.5 * interval.median; });

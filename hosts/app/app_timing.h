@@ -70,7 +70,7 @@ private:
   double frameBegan_ = -1;
   std::size_t claimed_ = 0; // presses of this frame's pump that struck a note
   std::uint64_t frames_ = 0;
-  std::vector<double> frameIntervals_, ownTimes_;
+  std::vector<double> frameIntervals_;
   bool recording_ = false;
   // Of the frames with and without a recording: our code outside GL, and the whole step.
   std::vector<double> ownRecording_, ownNotRecording_, stepRecording_, stepNotRecording_;
