@@ -13,35 +13,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "hosts/app/app_types.h"
-#include "hosts/session/session.h"
-#include "platform/data/scene_file.h"
-#include "platform/scene/world.h"
-#include "platform/ui/ui_rect.h"
+#include "tests/hosts/app/app_run.h"
 #include "tests/hosts/kalimba/run_command.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
 
-struct RecordAppRun {
-  int exitCode;
-  std::string out;
-  std::string errors;
-};
+using RecordAppRun = testing::AppRun;
 
 // The centre of a UI rectangle as a 1280 x 720 window lays it out, as "X Y" from the bottom left.
 std::string recordCentre(const std::string& scene, const std::string& path) {
-  app::registerAppTypes();
-  host::HeadlessSession session;
-  session.world().state<Screen>() = Screen{1280, 720};
-  SceneFile::load(session.world(), session.assets(), scene);
-  session.world().step();
-  const SceneObject* o = session.world().find(path);
-  const UiRect* r = o ? o->getComponent<UiRect>() : nullptr;
-  if (!r)
-    return "0 0";
-  const Rect s = r->screenRect();
+  const Rect s = testing::laidOut(scene, path);
   return fmt::format("{:.1f} {:.1f}", s.x + s.width / 2, s.y + s.height / 2);
 }
 
@@ -105,17 +88,7 @@ protected:
   std::filesystem::path gallery() const { return data() / "gallery" / "Dazivar"; }
 
   RecordAppRun run(const std::string& script, const std::string& options) {
-    const auto scriptFile = folder_ / "input.txt";
-    std::ofstream(scriptFile) << script;
-    const auto outFile = folder_ / "out.txt";
-    const auto errFile = folder_ / "err.txt";
-    const std::string command = fmt::format(
-        "{{ SDL_AUDIODRIVER=dummy KALIMBA_DATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' '{}' "
-        "--fixed-step --trace --script '{}' {} >'{}' 2>'{}'; }}",
-        data().string(), KALIMBA_APP_EXE, scriptFile.string(), options, outFile.string(),
-        errFile.string());
-    const testing::CommandResult result = testing::runCommand(command);
-    return {result.exitCode, testing::readTextFile(outFile), testing::readTextFile(errFile)};
+    return testing::runApp(folder_.path(), script, options);
   }
 
   // The one MP4 in the gallery's album holds a frame for every 1/30 s the recording ran.

@@ -16,14 +16,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "hosts/app/app_types.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
-#include "platform/data/scene_file.h"
 #include "platform/data/settings_store.h"
 #include "platform/render/image/png_file.h"
 #include "platform/scene/world.h"
-#include "platform/ui/ui_rect.h"
+#include "tests/hosts/app/app_run.h"
 #include "tests/hosts/kalimba/run_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,11 +30,8 @@ namespace {
 
 using testing::runCommand;
 
-struct AppRun {
-  int exitCode;
-  std::string out;    // standard output: the trace
-  std::string errors; // standard error
-};
+using testing::AppRun;
+using testing::laidOut;
 
 class AppWindowTest : public ::testing::Test {
 protected:
@@ -65,19 +60,6 @@ protected:
     return fmt::format("{} key down escape\n{} key up escape\n", time, time + 0.05);
   }
 
-  // Where a screen's scene lays out a UI rectangle on a screen of width x height pixels: its
-  // rectangle in pixels, origin bottom left.
-  static Rect laidOut(const std::string& scene, const std::string& path, int width = 1280,
-                      int height = 720) {
-    app::registerAppTypes();
-    host::HeadlessSession session;
-    session.world().state<Screen>() = Screen{width, height};
-    SceneFile::load(session.world(), session.assets(), scene);
-    session.world().step();
-    const SceneObject* o = session.world().find(path);
-    const UiRect* r = o ? o->getComponent<UiRect>() : nullptr;
-    return r ? r->screenRect() : Rect{};
-  }
   // A point inside the rectangle clear of a centred label's text.
   static Vector2 margin(Rect r) { return {r.x + 6, r.y + 6}; }
   static Vector2 centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
@@ -113,17 +95,7 @@ protected:
 
   AppRun run(const std::string& script, const std::string& options,
              const std::string& audioDriver = "dummy") {
-    const auto scriptFile = folder_ / "input.txt";
-    std::ofstream(scriptFile) << script;
-    const auto outFile = folder_ / "out.txt";
-    const auto errFile = folder_ / "err.txt";
-    const std::string command = fmt::format(
-        "{{ SDL_AUDIODRIVER={} KALIMBA_DATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' '{}' "
-        "--fixed-step --trace --script '{}' {} >'{}' 2>'{}'; }}",
-        audioDriver, data().string(), KALIMBA_APP_EXE, scriptFile.string(), options,
-        outFile.string(), errFile.string());
-    const testing::CommandResult result = runCommand(command);
-    return {result.exitCode, testing::readTextFile(outFile), testing::readTextFile(errFile)};
+    return testing::runApp(folder_.path(), script, options, audioDriver);
   }
 
   // The tab numbers of the notes in the trace, in order.
