@@ -16,7 +16,7 @@
 #include "platform/os/sharing.h"
 #include "platform/scene/world.h"
 #include "recording/recording_file_names.h"
-#include "recording/video_recorder.h"
+#include "recording/recording_handovers.h"
 
 namespace kalimba {
 

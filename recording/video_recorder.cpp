@@ -78,10 +78,6 @@ Routine FinishRecording(World& world, VideoSoundInput::Closing sound,
   FinishVideo(world, std::move(encoder), std::move(hold)).detach();
 }
 
-struct HandoverCount {
-  int count = 0;
-};
-
 } // namespace video_recorder_detail
 
 using namespace video_recorder_detail;
@@ -190,28 +186,6 @@ void VideoRecorder::registerType() {
   ComponentTypes::add<VideoRecorder>("VideoRecorder")
       .field("audioListener", &VideoRecorder::audioListener)
       .field("MOutputDir", &VideoRecorder::MOutputDir);
-}
-
-int RecordingHandovers::pending(const World& world) {
-  const HandoverCount* count = world.findState<HandoverCount>();
-  return count ? count->count : 0;
-}
-
-bool RecordingHandovers::waitAll(World& world, int maxFrames) {
-  for (int i = 0; i < maxFrames && pending(world) > 0; ++i)
-    world.step();
-  return pending(world) == 0;
-}
-
-RecordingHandovers::Hold::Hold(World& world) : world_(&world) {
-  ++world.state<HandoverCount>().count;
-}
-
-RecordingHandovers::Hold::Hold(Hold&& other) noexcept : world_(std::exchange(other.world_, {})) {}
-
-RecordingHandovers::Hold::~Hold() {
-  if (world_)
-    --world_->state<HandoverCount>().count;
 }
 
 } // namespace kalimba

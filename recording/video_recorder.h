@@ -9,6 +9,7 @@
 #include "platform/video/mp4_encoder.h"
 #include "recording/abstract_recorder.h"
 #include "recording/data_path.h"
+#include "recording/recording_handovers.h"
 
 namespace kalimba {
 
@@ -69,33 +70,9 @@ private:
   bool starting_ = false;
 };
 
-// Hand-overs of finished recordings still running (finishing a video and saving it to the
-// gallery, writing a WAV file and sharing it), counted in the world: a host that quits steps its
-// world until none is left. Main thread.
 // The gallery path of the video saved last in the world (empty until one is saved). Main thread.
 struct SavedVideo {
   std::string path;
-};
-
-class RecordingHandovers {
-public:
-  static int pending(const World& world);
-  // Steps the world until no hand-over is left; false if some are still left after `maxFrames`.
-  static bool waitAll(World& world, int maxFrames = 100000);
-
-  // Held by each hand-over while it runs.
-  class Hold {
-  public:
-    explicit Hold(World& world);
-    ~Hold();
-    Hold(Hold&& other) noexcept;
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    Hold& operator=(Hold&&) = delete;
-
-  private:
-    World* world_;
-  };
 };
 
 } // namespace kalimba

@@ -48,6 +48,7 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_selection.h"
 #include "recording/audio_recorder.h"
+#include "recording/recording_handovers.h"
 #include "recording/video_recorder.h"
 #include "shell/activity_pixel.h"
 

@@ -13,6 +13,7 @@
 #include "platform/os/sharing.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "recording/recording_handovers.h"
 #include "recording/video_recorder.h"
 
 namespace kalimba::host {

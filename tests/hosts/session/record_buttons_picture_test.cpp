@@ -18,6 +18,7 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
 #include "recording/audio_recorder.h"
+#include "recording/recording_handovers.h"
 #include "recording/video_recorder.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,0 +1,31 @@
+#pragma once
+
+namespace kalimba {
+
+class World;
+
+// Hand-overs of finished recordings still running (finishing a video and saving it to the
+// gallery, writing a WAV file and sharing it), counted in the world: a host that quits steps its
+// world until none is left. Main thread.
+class RecordingHandovers {
+public:
+  static int pending(const World& world);
+  // Steps the world until no hand-over is left; false if some are still left after `maxFrames`.
+  static bool waitAll(World& world, int maxFrames = 100000);
+
+  // Held by each hand-over while it runs.
+  class Hold {
+  public:
+    explicit Hold(World& world);
+    ~Hold();
+    Hold(Hold&& other) noexcept;
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    Hold& operator=(Hold&&) = delete;
+
+  private:
+    World* world_;
+  };
+};
+
+} // namespace kalimba
