@@ -9,8 +9,8 @@
 #include "platform/input/screen.h"
 #include "platform/os/permissions.h"
 #include "recording/record_buttons.h"
-#include "recording/recording_types.h"
 #include "recording/recording_handovers.h"
+#include "recording/recording_types.h"
 #include "recording/video_recorder.h"
 #include "tests/recording/recording_fixture.h"
 
