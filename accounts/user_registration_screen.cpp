@@ -308,6 +308,22 @@ void UserRegistrationScreen::hideBusy() {
   ActivityPixel::Instance(world()).Hide();
 }
 
+void UserRegistrationScreen::whileBusy(BackendCall start,
+                                       std::function<void(UserRegistrationScreen&, Result)> reply) {
+  Handle<UserRegistrationScreen> self(this);
+  online([self, start = std::move(start), reply = std::move(reply)] {
+    if (!self)
+      return;
+    ActivityPixel::Instance(self->world()).Show();
+    start(CloudBackend::Instance(self->world()), [self, reply](Result result) {
+      if (!self)
+        return;
+      self->hideBusy();
+      reply(*self, result);
+    });
+  });
+}
+
 void UserRegistrationScreen::OnRegisterTap() {
   std::string name = textOf(regPageUserName);
   std::string email = textOf(regPageUserEmail);
@@ -316,36 +332,30 @@ void UserRegistrationScreen::OnRegisterTap() {
   if (!IsValidEmailFormat(email) || name.empty() || password.empty() || confirmation.empty() ||
       password != confirmation)
     return;
-  Handle<UserRegistrationScreen> self(this);
-  online([self, name = std::move(name), email = std::move(email),
-          password = std::move(password)]() mutable {
-    if (!self)
-      return;
-    ActivityPixel::Instance(self->world()).Show();
-    CloudBackend::Instance(self->world())
-        .Register(std::move(name), std::move(email), std::move(password), [self](Result result) {
-          if (!self)
-            return;
-          self->hideBusy();
-          switch (result) {
-          case Result::SUCCESS:
-            self->Close();
-            break;
-          case Result::WEAK_PASSWORD:
-            self->ShowError(self->passwordIsWeakTerm);
-            break;
-          case Result::ALREADY_REGISTERED:
-            self->ShowError(self->userAlreadyRegisteredTerm);
-            break;
-          case Result::CONNECTION_PROBLEM:
-            self->ShowError(self->networkConnectionProblemTerm);
-            break;
-          default: // results registration never gives; said all the same
-            self->ShowError(self->unknownErrorTerm);
-            break;
-          }
-        });
-  });
+  whileBusy(
+      [name = std::move(name), email = std::move(email),
+       password = std::move(password)](CloudBackend& backend, CloudBackend::ResultHandler done) {
+        backend.Register(name, email, password, std::move(done));
+      },
+      [](UserRegistrationScreen& screen, Result result) {
+        switch (result) {
+        case Result::SUCCESS:
+          screen.Close();
+          break;
+        case Result::WEAK_PASSWORD:
+          screen.ShowError(screen.passwordIsWeakTerm);
+          break;
+        case Result::ALREADY_REGISTERED:
+          screen.ShowError(screen.userAlreadyRegisteredTerm);
+          break;
+        case Result::CONNECTION_PROBLEM:
+          screen.ShowError(screen.networkConnectionProblemTerm);
+          break;
+        default: // results registration never gives; said all the same
+          screen.ShowError(screen.unknownErrorTerm);
+          break;
+        }
+      });
 }
 
 void UserRegistrationScreen::OnLoginTap() {
@@ -353,74 +363,64 @@ void UserRegistrationScreen::OnLoginTap() {
   std::string password = textOf(loginPageUserPassword);
   if (!IsValidEmailFormat(email) || password.empty())
     return;
-  Handle<UserRegistrationScreen> self(this);
-  online([self, email = std::move(email), password = std::move(password)]() mutable {
-    if (!self)
-      return;
-    ActivityPixel::Instance(self->world()).Show();
-    CloudBackend::Instance(self->world())
-        .Login(std::move(email), std::move(password), [self](Result result) {
-          if (!self)
-            return;
-          self->hideBusy();
-          switch (result) {
-          case Result::SUCCESS:
-            self->Close();
-            Log::error("Login success!");
-            break;
-          case Result::NOT_REGISTERED:
-            self->ShowError(self->userNotRegisteredTerm);
-            break;
-          case Result::WRONG_PASSWORD:
-            self->ShowMessage(self->forgetPasswordTerm);
-            // One more handler per wrong password, until the next page change removes them all.
-            if (UiEventTrigger* hint = self->hintLabelEventTrigger.get())
-              hint->clickList.add([self] {
-                if (self)
-                  self->GoToForgetPage(kPageFadeSeconds);
-              });
-            break;
-          case Result::CONNECTION_PROBLEM:
-            self->ShowError(self->networkConnectionProblemTerm);
-            break;
-          default:
-            self->ShowError(self->unknownErrorTerm);
-            break;
-          }
-        });
-  });
+  whileBusy(
+      [email = std::move(email), password = std::move(password)](CloudBackend& backend,
+                                                                 CloudBackend::ResultHandler done) {
+        backend.Login(email, password, std::move(done));
+      },
+      [](UserRegistrationScreen& screen, Result result) {
+        switch (result) {
+        case Result::SUCCESS:
+          screen.Close();
+          Log::error("Login success!");
+          break;
+        case Result::NOT_REGISTERED:
+          screen.ShowError(screen.userNotRegisteredTerm);
+          break;
+        case Result::WRONG_PASSWORD:
+          screen.ShowMessage(screen.forgetPasswordTerm);
+          // One more handler per wrong password, until the next page change removes them all.
+          if (UiEventTrigger* hint = screen.hintLabelEventTrigger.get())
+            hint->clickList.add([self = Handle<UserRegistrationScreen>(&screen)] {
+              if (self)
+                self->GoToForgetPage(kPageFadeSeconds);
+            });
+          break;
+        case Result::CONNECTION_PROBLEM:
+          screen.ShowError(screen.networkConnectionProblemTerm);
+          break;
+        default:
+          screen.ShowError(screen.unknownErrorTerm);
+          break;
+        }
+      });
 }
 
 void UserRegistrationScreen::OnSendTap() {
   std::string email = textOf(forgetPassPageUserEmail);
   if (!IsValidEmailFormat(email))
     return;
-  Handle<UserRegistrationScreen> self(this);
-  online([self, email = std::move(email)]() mutable {
-    if (!self)
-      return;
-    ActivityPixel::Instance(self->world()).Show();
-    CloudBackend::Instance(self->world()).RemindPassword(std::move(email), [self](Result result) {
-      if (!self)
-        return;
-      self->hideBusy();
-      switch (result) {
-      case Result::SUCCESS:
-        self->GoToLoginPage(kPageFadeSeconds);
-        self->ShowMessage(self->emailSendTerm);
-        break;
-      case Result::CONNECTION_PROBLEM:
-        self->ShowError(self->networkConnectionProblemTerm);
-        break;
-      case Result::NOT_REGISTERED:
-        self->ShowError(self->userNotRegisteredTerm);
-        break;
-      default:
-        self->ShowError(self->unknownErrorTerm);
-        break;
-      }
-    });
-  });
+  whileBusy(
+      [email = std::move(email)](CloudBackend& backend, CloudBackend::ResultHandler done) {
+        backend.RemindPassword(email, std::move(done));
+      },
+      [](UserRegistrationScreen& screen, Result result) {
+        switch (result) {
+        case Result::SUCCESS:
+          screen.GoToLoginPage(kPageFadeSeconds);
+          screen.ShowMessage(screen.emailSendTerm);
+          break;
+        case Result::CONNECTION_PROBLEM:
+          screen.ShowError(screen.networkConnectionProblemTerm);
+          break;
+        case Result::NOT_REGISTERED:
+          screen.ShowError(screen.userNotRegisteredTerm);
+          break;
+        default:
+          screen.ShowError(screen.unknownErrorTerm);
+          break;
+        }
+      });
 }
 
 } // namespace kalimba

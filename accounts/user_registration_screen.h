@@ -105,6 +105,11 @@ private:
   // network, opening the no-internet screen when the check fails.
   void online(std::function<void()> operation);
   void hideBusy();
+  // Online, with the busy indicator shown, `start` calls the backend with a handler that hides
+  // the indicator and hands the result to `reply`, while this screen is still there.
+  using BackendCall = std::function<void(CloudBackend&, CloudBackend::ResultHandler)>;
+  void whileBusy(BackendCall start,
+                 std::function<void(UserRegistrationScreen&, CloudBackend::CloudResult)> reply);
 
   LoginRegistrationPageType currentPage = LoginRegistrationPageType::FIRST;
 };
