@@ -1,10 +1,13 @@
 #include "platform/sdl/sdl_window.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "platform/render/gl/driver_libraries.h"
 #include "platform/render/gl/frame_target.h"
 
 namespace kalimba {
@@ -18,6 +21,7 @@ SDL_Window* sdlWindow(void* window) {
 } // namespace
 
 SdlWindow::SdlWindow(const Options& options) {
+  const std::vector<std::string> before = loadedLibraries();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw RenderError(std::string("no window: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -41,6 +45,7 @@ SdlWindow::SdlWindow(const Options& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw RenderError("no OpenGL 3.3 core context for the window: " + reason);
   }
+  keepLoadedSince(before);
   makeCurrent();
   setFramerate(-1);
 }
@@ -51,8 +56,9 @@ SdlWindow::~SdlWindow() {
     glDeleteFramebuffers(1, &readFramebuffer_);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   SDL_DestroyWindow(sdlWindow(window_));
-  // The video subsystem (the display connection) stays to the process's end: closing it unloads
-  // the GL driver, whose per-process memory the leak checker would then see without a name.
+  // Closing the display connection ends the GL driver's threads, which must not outlive the
+  // program's main; the driver itself stays loaded (keepLoadedSince).
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void SdlWindow::makeCurrent() {

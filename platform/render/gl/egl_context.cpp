@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/render/gl/driver_libraries.h"
 #include "platform/render/gl/gl.h"
 
 namespace kalimba {
@@ -78,7 +81,7 @@ EGLDisplay softwareDeviceDisplay(const char* clientExtensions) {
 }
 
 // Initialises the surfaceless display, or a software device's when there is none.
-Platform openPlatform() {
+Platform initialisePlatform() {
   // Client extensions are asked of no display; an EGL without them cannot name a platform.
   const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!client || !hasExtension(client, "EGL_EXT_platform_base"))
@@ -100,13 +103,47 @@ Platform openPlatform() {
   throw RenderError("no EGL surfaceless display: " + why + ", and no software EGL device");
 }
 
+// The process's one EGL display, owned by the contexts made on it: the first opens it, the last
+// to go terminates it, which stops the driver's threads (its rasteriser workers, its shader-cache
+// writer). So a program whose contexts are gone before it returns ends with none of them running.
+class Display {
+public:
+  static std::shared_ptr<Display> acquire() {
+    static std::mutex mutex;
+    static std::weak_ptr<Display> current;
+    const std::lock_guard lock(mutex);
+    if (std::shared_ptr<Display> display = current.lock())
+      return display;
+    std::shared_ptr<Display> display(new Display);
+    current = display;
+    return display;
+  }
+  ~Display() {
+    eglMakeCurrent(platform_.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(platform_.display);
+    eglReleaseThread();
+  }
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  EGLDisplay handle() const { return platform_.display; }
+  const char* kind() const { return platform_.kind; }
+
+private:
+  Display() {
+    const std::vector<std::string> before = loadedLibraries();
+    platform_ = initialisePlatform();
+    keepLoadedSince(before);
+  }
+
+  Platform platform_;
+};
+
 class EglContext final : public RenderContext {
 public:
-  EglContext() {
-    const Platform platform = openPlatform();
-    display_ = platform.display;
+  EglContext() : owner_(Display::acquire()), display_(owner_->handle()) {
     try {
-      create(platform.kind);
+      create(owner_->kind());
     } catch (...) {
       destroy();
       throw;
@@ -165,9 +202,6 @@ private:
     description_ = std::string(kind) + ": " + text(GL_RENDERER) + " " + text(GL_VERSION);
   }
 
-  // The display stays initialised for the life of the process: it is one per process, shared by
-  // every context on it, and terminating it would unload the driver, which then leaks what it
-  // keeps, and load it again for the next context.
   void destroy() noexcept {
     if (context_ == EGL_NO_CONTEXT)
       return;
@@ -177,6 +211,7 @@ private:
     context_ = EGL_NO_CONTEXT;
   }
 
+  std::shared_ptr<Display> owner_;
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
   std::string description_;
