@@ -1,8 +1,10 @@
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "hosts/kalimba/lesson_run.h"
+#include "hosts/kalimba/output_file.h"
 #include "hosts/session/session.h"
 #include "hosts/session/video_take.h"
 
@@ -19,6 +21,9 @@ struct LessonVideoTake {
 } // namespace
 
 void recordLessonVideo(LessonOptions& o, const std::string& file, bool& saved) {
+  // Said before the lesson runs and a context is made for a file that cannot be kept.
+  if (const std::string problem = outputProblem(file); !problem.empty())
+    throw std::runtime_error("cannot write MP4 '" + file + "': " + problem);
   o.step = 1.0 / 60;
   auto state = std::make_shared<LessonVideoTake>();
   o.beforePlay = [state, file](HeadlessSession& session) {

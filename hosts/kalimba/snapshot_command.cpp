@@ -10,6 +10,7 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
+#include "hosts/kalimba/output_file.h"
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/headless_picture.h"
 #include "hosts/session/option_parser.h"
@@ -199,6 +200,9 @@ int runSnapshot(std::span<const std::string> args) {
   const std::optional<Options> parsed = parseArgs(args);
   if (!parsed)
     return kExitOk;
+  // Said before a context is made and a frame is drawn for nothing.
+  if (const std::string problem = outputProblem(parsed->out); !problem.empty())
+    throw std::runtime_error("cannot write PNG '" + parsed->out + "': " + problem);
   if (parsed->song)
     snapshotLesson(*parsed);
   else

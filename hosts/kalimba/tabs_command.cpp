@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/kalimba/output_file.h"
 #include "hosts/kalimba/sheet_picture.h"
 #include "hosts/kalimba/song_file.h"
 #include "hosts/kalimba/song_midi.h"
@@ -495,6 +496,9 @@ int sheet(const Options& o) {
   } catch (const std::exception& e) {
     return failed(e.what());
   }
+  // A picture is drawn through a GL context: its file is checked before one is made.
+  if (const std::string problem = outputProblem(*o.out); !problem.empty())
+    return failed(*o.out + ": cannot write: " + problem);
   TabSheet layout = TabSheet::Layout(*song);
   // A picture has a largest side: a long song gets taller pages rather than more of them.
   for (float height = 1500;
