@@ -3,10 +3,15 @@
 # address+undefined preset (all but the heavy tests) and the thread preset (thread tests only);
 # then builds the programs of the release preset, the optimised build a user makes, whose optimiser
 # warns about what the others do not see (programs only: the tests are the default preset's).
-# The address preset runs a failed test once more: at exit its leak checker stops every thread to
-# scan memory, and beside the GL driver's threads that stop now and then crashes the checker
-# itself ("Tracer caught signal 11") in a test that passed. A real leak or memory error fails both
-# runs.
+# The address preset turns off the sanitizer runtime's tracking of __tls_get_addr (ASAN_OPTIONS in
+# its test preset). That runtime guesses the bounds of a module's dynamic TLS block: a block whose
+# address lies 16 bytes past a 4096-byte boundary is taken for one with an older C library's
+# header in front, and the 16 bytes before it, which belong to another heap chunk, are read as its
+# start and size. The GL driver's TLS block lands there on some heaps (on two cores, not on
+# fifteen), and at exit the leak checker then scans a range like 0x11c9-0x18000022cb and crashes
+# ("Tracer caught signal 11"), in a program that had done nothing wrong. Without the tracking the
+# checker scans every thread's stack and static TLS as before, so a leak of ours is still found;
+# no test runs twice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -11,6 +11,7 @@
 #include "hosts/session/record_buttons_scene.h"
 #include "hosts/session/session.h"
 #include "platform/data/app_folders.h"
+#include "platform/input/scripted_input.h"
 #include "platform/render/image/image.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
