@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default preset (all tests, benchmarks built but not run), the
-# address+undefined preset (all but the heavy tests) and the thread preset (thread tests only);
-# then builds the programs of the release preset, the optimised build a user makes, whose optimiser
-# warns about what the others do not see (programs only: the tests are the default preset's).
+# address+undefined preset (all but the heavy tests) and the thread preset (thread tests only).
+# The default preset compiles with the release build's optimiser level (-O3, plus debug info), so
+# what that optimiser warns about, and the others do not see, fails here: the release programs
+# need no build of their own. Each phase prints the seconds since the start.
 # The address preset turns off the sanitizer runtime's tracking of __tls_get_addr (ASAN_OPTIONS in
 # its test preset). That runtime guesses the bounds of a module's dynamic TLS block: a block whose
 # address lies 16 bytes past a 4096-byte boundary is taken for one with an older C library's
@@ -18,14 +19,13 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 for preset in default asan tsan; do
-  echo "== $preset" >&2
+  echo "== $preset (${SECONDS} s)" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-echo "== release (build only)" >&2
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target kalimba kalimba-app
+echo "== extra steps (${SECONDS} s)" >&2
 if [[ -x scripts/ci-extra.sh ]]; then
   bash scripts/ci-extra.sh
 fi
+echo "== done (${SECONDS} s)" >&2
