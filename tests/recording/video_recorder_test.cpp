@@ -67,6 +67,18 @@ TEST_F(VideoRecording, FrameWidthIsTheAspectRatioTimes720TruncatedAndMadeEven) {
   }
 }
 
+TEST_F(VideoRecording, AScreenWithoutHeightStartsNothingWithOneErrorLine) {
+  EXPECT_EQ(VideoRecorder::FrameWidth(1280, 0), 0);
+  EXPECT_EQ(VideoRecorder::FrameWidth(0, 0), 0);
+  EXPECT_EQ(VideoRecorder::FrameWidth(-1280, 720), 0);
+  world().state<Screen>() = Screen{1280, 0};
+  video_->isRecording(true);
+  stepPastWait();
+  EXPECT_FALSE(video_->isRecording());
+  EXPECT_TRUE(log().contains("Recording not started: "));
+  EXPECT_EQ(RecordingHandovers::pending(world()), 0);
+}
+
 TEST_F(VideoRecording, StartsAfterASecondThenStopFinishesSavesToTheAlbumAndDeletes) {
   EXPECT_TRUE(video_->BeginRecording());
   EXPECT_FALSE(video_->isRecording());
