@@ -67,7 +67,8 @@ constexpr const char* kUsage =
     "           (default) takes the shift in semitones that puts the most notes on the tines;\n"
     "           notes off the tuning move by octaves onto a tine where one has their name, the\n"
     "           rest are dropped. Starts snap to the --grid (default 1/16); notes on one grid\n"
-    "           step make a chord. Prints what it kept, moved and dropped.\n"
+    "           step make a chord. Prints what it kept, moved and dropped. The file may\n"
+    "           hold up to 4 MB, the song up to 50000 steps and an hour; --out is not FILE.\n"
     "  to-midi  writes a song as a format 1 MIDI file, a quarter note to a default step: a\n"
     "           skip step's notes start with the next step's, a rest is a step of silence, a\n"
     "           useTime step lasts its time\n"
@@ -411,10 +412,32 @@ int record(const Options& o) {
   return kExitOk;
 }
 
+// What from-midi reads and makes. A file's events take some hundred times its size in memory,
+// so the file is bounded; the song must play within a lesson's hour.
+constexpr std::uint64_t kMidiFileLimit = 4 * 1024 * 1024;
+constexpr int kSongStepLimit = 50000;
+constexpr double kSongSecondsLimit = 3600;
+
+// True when `out` names the file at `in` (through another spelling or a link too).
+bool sameFile(const std::string& in, const std::string& out) {
+  std::error_code error;
+  return std::filesystem::equivalent(in, out, error) && !error;
+}
+
 int fromMidi(const Options& o) {
   if (o.files.size() != 1 || !o.out || o.text || o.keys || o.notes || o.clear)
     usage("from-midi takes one FILE and --out SONG.json");
   const std::string& path = o.files[0];
+  if (sameFile(path, *o.out))
+    usage("from-midi: --out " + *o.out + " is the MIDI file itself; name another file");
+  try {
+    checkInputFile(path, kMidiFileLimit);
+  } catch (const NotAnInputFile& e) {
+    return failed("'" + path + "' " + e.what() +
+                  ", the most a MIDI file to turn into a song may hold");
+  } catch (const InputFileError&) {
+    // Missing or unreadable: the loader says so.
+  }
   MidiFile file;
   try {
     file.loadMidiFromFile(path);
@@ -447,6 +470,14 @@ int fromMidi(const Options& o) {
   if (report.kept == 0)
     return failed(path + ": no note of the melody can be played on the " +
                   std::to_string(import.tines) + "-tine model; nothing written");
+  if (report.steps > kSongStepLimit)
+    return failed(fmt::format("{}: the song would have {} steps, more than the {} a song may have; "
+                              "nothing written",
+                              path, report.steps, kSongStepLimit));
+  if (report.seconds > kSongSecondsLimit)
+    return failed(fmt::format("{}: the song would last {:.0f} s, longer than the {:.0f} s (an "
+                              "hour) a song may last; nothing written",
+                              path, report.seconds, kSongSecondsLimit));
   return writeSongOut(*o.out, song);
 }
 

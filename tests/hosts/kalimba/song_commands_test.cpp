@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/render/image/png_file.h"
 #include "tabs/note_recorder.h"
@@ -87,6 +90,61 @@ TEST_F(SongCommands, RefusalsWriteNothing) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_FALSE(std::filesystem::exists(path("out.json")));
   }
+}
+
+// A format 1 file of `notes` notes of the C major scale on channel 1, each `gap` ticks (of 96 a
+// quarter) after the one before, at `bpm` quarters a minute.
+Bytes scaleFile(int notes, std::int64_t gap, int bpm = 120) {
+  std::vector<HandEvent> events{handTempo(0, bpm)};
+  const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+  for (int i = 0; i < notes; ++i)
+    handNote(events, i * gap, std::min<std::int64_t>(gap, 48), scale[i % 8]);
+  return midi_fixtures::cat({midi_fixtures::header(1, 1), handTrack(std::move(events))});
+}
+
+// from-midi reads a file of at most 4 MB and makes a song of at most 50000 steps and an hour,
+// each refusal naming its limit; it never writes over its input. The largest file goes through a
+// memory limit: refused unread, it needs a fraction of what reading it would (hundreds of MB).
+TEST_F(SongCommands, FromMidiBoundsTheFileAndTheSongAndNeverWritesOverItsInput) {
+  writeBytes("huge.mid", scaleFile(560000, 24)); // 4.5 MB
+  writeBytes("many.mid", scaleFile(50001, 24));
+  writeBytes("long.mid", scaleFile(3, 96 * 7300)); // two gaps of 7300 quarters at 120 a minute
+  writeBytes("fits.mid", scaleFile(50000, 24, 240));
+  struct Case {
+    std::string file;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"huge.mid", 1, "'huge.mid' is larger than 4 MB, the most a MIDI file to turn into a song"},
+      {"many.mid", 1, "the song would have 50001 steps, more than the 50000 a song may have"},
+      {"long.mid", 1, "the song would last 7300 s, longer than the 3600 s (an hour)"},
+      {"fits.mid", 0, "50000 steps, 3125.000 s"},
+  };
+  // The sanitizers reserve far more address space than any limit here would leave.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit;
+#else
+  const std::string limit = "prlimit --as=300000000 ";
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto r =
+        testing::runCommand("cd '" + folder_.string() + "' && " + limit + "'" + testing::kExe +
+                            "' tabs from-midi " + c.file + " --out out.json");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(std::filesystem::exists(path("out.json")), c.exitCode == 0);
+  }
+  const Bytes duet = duetFile();
+  writeBytes("duet.mid", duet);
+  std::filesystem::create_directory(folder_ / "sub");
+  const auto r =
+      kalimba("tabs from-midi '" + path("duet.mid") + "' --out '" + path("sub/../duet.mid") + "'");
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("is the MIDI file itself"), std::string::npos) << r.output;
+  std::ifstream in(folder_ / "duet.mid", std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), duet);
 }
 
 TEST_F(SongCommands, TuningsChangeWhatTheTinesSound) {
