@@ -145,6 +145,8 @@ Routine VideoRecorder::BeginRecord() {
     settings.bitRate = kBitRate;
     settings.keyFrameInterval = kKeyFrameInterval;
     recorder = std::make_shared<Mp4Encoder>(settings);
+    // The name taken: another, numbered one when a file (a take kept earlier) has this one.
+    _outPath = recorder->settings().path;
   } catch (const std::exception& e) {
     Log::error(std::string("Recording not started: ") + e.what());
     co_return;
