@@ -184,12 +184,15 @@ void checkSongFile(const std::string& path) {
   }
 }
 
-// Refuses a song with no step; a tab number the song's model has no tine for is refused too, or
-// with --allow-unplayable only warned about. `what` names where the steps came from. Returns
-// the exit code of a refusal, or nothing.
-std::optional<int> checkPlayable(const Tabs& song, const std::string& what, const Options& o) {
+// Refuses a song with no step (loading has refused numbers no offset brings onto a tine); a tab
+// number the song's model has no tine for is refused too, or when `allowUnplayable` only warned
+// about. `what` names where the steps came from, `doing` what was to be done with the song.
+// Returns the exit code of a refusal, or nothing.
+std::optional<int> checkPlayable(const Tabs& song, const std::string& what, bool allowUnplayable,
+                                 const char* doing = "save") {
   if (song.tabs.empty())
-    return failed(what + ": the song has no step; nothing to save");
+    return failed(what + ": the song has no step; nothing to " + doing);
+
   std::size_t bad = 0;
   std::string first;
   for (std::size_t i = 0; i < song.tabs.size(); ++i) {
@@ -207,7 +210,7 @@ std::optional<int> checkPlayable(const Tabs& song, const std::string& what, cons
     return std::nullopt;
   if (bad > 1)
     first += fmt::format("; {} steps in all cannot be played", bad);
-  if (!o.allowUnplayable)
+  if (!allowUnplayable)
     return failed(first + " (--allow-unplayable keeps them)");
   std::fprintf(stderr, "kalimba tabs: warning: %s\n", first.c_str());
   return std::nullopt;
@@ -228,7 +231,7 @@ int make(const Options& o) {
       return failed("--text: " + std::string(e.what()));
     }
   }
-  if (const std::optional<int> refused = checkPlayable(song, "--text", o))
+  if (const std::optional<int> refused = checkPlayable(song, "--text", o.allowUnplayable))
     return *refused;
   return writeSongOut(*o.out, song);
 }
@@ -400,8 +403,8 @@ int record(const Options& o) {
 
   std::printf("recorded %zu steps: %s\n", song->tabs.size(), textForm(song->tabs).c_str());
   // The keys play only tines of the instrument; a number out of the model came with the file.
-  if (const std::optional<int> refused =
-          checkPlayable(*song, editing && !o.clear ? *o.out : std::string("--keys"), o))
+  if (const std::optional<int> refused = checkPlayable(
+          *song, editing && !o.clear ? *o.out : std::string("--keys"), o.allowUnplayable))
     return *refused;
   try {
     writeSong(*o.out, *song);
@@ -505,6 +508,9 @@ int toMidi(const Options& o) {
   } catch (const std::exception& e) {
     return failed(e.what());
   }
+  // Numbers past the model sound their wrapped tine, as the player plays them: said, not refused.
+  if (const std::optional<int> refused = checkPlayable(*song, o.files[0], true, "write"))
+    return *refused;
   MidiFile file;
   ExportSongMidi(*song, file);
   try {
@@ -526,6 +532,8 @@ int sheet(const Options& o) {
   } catch (const std::exception& e) {
     return failed(e.what());
   }
+  if (const std::optional<int> refused = checkPlayable(*song, o.files[0], true, "draw"))
+    return *refused;
   TabSheet layout = TabSheet::Layout(*song);
   // A picture has a largest side: a long song gets taller pages rather than more of them.
   for (float height = 1500;

@@ -147,6 +147,39 @@ TEST_F(SongCommands, FromMidiBoundsTheFileAndTheSongAndNeverWritesOverItsInput) 
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), duet);
 }
 
+// sheet, to-midi and lesson refuse a song with no step as `tabs make` does, and sheet and to-midi
+// warn about numbers the model has no tine for, drawing and writing them wrapped as the player
+// plays them.
+TEST_F(SongCommands, SongsWithoutStepsAreRefusedAndNumbersPastTheModelWarnedAbout) {
+  std::ofstream(folder_ / "empty.json") << R"({"type": "Tabs", "fields": {}})";
+  std::ofstream(folder_ / "wide.json") << R"({"type": "Tabs", "fields": {"totalNotes": 11,
+    "tabs": [{"TabNumsInts": [2147483647]}, {"TabNumsInts": [3]}]}})";
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"tabs sheet empty.json --out out.svg", 1, "empty.json: the song has no step"},
+      {"tabs to-midi empty.json --out out.mid", 1, "empty.json: the song has no step"},
+      {"lesson empty.json", 1, "empty.json: the song has no step"},
+      {"tabs sheet wide.json --out out.svg", 0,
+       "warning: wide.json: step 1 plays tab 2147483647, which the 11-tine model does not have"},
+      {"tabs to-midi wide.json --out out.mid", 0, "warning: wide.json: step 1 plays tab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto r =
+        testing::runCommand("cd '" + folder_.string() + "' && '" + testing::kExe + "' " + c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  // (2147483647 - 1) mod 11 = 0: the first tine, C4, then tab 3, E4.
+  const std::string events = kalimba("midi '" + path("out.mid") + "'").output;
+  EXPECT_NE(events.find("  0 NoteON channel 0 60 96"), std::string::npos) << events;
+  EXPECT_NE(events.find("  480 NoteON channel 0 64 96"), std::string::npos) << events;
+}
+
 TEST_F(SongCommands, TuningsChangeWhatTheTinesSound) {
   auto r = kalimba("play --model 11 --tuning g-major --taps 0:1,0.3:7");
   ASSERT_EQ(r.exitCode, 0) << r.output;
