@@ -1,5 +1,7 @@
 #include "instrument/tap_object.h"
 
+#include <cstdint>
+
 #include "platform/data/clone.h"
 #include "platform/data/component_types.h"
 #include "platform/math/mathf.h"
@@ -13,7 +15,12 @@ void TapObject::onPointerDown() {
   Spawn(particles_2, kParticles2Life);
   if (audioSources.empty())
     return;
-  audioSourceIndex = (audioSourceIndex + 1) % static_cast<int>(audioSources.size());
+  // An index from a scene may be anything: wrap it into range, negative and largest ones too.
+  const auto count = static_cast<std::int64_t>(audioSources.size());
+  std::int64_t next = (static_cast<std::int64_t>(audioSourceIndex) + 1) % count;
+  if (next < 0)
+    next += count;
+  audioSourceIndex = static_cast<int>(next);
   Voice* voice = audioSources[static_cast<std::size_t>(audioSourceIndex)].get();
   if (!voice)
     return;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -84,8 +85,12 @@ using namespace video_recorder_detail;
 
 int VideoRecorder::FrameWidth(int screenWidth, int screenHeight) {
   const float aspect = static_cast<float>(screenWidth) / static_cast<float>(screenHeight);
-  const auto width = static_cast<int>(aspect * static_cast<float>(kHeight));
-  return width & ~1;
+  const float width = aspect * static_cast<float>(kHeight);
+  // A screen without height (or width) has no frame; the encoder refuses the 0 with its line.
+  // Casting what an int cannot hold (infinity, NaN) would be undefined.
+  if (!(width >= 0 && width < static_cast<float>(std::numeric_limits<int>::max() / 2)))
+    return 0;
+  return static_cast<int>(width) & ~1;
 }
 
 VideoRecorder::VideoRecorder() = default;
@@ -140,6 +145,8 @@ Routine VideoRecorder::BeginRecord() {
     settings.bitRate = kBitRate;
     settings.keyFrameInterval = kKeyFrameInterval;
     recorder = std::make_shared<Mp4Encoder>(settings);
+    // The name taken: another, numbered one when a file (a take kept earlier) has this one.
+    _outPath = recorder->settings().path;
   } catch (const std::exception& e) {
     Log::error(std::string("Recording not started: ") + e.what());
     co_return;

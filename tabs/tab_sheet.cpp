@@ -44,6 +44,10 @@ std::string sheetEscaped(const std::string& text) {
       out += "&quot;";
       break;
     default:
+      // XML has no control characters but tab, line feed and carriage return; NUL above all
+      // would end the text for many readers.
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        break;
       out += c;
     }
   }

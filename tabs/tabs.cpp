@@ -11,9 +11,10 @@ namespace kalimba {
 
 namespace {
 
-// The checks reading the fields cannot make: totalNotes picks the instrument model. Tab numbers are
-// not bounded here: they wrap around the model's tines and the player's offset may lower them.
-// Throws DataError naming the field; the asset store adds the file.
+// The checks reading the fields cannot make: totalNotes picks the instrument model. Tab numbers
+// have no upper bound: they wrap around the model's tines. The player's offset may lower them,
+// but not below 1 - kLargestOffset. Throws DataError naming the field; the asset store adds the
+// file.
 void checkSong(const Tabs& song) {
   const auto& models = Tabs::kModelTines;
   if (std::find(models.begin(), models.end(), song.totalNotes) == models.end()) {
@@ -31,6 +32,14 @@ void checkSong(const Tabs& song) {
       throw DataError({"", "", "Tabs.tabs[" + std::to_string(s) + "].TabNumsInts"},
                       "a chord of " + std::to_string(numbers.size()) + " numbers is larger than " +
                           std::to_string(song.totalNotes) + ", the tines of the song's model");
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      if (numbers[i] < 1 - Tabs::kLargestOffset)
+        throw DataError(
+            {"", "", "Tabs.tabs[" + std::to_string(s) + "].TabNumsInts[" + std::to_string(i) + "]"},
+            "tab number " + std::to_string(numbers[i]) +
+                " addresses no tine: numbers are at least 1 - the player's offset, "
+                "which is at most " +
+                std::to_string(Tabs::kLargestOffset));
   }
 }
 

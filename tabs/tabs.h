@@ -50,16 +50,23 @@ public:
   // The default step length in seconds, before the player's time scale.
   float timeStep() const { return tempo * 0.5f; }
   std::int32_t tactMaxHits() const { return tactHits * 2; }
-  // The tine index a tab number sounds on a model of `tines`, as the player plays a song on its
-  // own model: numbers past the model wrap round, numbers below its first tine sound none (-1).
-  static std::int32_t TineOfTab(std::int32_t tab, std::int32_t tines) {
-    const std::int32_t tine = tines > 0 ? (tab - 1) % tines : -1;
-    return tine >= 0 ? tine : -1;
+  // The largest tine offset a player takes (TabsController::offset's range is 0 to 11): a tab
+  // number below 1 minus it addresses no tine on any player, and loading refuses it.
+  static constexpr std::int32_t kLargestOffset = 11;
+
+  // The tine index a tab number sounds on a model of `tines` with the player's tine `offset`:
+  // (offset + tab - 1) mod tines, so numbers past the model wrap round; a number below
+  // 1 - offset sounds none (-1). Computed wide, so no number overflows.
+  static std::int32_t TineOfTab(std::int32_t tab, std::int32_t tines, std::int32_t offset = 0) {
+    const std::int64_t index = std::int64_t{offset} + tab - 1;
+    if (tines <= 0 || index < 0)
+      return -1;
+    return static_cast<std::int32_t>(index % tines);
   }
 
   // Declares the asset type and its "TabInfo" step record to the asset and record tables;
   // registerTabsTypes() calls it once. Loading refuses a song whose totalNotes is no model's
-  // tine count.
+  // tine count, and a tab number below 1 - kLargestOffset.
   static void registerType();
 };
 

@@ -308,7 +308,7 @@ void TabsController::SpawnViews() {
   float d = kViewDuration;
   const std::size_t count = info.TabNumsInts.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t tine = mod(offset + info.TabNumsInts[i] - 1, n);
+    const std::int32_t tine = Tabs::TineOfTab(info.TabNumsInts[i], n, offset);
     NoteBehaviour* target = tine >= 0 ? active->GetBehaviour(tine) : nullptr;
     if (!target)
       continue; // a number below the first tine addresses none

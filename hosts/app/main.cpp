@@ -59,7 +59,7 @@ using kalimba::app::ScriptEvent;
 constexpr const char* kUsage =
     "usage: kalimba-app [--fixed-step] [--script FILE] [--screenshot-at T=FILE.png]...\n"
     "                   [--trace] [--timing] [--quit-after SECONDS] [--server URL]\n"
-    "                   [--ping-address IP]\n\n"
+    "                   [--ping-address IP] [--data-dir DIR]\n\n"
     "Opens the kalimba in a window, on the home screen: choose the 11, 15 or 17-tine model,\n"
     "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
     "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson, free\n"
@@ -89,6 +89,8 @@ constexpr const char* kUsage =
     "  --server URL          the account service over HTTP (e.g. http://127.0.0.1:8080)\n"
     "  --ping-address IP     the address the network check pings before a remote service is\n"
     "                        used off this machine (default 8.8.8.8)\n"
+    "  --content-dir DIR  --data-dir DIR  --cache-dir DIR  --installed-dir DIR\n"
+    "                        the app's folders (or KALIMBA_CONTENT, KALIMBA_DATA, ...)\n"
     "  --help                show this text\n";
 
 constexpr double kFixedStep = 1.0 / 60;
@@ -122,7 +124,7 @@ struct Options {
   std::string pingAddress = kalimba::InternetPoolStarter::kDefaultPingAddress;
 };
 
-std::optional<Options> parseArgs(int argc, char** argv) {
+std::optional<Options> parseArgs(const std::vector<std::string>& args) {
   Options o;
   double quitAfter = 0;
   kalimba::host::OptionParser parser(kUsage);
@@ -144,7 +146,6 @@ std::optional<Options> parseArgs(int argc, char** argv) {
         o.screenshots.push_back({*time, value.substr(eq + 1)});
         return "";
       });
-  const std::vector<std::string> args(argv + 1, argv + argc);
   if (!parser.parse(args))
     return std::nullopt;
   if (parser.given("--quit-after"))
@@ -275,7 +276,8 @@ int run(const Options& o) {
   std::shared_ptr<auth::AuthService> accounts = makeAuthService(serverUrl, data);
 
   SdlWindow window(SdlWindow::Options{});
-  window.setFramerate(o.fixedStep ? 0 : -1);
+  // Until the scene says otherwise: the display's rate, synced.
+  (void)window.setFramerate(o.fixedStep ? 0 : -1, o.fixedStep ? 0 : 1);
 
   host::SessionDrivers drivers;
   if (o.fixedStep)
@@ -364,7 +366,7 @@ int run(const Options& o) {
   RecordTrace recordTrace;
   Image picture;
   auto last = std::chrono::steady_clock::now();
-  int pacedRate = -1;
+  std::optional<std::pair<int, int>> paced; // the scene's rate and vertical sync count
   while (true) {
     timing.frameBegin();
     // The game time the coming frame reaches; its events go in before it.
@@ -414,13 +416,17 @@ int run(const Options& o) {
     last = now;
     if (o.quitAfter && world.time().time >= *o.quitAfter - 1e-9)
       break;
-    // The scene's SetFramerate decides the pace; fixed steps run as fast as they can.
-    if (!o.fixedStep) {
-      const int rate = world.state<FramePacing>().targetFrameRate;
-      if (rate != pacedRate) {
-        window.setFramerate(rate > 0 ? rate : -1);
-        pacedRate = rate;
-      }
+    // The scene's SetFramerate decides the pace and the vertical sync; fixed steps run as fast
+    // as they can (the trace still says what the window would be asked for).
+    const FramePacing& pacing = world.state<FramePacing>();
+    const std::pair<int, int> wanted{pacing.targetFrameRate, pacing.vSyncCount};
+    if (wanted != paced) {
+      paced = wanted;
+      const SdlWindow::Pace pace = o.fixedStep ? SdlWindow::paceFor(wanted.first, wanted.second, 0)
+                                               : window.setFramerate(wanted.first, wanted.second);
+      if (o.trace)
+        fmt::print("pace {:.3f} {:g} fps, vsync {}{}\n", world.time().time, pace.framesPerSecond,
+                   pace.swapInterval, o.fixedStep ? " (not applied: fixed steps)" : "");
     }
     window.pace();
   }
@@ -441,8 +447,18 @@ int run(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    const std::optional<Options> options = parseArgs(argc, argv);
+    // Folder flags may stand anywhere, as for `kalimba`.
+    kalimba::AppFolderFlags flags = kalimba::AppFolders::takeFlags(args);
+    kalimba::AppFolders::setCurrent(
+        kalimba::AppFolders::resolve(kalimba::AppFolders::runningExecutable(), flags));
+  } catch (const std::exception& e) {
+    std::cerr << "kalimba-app: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    const std::optional<Options> options = parseArgs(args);
     if (!options)
       return 0;
     return run(*options);

@@ -43,7 +43,8 @@ constexpr const char* kUsage =
     "  --json             print the steps, notes and summary as one JSON object\n"
     "  --wav FILE         record the mix into a WAV file (its path is printed when written)\n"
     "  --mp4 FILE         record the lesson, picture and sound, into an MP4 file (1/60 s steps;\n"
-    "                     the lesson begins once the recording runs)\n"
+    "                     the lesson begins once the recording runs; its path is printed\n"
+    "                     once saved)\n"
     "  --help             show this text\n";
 
 struct Args {
@@ -141,6 +142,9 @@ int runLessonCommand(std::span<const std::string> args) {
   // A failed or damaged file has had its one line from the recorder.
   if ((!a.wav.empty() && !wav.written) || (!a.mp4.empty() && !videoSaved))
     return kExitFailed;
+  // Where the video is now: the recorder's own file has gone once it was saved.
+  if (!a.mp4.empty())
+    (a.json ? std::cerr : std::cout) << "video " << a.mp4 << std::endl;
   if (a.json) {
     printJson(a, r);
   } else {

@@ -291,6 +291,9 @@ LessonResult runLesson(const LessonOptions& o) {
     r.index = findSong(player, assets, o.song);
   }
   const Tabs& song = *player.tabs[static_cast<std::size_t>(r.index)];
+  // A lesson of nothing would only count in and stop; `tabs make` refuses such a song too.
+  if (song.tabs.empty())
+    throw std::runtime_error(o.song + ": the song has no step; nothing to play");
   r.song = songFile ? std::filesystem::path(o.song).stem().string() : stemOf(assets, &song);
   r.title = song.Name;
   r.tines = song.totalNotes;

@@ -68,7 +68,8 @@ constexpr const char* kUsage =
     "           (default) takes the shift in semitones that puts the most notes on the tines;\n"
     "           notes off the tuning move by octaves onto a tine where one has their name, the\n"
     "           rest are dropped. Starts snap to the --grid (default 1/16); notes on one grid\n"
-    "           step make a chord. Prints what it kept, moved and dropped.\n"
+    "           step make a chord. Prints what it kept, moved and dropped. The file may\n"
+    "           hold up to 4 MB, the song up to 50000 steps and an hour; --out is not FILE.\n"
     "  to-midi  writes a song as a format 1 MIDI file, a quarter note to a default step: a\n"
     "           skip step's notes start with the next step's, a rest is a step of silence, a\n"
     "           useTime step lasts its time\n"
@@ -184,12 +185,15 @@ void checkSongFile(const std::string& path) {
   }
 }
 
-// Refuses a song with no step; a tab number the song's model has no tine for is refused too, or
-// with --allow-unplayable only warned about. `what` names where the steps came from. Returns
-// the exit code of a refusal, or nothing.
-std::optional<int> checkPlayable(const Tabs& song, const std::string& what, const Options& o) {
+// Refuses a song with no step (loading has refused numbers no offset brings onto a tine); a tab
+// number the song's model has no tine for is refused too, or when `allowUnplayable` only warned
+// about. `what` names where the steps came from, `doing` what was to be done with the song.
+// Returns the exit code of a refusal, or nothing.
+std::optional<int> checkPlayable(const Tabs& song, const std::string& what, bool allowUnplayable,
+                                 const char* doing = "save") {
   if (song.tabs.empty())
-    return failed(what + ": the song has no step; nothing to save");
+    return failed(what + ": the song has no step; nothing to " + doing);
+
   std::size_t bad = 0;
   std::string first;
   for (std::size_t i = 0; i < song.tabs.size(); ++i) {
@@ -207,7 +211,7 @@ std::optional<int> checkPlayable(const Tabs& song, const std::string& what, cons
     return std::nullopt;
   if (bad > 1)
     first += fmt::format("; {} steps in all cannot be played", bad);
-  if (!o.allowUnplayable)
+  if (!allowUnplayable)
     return failed(first + " (--allow-unplayable keeps them)");
   std::fprintf(stderr, "kalimba tabs: warning: %s\n", first.c_str());
   return std::nullopt;
@@ -228,7 +232,7 @@ int make(const Options& o) {
       return failed("--text: " + std::string(e.what()));
     }
   }
-  if (const std::optional<int> refused = checkPlayable(song, "--text", o))
+  if (const std::optional<int> refused = checkPlayable(song, "--text", o.allowUnplayable))
     return *refused;
   return writeSongOut(*o.out, song);
 }
@@ -400,8 +404,8 @@ int record(const Options& o) {
 
   std::printf("recorded %zu steps: %s\n", song->tabs.size(), textForm(song->tabs).c_str());
   // The keys play only tines of the instrument; a number out of the model came with the file.
-  if (const std::optional<int> refused =
-          checkPlayable(*song, editing && !o.clear ? *o.out : std::string("--keys"), o))
+  if (const std::optional<int> refused = checkPlayable(
+          *song, editing && !o.clear ? *o.out : std::string("--keys"), o.allowUnplayable))
     return *refused;
   try {
     writeSong(*o.out, *song);
@@ -412,10 +416,32 @@ int record(const Options& o) {
   return kExitOk;
 }
 
+// What from-midi reads and makes. A file's events take some hundred times its size in memory,
+// so the file is bounded; the song must play within a lesson's hour.
+constexpr std::uint64_t kMidiFileLimit = 4 * 1024 * 1024;
+constexpr int kSongStepLimit = 50000;
+constexpr double kSongSecondsLimit = 3600;
+
+// True when `out` names the file at `in` (through another spelling or a link too).
+bool sameFile(const std::string& in, const std::string& out) {
+  std::error_code error;
+  return std::filesystem::equivalent(in, out, error) && !error;
+}
+
 int fromMidi(const Options& o) {
   if (o.files.size() != 1 || !o.out || o.text || o.keys || o.notes || o.clear)
     usage("from-midi takes one FILE and --out SONG.json");
   const std::string& path = o.files[0];
+  if (sameFile(path, *o.out))
+    usage("from-midi: --out " + *o.out + " is the MIDI file itself; name another file");
+  try {
+    checkInputFile(path, kMidiFileLimit);
+  } catch (const NotAnInputFile& e) {
+    return failed("'" + path + "' " + e.what() +
+                  ", the most a MIDI file to turn into a song may hold");
+  } catch (const InputFileError&) {
+    // Missing or unreadable: the loader says so.
+  }
   MidiFile file;
   try {
     file.loadMidiFromFile(path);
@@ -448,6 +474,14 @@ int fromMidi(const Options& o) {
   if (report.kept == 0)
     return failed(path + ": no note of the melody can be played on the " +
                   std::to_string(import.tines) + "-tine model; nothing written");
+  if (report.steps > kSongStepLimit)
+    return failed(fmt::format("{}: the song would have {} steps, more than the {} a song may have; "
+                              "nothing written",
+                              path, report.steps, kSongStepLimit));
+  if (report.seconds > kSongSecondsLimit)
+    return failed(fmt::format("{}: the song would last {:.0f} s, longer than the {:.0f} s (an "
+                              "hour) a song may last; nothing written",
+                              path, report.seconds, kSongSecondsLimit));
   return writeSongOut(*o.out, song);
 }
 
@@ -475,6 +509,9 @@ int toMidi(const Options& o) {
   } catch (const std::exception& e) {
     return failed(e.what());
   }
+  // Numbers past the model sound their wrapped tine, as the player plays them: said, not refused.
+  if (const std::optional<int> refused = checkPlayable(*song, o.files[0], true, "write"))
+    return *refused;
   MidiFile file;
   ExportSongMidi(*song, file);
   try {
@@ -496,6 +533,8 @@ int sheet(const Options& o) {
   } catch (const std::exception& e) {
     return failed(e.what());
   }
+  if (const std::optional<int> refused = checkPlayable(*song, o.files[0], true, "draw"))
+    return *refused;
   // A picture is drawn through a GL context: its file is checked before one is made.
   if (const std::string problem = outputProblem(*o.out); !problem.empty())
     return failed(*o.out + ": cannot write: " + problem);

@@ -1,8 +1,11 @@
 #include "hosts/session/video_take.h"
 
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
+
+#include <unistd.h>
 
 #include "hosts/session/headless_picture.h"
 #include "hosts/session/session.h"
@@ -31,9 +34,7 @@ public:
   Task<bool> share(ShareRequest request) override { return shares_.share(std::move(request)); }
   Task<bool> saveToGallery(GallerySaveRequest request) override {
     auto copy = world_.jobs().schedule([media = request.media, file = file_] {
-      std::error_code error;
-      std::filesystem::copy_file(media, file, std::filesystem::copy_options::overwrite_existing,
-                                 error);
+      const std::error_code error = copyOver(media, file);
       if (error)
         Log::error("Could not write the video " + file.string() + ": " + error.message());
       return !error;
@@ -44,6 +45,37 @@ public:
   }
 
 private:
+  // Puts a copy of `media` at `file` whole or not at all: through a new file of its own beside
+  // it, renamed over it, so a full disk leaves the file there before as it was.
+  static std::error_code copyOver(const std::filesystem::path& media,
+                                  const std::filesystem::path& file) {
+    std::error_code error;
+    for (int n = 0; n < 100; ++n) {
+      std::string suffix = ".";
+      suffix += std::to_string(::getpid());
+      suffix += '-';
+      suffix += std::to_string(n);
+      suffix += ".part";
+      std::filesystem::path temp = file;
+      temp += suffix;
+      // Without overwrite the copy refuses a name that is taken: someone's, tried past.
+      if (std::filesystem::copy_file(media, temp, std::filesystem::copy_options::none, error)) {
+        std::filesystem::rename(temp, file, error);
+        if (error) {
+          std::error_code ignored;
+          std::filesystem::remove(temp, ignored);
+        }
+        return error;
+      }
+      if (error != std::errc::file_exists) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored); // what the failed copy wrote
+        return error;
+      }
+    }
+    return error;
+  }
+
   World& world_;
   SharingService& shares_;
   std::filesystem::path file_;
@@ -91,7 +123,12 @@ void VideoTake::start() {
 bool VideoTake::stop() {
   World& world = session_.world();
   recorder_->isRecording(false);
+  // The take is over: while its file is finished and saved game time stands still, so the
+  // world plays nothing more however many frames the encoder takes.
+  const float scale = world.time().timeScale;
+  world.setTimeScale(0);
   (void)RecordingHandovers::waitAll(world);
+  world.setTimeScale(scale);
   return *saved_;
 }
 

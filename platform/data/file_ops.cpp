@@ -51,7 +51,7 @@ std::string describe(std::filesystem::file_type type) {
 class PosixFile final : public WritableFile {
 public:
   PosixFile(std::filesystem::path path, mode_t mode) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ < 0)
       fail("cannot create", path_);
   }
@@ -131,6 +131,29 @@ private:
   mode_t mode_; // of the files it creates, before the umask
 };
 
+// A new temporary file beside `path`, its name in `temp`. A count another process (or one of an
+// earlier run with this pid) holds is passed over.
+std::unique_ptr<WritableFile> createTemporary(const std::filesystem::path& path, FileOps& ops,
+                                              std::filesystem::path& temp) {
+  static std::atomic<unsigned> writes{0};
+  constexpr int kTries = 100;
+  for (int i = 0;; ++i) {
+    temp = path;
+    std::string suffix = ".";
+    suffix += std::to_string(::getpid());
+    suffix += '-';
+    suffix += std::to_string(++writes);
+    suffix += ".part";
+    temp += suffix;
+    try {
+      return ops.create(temp);
+    } catch (const std::system_error& e) {
+      if (e.code() != std::errc::file_exists || i + 1 == kTries)
+        throw;
+    }
+  }
+}
+
 } // namespace
 
 FileOps& FileOps::system() {
@@ -194,21 +217,9 @@ std::filesystem::path FileOps::replaceTarget(const std::filesystem::path& path) 
                            target.string() + "), not to a regular file");
 }
 
-void writeFileAtomically(const std::filesystem::path& given, std::string_view bytes, FileOps& ops) {
-  const std::filesystem::path path = ops.replaceTarget(given);
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  try {
-    auto file = ops.create(temp);
-    file->write(bytes);
-    file->sync();
-    file->close();
-    ops.rename(temp, path);
-  } catch (...) {
-    ops.remove(temp);
-    throw;
-  }
-  ops.syncFolder(path.parent_path());
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileOps& ops) {
+  const std::string_view pieces[] = {bytes};
+  (void)writeFileAtomically(path, pieces, Existing::Replace, ops);
 }
 
 std::optional<std::string> folderWriteError(const std::filesystem::path& folder) {
@@ -240,19 +251,12 @@ int writeFileAtomically(const std::filesystem::path& given,
   // Keep never takes a name that is in use, whatever is there.
   const std::filesystem::path path =
       existing == Existing::Replace ? ops.replaceTarget(given) : given;
-  static std::atomic<unsigned> writes{0};
-  std::filesystem::path temp = path;
-  std::string suffix = ".";
-  suffix += std::to_string(::getpid());
-  suffix += '-';
-  suffix += std::to_string(++writes);
-  suffix += ".part";
-  temp += suffix;
   // A name taken by every candidate is a folder someone fills on purpose; give up there.
   constexpr int kMaxNumber = 9999;
+  std::filesystem::path temp;
+  std::unique_ptr<WritableFile> file = createTemporary(path, ops, temp);
   int n = existing == Existing::Keep ? firstNumber : 0;
   try {
-    auto file = ops.create(temp);
     for (std::string_view piece : pieces)
       file->write(piece);
     file->sync();

@@ -24,7 +24,8 @@ public:
 class FileOps {
 public:
   virtual ~FileOps() = default;
-  // Creates or truncates the file.
+  // Creates a new file; throws std::system_error (file_exists) when anything is at `path`, so
+  // a file of the user's that happens to have the name is never truncated.
   virtual std::unique_ptr<WritableFile> create(const std::filesystem::path& path) = 0;
   virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Like rename, but false, with nothing moved, when a file is already at `to`.
@@ -49,9 +50,11 @@ public:
 };
 
 // Replaces `path` with `bytes` so that a reader, or the next run after a crash, sees either the
-// old file whole or the new one whole: write a temporary file beside it, sync, rename over it.
-// Only a regular file is replaced, through a symbolic link too (FileOps::replaceTarget). On
-// failure the temporary file is removed and the error rethrown; the old file is untouched.
+// old file whole or the new one whole: write a temporary file of its own beside it (as below),
+// sync, rename over it. Writers of one path at once each end with a whole file there, the last
+// rename winning. Only a regular file is replaced, through a symbolic link too
+// (FileOps::replaceTarget). On failure the temporary file is removed and the error rethrown; the
+// old file is untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          FileOps& ops = FileOps::system());
 
@@ -70,9 +73,10 @@ std::size_t maxFileNameLength(const std::filesystem::path& folder);
 std::filesystem::path numberedPath(const std::filesystem::path& path, int n);
 
 // Writes `pieces` one after the other as the file at `path`, atomically as above, through a
-// temporary file of this process and write ("<name>.<pid>-<count>.part") in the same folder, so
-// that writers of one name never share a temporary file and a killed writer leaves no file under
-// the final name. Replace replaces only a regular file, as above. Returns the n of the
+// temporary file of this process and write ("<name>.<pid>-<count>.part", created new, the next
+// count taken while one is there) in the same folder, so that writers of one name never share a
+// temporary file, none touches a file of that name, and a killed writer leaves no file under the
+// final name. Replace replaces only a regular file, as above. Returns the n of the
 // numberedPath written (always 0 with Replace); Keep tries
 // the numbers from `firstNumber` on. On failure the temporary file is removed, nothing at `path`
 // changes and the error is rethrown.

@@ -17,8 +17,12 @@ std::filesystem::path Gallery::copyInto(const std::filesystem::path& media,
     std::error_code error;
     if (std::filesystem::copy_file(media, target, std::filesystem::copy_options::none, error))
       return target;
-    if (error != std::errc::file_exists)
+    if (error != std::errc::file_exists) {
+      // What the copy wrote before it failed (a full disk) is no picture or film: it goes.
+      std::error_code ignored;
+      std::filesystem::remove(target, ignored);
       throw std::filesystem::filesystem_error("cannot copy into the gallery", media, target, error);
+    }
   }
 }
 

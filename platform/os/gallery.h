@@ -11,7 +11,8 @@ class Gallery {
 public:
   // Copies `media` into `folder` (made if missing) under its own file name, or, when that name
   // is taken, under the first free "<stem>_<n><extension>": a copy never replaces a file.
-  // Returns the copy's path; throws std::filesystem::filesystem_error when it cannot copy.
+  // Returns the copy's path; throws std::filesystem::filesystem_error when it cannot copy, and
+  // leaves no part of a copy that failed.
   static std::filesystem::path copyInto(const std::filesystem::path& media,
                                         const std::filesystem::path& folder);
 };

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_window.h"
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,7 @@ SdlWindow::SdlWindow(const Options& options) {
   }
   keepLoadedSince(before);
   makeCurrent();
-  setFramerate(-1);
+  (void)setFramerate(-1, 1);
 }
 
 SdlWindow::~SdlWindow() {
@@ -112,28 +113,35 @@ void SdlWindow::show(const FrameTarget& target) {
   present();
 }
 
-void SdlWindow::setFramerate(int framesPerSecond) {
+SdlWindow::Pace SdlWindow::paceFor(int targetFrameRate, int vSyncCount, int displayRate) {
+  Pace pace;
+  pace.swapInterval = std::max(0, vSyncCount);
+  if (targetFrameRate == 0 && pace.swapInterval == 0)
+    return pace;
+  const int display = displayRate > 0 ? displayRate : 60;
+  if (pace.swapInterval > 0)
+    pace.framesPerSecond = static_cast<double>(display) / pace.swapInterval;
+  else
+    pace.framesPerSecond = targetFrameRate > 0 ? targetFrameRate : display;
+  return pace;
+}
+
+SdlWindow::Pace SdlWindow::setFramerate(int targetFrameRate, int vSyncCount) {
   using namespace std::chrono;
-  if (framesPerSecond == 0) {
-    SDL_GL_SetSwapInterval(0);
-    period_ = {};
-    return;
-  }
-  int rate = framesPerSecond;
-  if (framesPerSecond < 0) {
-    // Adaptive sync where the driver has it, else plain vertical sync.
-    if (SDL_GL_SetSwapInterval(-1) != 0)
-      SDL_GL_SetSwapInterval(1);
-    SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(sdlWindow(window_));
-    rate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-               ? mode.refresh_rate
-               : 60;
-  } else {
-    SDL_GL_SetSwapInterval(0);
-  }
-  period_ = duration_cast<steady_clock::duration>(duration<double>(1.0 / rate));
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(sdlWindow(window_));
+  const int refresh =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  const Pace pace = paceFor(targetFrameRate, vSyncCount, refresh);
+  // A driver that takes no interval above 1 still syncs; pace() keeps the slower rate.
+  if (SDL_GL_SetSwapInterval(pace.swapInterval) != 0 && pace.swapInterval > 1)
+    SDL_GL_SetSwapInterval(1);
+  period_ =
+      pace.framesPerSecond > 0
+          ? duration_cast<steady_clock::duration>(duration<double>(1.0 / pace.framesPerSecond))
+          : steady_clock::duration{};
   next_ = steady_clock::now() + period_;
+  return pace;
 }
 
 void SdlWindow::pace() {

@@ -40,10 +40,19 @@ public:
   // Copies the target's resolved colour to the whole window, then presents.
   void show(const FrameTarget& target);
 
-  // The target frame rate: -1 follows the display (vertical sync, paced to its refresh rate as
-  // well, since a virtual display may not block on the swap); a positive rate turns vertical sync
-  // off and paces to it; 0 neither syncs nor paces (fixed-step runs, which need no wall clock).
-  void setFramerate(int framesPerSecond);
+  // What the window asks of the driver and of pace() for a scene's frame pacing.
+  struct Pace {
+    int swapInterval = 0;       // display refreshes per swap; 0: no vertical sync
+    double framesPerSecond = 0; // pace()'s rate; 0: not paced
+    bool operator==(const Pace&) const = default;
+  };
+  // The scene's target rate (below 1: the display's own) and vertical sync count (0: off; n: one
+  // frame per n refreshes, which then sets the pace, as a virtual display may not block on the
+  // swap), on a display of `displayRate` refreshes a second. A run that needs no wall clock
+  // (fixed steps) asks for rate 0 and sync 0: neither synced nor paced.
+  static Pace paceFor(int targetFrameRate, int vSyncCount, int displayRate);
+  // Applies paceFor with the window's display rate (60 when the display does not say).
+  Pace setFramerate(int targetFrameRate, int vSyncCount);
   // Waits until the next frame is due by the target rate.
   void pace();
 

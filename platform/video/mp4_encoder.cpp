@@ -1,10 +1,14 @@
 #include "platform/video/mp4_encoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <utility>
 
 extern "C" {
@@ -38,7 +42,8 @@ void runAsBatchWork() {
 // Everything FFmpeg: the output file, both encoders and the colour conversion. Touched by the
 // constructor on the main thread, then only by the encoding thread.
 struct Mp4Encoder::Codec {
-  const Mp4Settings& settings;
+  Mp4Settings& settings; // its path becomes the name claimed
+  bool claimed = false;  // a file of ours is at settings.path
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
@@ -55,7 +60,7 @@ struct Mp4Encoder::Codec {
   std::vector<float> pending;   // interleaved samples waiting for a whole encoder frame
   std::size_t pendingStart = 0; // the first of them not yet encoded
 
-  explicit Codec(const Mp4Settings& s) : settings(s) {}
+  explicit Codec(Mp4Settings& s) : settings(s) {}
   ~Codec() {
     sws_freeContext(scale);
     av_frame_free(&picture);
@@ -99,6 +104,7 @@ struct Mp4Encoder::Codec {
     openAudio();
     // A plain file only: the "file:" prefix keeps a name like "tcp://..." from reaching another
     // protocol, and the whitelist refuses any other protocol outright.
+    claimFile();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + s.path;
@@ -110,6 +116,37 @@ struct Mp4Encoder::Codec {
     packet = av_packet_alloc();
     if (!packet)
       fail("out of memory", 0);
+  }
+
+  // Creates the file new, under the first free name of path, "<stem>_1<ext>", ...: a file that
+  // is there (a take kept after a failed save, a user's file) is never opened, let alone
+  // truncated. FFmpeg then opens the empty file this made.
+  void claimFile() {
+    const std::filesystem::path given = settings.path;
+    constexpr int kMaxNumber = 9999;
+    for (int n = 0; n <= kMaxNumber; ++n) {
+      std::filesystem::path candidate = given;
+      if (n > 0)
+        candidate.replace_filename(given.stem().string() + "_" + std::to_string(n) +
+                                   given.extension().string());
+      const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        ::close(fd);
+        settings.path = candidate.string();
+        claimed = true;
+        return;
+      }
+      if (errno != EEXIST)
+        fail(std::string("cannot open the file (") + std::strerror(errno) + ")", 0);
+    }
+    fail("no free name beside it", 0);
+  }
+  // A file that failed part way holds no video; it goes, and the disk gets its space back.
+  void removeFile() noexcept {
+    if (!claimed)
+      return;
+    claimed = false;
+    ::unlink(settings.path.c_str());
   }
 
   void openVideo() {
@@ -257,7 +294,12 @@ struct Mp4Encoder::Codec {
 
 Mp4Encoder::Mp4Encoder(Mp4Settings settings)
     : settings_(std::move(settings)), codec_(std::make_unique<Codec>(settings_)) {
-  codec_->open();
+  try {
+    codec_->open();
+  } catch (...) {
+    codec_->removeFile();
+    throw;
+  }
   maxQueuedPictures_ = std::max<std::size_t>(2, settings_.queuedBytes / pictureBytes());
   thread_ = std::thread([this] { encodeLoop(); });
   intakeThread_ = std::thread([this] { intakeLoop(); });
@@ -458,8 +500,12 @@ std::string Mp4Encoder::finishBlocking() {
     if (t->joinable() && t->get_id() != std::this_thread::get_id())
       t->join();
   std::lock_guard lock(mutex_);
-  if (!failure_.empty())
+  if (!failure_.empty()) {
+    if (codec_->claimed)
+      failure_ += "; the unfinished file was removed";
+    codec_->removeFile();
     throw std::runtime_error(failure_);
+  }
   return settings_.path;
 }
 

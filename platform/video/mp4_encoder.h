@@ -17,7 +17,10 @@ namespace kalimba {
 
 // What an MP4 recording is encoded with.
 struct Mp4Settings {
-  std::string path; // opened as a plain file, whatever it looks like ("tcp://..." is a name)
+  // Opened as a plain file, whatever it looks like ("tcp://..." is a name), and created new:
+  // when a file is there, the first free "<stem>_<n><extension>" beside it is taken instead
+  // (settings() then has the name taken). A file that exists is never opened or truncated.
+  std::string path;
   int width = 1280; // even
   int height = 720; // even
   int frameRate = 30;
@@ -86,7 +89,8 @@ public:
 
   // Any thread, once input has ended: encodes what is queued, writes the file's end and closes
   // it. Blocks until then. Returns the path; throws std::runtime_error with one line when the
-  // encoding or the writing failed (the file is then incomplete). Later calls return at once.
+  // encoding or the writing failed (a full disk): the incomplete file is then removed. Later
+  // calls return at once.
   std::string finishBlocking();
   // Main thread: finishBlocking on a worker, the path handed to the awaiting task on the main
   // thread.

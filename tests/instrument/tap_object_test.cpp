@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "instrument/instrument_types.h"
@@ -116,6 +117,23 @@ TEST_F(TapObjectFixture, OneVoiceRestartsOnEveryTapAndNeverFades) {
       ASSERT_EQ(voice(0).volume(), 1.0f) << "tap " << t << ", frame " << f;
     }
     EXPECT_GT(voice(0).playPosition(), 20 * 750);
+  }
+}
+
+TEST_F(TapObjectFixture, AnIndexOutOfRangeFromTheSceneWrapsOntoAVoice) {
+  struct Case {
+    int index;
+    int next; // of three voices
+  };
+  const Case cases[] = {{-1, 0}, {-2, 2}, {-4, 0}, {5, 0}, {INT_MIN, 2}, {INT_MAX, 2}};
+  build(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    tap->audioSourceIndex = c.index;
+    tapNow();
+    EXPECT_EQ(tap->audioSourceIndex, c.next);
+    EXPECT_TRUE(voice(c.next).isPlaying());
+    step(); // the click's release, before the next click
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/input/screen.h"
@@ -67,6 +69,18 @@ TEST_F(VideoRecording, FrameWidthIsTheAspectRatioTimes720TruncatedAndMadeEven) {
   }
 }
 
+TEST_F(VideoRecording, AScreenWithoutHeightStartsNothingWithOneErrorLine) {
+  EXPECT_EQ(VideoRecorder::FrameWidth(1280, 0), 0);
+  EXPECT_EQ(VideoRecorder::FrameWidth(0, 0), 0);
+  EXPECT_EQ(VideoRecorder::FrameWidth(-1280, 720), 0);
+  world().state<Screen>() = Screen{1280, 0};
+  video_->isRecording(true);
+  stepPastWait();
+  EXPECT_FALSE(video_->isRecording());
+  EXPECT_TRUE(log().contains("Recording not started: "));
+  EXPECT_EQ(RecordingHandovers::pending(world()), 0);
+}
+
 TEST_F(VideoRecording, StartsAfterASecondThenStopFinishesSavesToTheAlbumAndDeletes) {
   EXPECT_TRUE(video_->BeginRecording());
   EXPECT_FALSE(video_->isRecording());
@@ -121,6 +135,26 @@ TEST_F(VideoRecording, AGalleryThatRefusesOrFailsLeavesTheFileWhereItIs) {
     // Apart in time, so the next file has a name of its own.
     step(2);
   }
+}
+
+// A take kept after a refused save, or any file, under the name a recording would take: the
+// recording takes the next free name and the file stays as it was.
+TEST_F(VideoRecording, AFileWithTheRecordingsNameIsNeverOpened) {
+  std::filesystem::create_directories(dataFolder() / "videos");
+  const std::filesystem::path kept = dataFolder() / "videos/recording_2026_01_01_00_00_01_000.mp4";
+  std::ofstream(kept) << "kept";
+  video_->isRecording(true);
+  stepPastWait();
+  ASSERT_TRUE(video_->isRecording());
+  EXPECT_EQ(video_->outPath(),
+            (dataFolder() / "videos/recording_2026_01_01_00_00_01_000_1.mp4").string());
+  step(8);
+  video_->isRecording(false);
+  stepUntilHandedOver();
+  ASSERT_EQ(sharing().requests().size(), 1u);
+  EXPECT_EQ(sharing().requests()[0].media, video_->outPath());
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
 TEST_F(VideoRecording, ARefusedPermissionOrADisabledRecorderStartsNothing) {

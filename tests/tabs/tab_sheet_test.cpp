@@ -54,6 +54,18 @@ int boardOf(const ReadSheet& sheet, double x) {
   return -1;
 }
 
+// A title's control characters, NUL too, would make the SVG no XML: they are left out.
+TEST(TabSheet, ATitlesControlCharactersAreLeftOutOfTheSvg) {
+  Tabs song;
+  song.Name = std::string("Tab\tA\0B\x01\x1f<C>", 12);
+  appendTextForm("1", song.tabs, 11);
+  const std::string svg = TabSheet::Layout(song).Svg();
+  EXPECT_EQ(readSvgSheet(svg).title, "Tab\tAB&lt;C&gt;");
+  for (const char c : svg)
+    EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        << int(c);
+}
+
 Tabs sheetSong(const std::string& text, int tines) {
   Tabs song;
   song.Name = "Tom & Jerry";

@@ -168,7 +168,8 @@ TEST_F(TabsAsset, MalformedSongIsRefusedNamingFileAndField) {
   }
 }
 
-// totalNotes picks the model and bounds the tab numbers (1-based: the last one is the top tine).
+// totalNotes picks the model and bounds the chords (1-based: the last one is the top tine); tab
+// numbers wrap, and only those no offset can bring onto a tine are refused.
 TEST_F(TabsAsset, TineCountMustBeAModels) {
   struct Case {
     const char* fields;
@@ -187,6 +188,14 @@ TEST_F(TabsAsset, TineCountMustBeAModels) {
       {R"({"totalNotes": -17})", "Tabs.totalNotes"},
       // Tab numbers wrap around the tines, and the player's offset may make 0 or less a tine.
       {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [12, 0]}, {"TabNumsInts": [-1]}]})", nullptr},
+      {R"({"totalNotes": 17, "tabs": [{"TabNumsInts": [2147483647, -10]}]})", nullptr},
+      // ... but not below 1 - 11, the largest offset: such a number addresses no tine at all.
+      {R"({"totalNotes": 17, "tabs": [{"TabNumsInts": [1]}, {"TabNumsInts": [3, -11]}]})",
+       "Tabs.tabs[1].TabNumsInts[1]",
+       "tab number -11 addresses no tine: numbers are at least 1 - the player's offset, which is "
+       "at most 11"},
+      {R"({"totalNotes": 17, "tabs": [{"TabNumsInts": [-2147483648]}]})",
+       "Tabs.tabs[0].TabNumsInts[0]"},
       {R"({"totalNotes": 11, "tabs": [{"TabNumsInts": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]}]})",
        nullptr},
       {R"({"totalNotes": 11, "tabs": [{}, {"TabNumsInts": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]}]})",

@@ -167,6 +167,20 @@ TEST_F(TabsPlayer, OffsetWrapsTabNumbersOntoTheTines) {
   EXPECT_EQ(views[1]->destination.get(), models[17].tines[2]->EndBone.get());
 }
 
+// (offset + n - 1) mod 17 without overflow: the largest number wraps as any other; 1 - offset is
+// the lowest that addresses a tine.
+TEST_F(TabsPlayer, TheWrapHoldsForTheLargestNumbersAndStopsBelowTheFirstTine) {
+  build({testing::Song({{INT32_MAX, -10, -11}, {}}, 17)}, {17},
+        [](TabsController& p) { p.offset = 11; });
+  step();
+  const std::vector<TabView*> views = active();
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0]->IndexId, 1) << "(11 + 2147483647 - 1) mod 17";
+  EXPECT_EQ(views[1]->IndexId, 0);
+  EXPECT_EQ(Tabs::TineOfTab(INT32_MIN, 17), -1);
+  EXPECT_EQ(Tabs::TineOfTab(INT32_MAX, 17), 7);
+}
+
 TEST_F(TabsPlayer, WaitForUserFreezesUntilTheTineIsPlayed) {
   // Step 0 to tine 0, then one to tine 1 every step.
   build({testing::Song({{1}, {2}, {2}, {2}})}, {4}, [](TabsController& p) { p.WaitUser(true); });

@@ -229,11 +229,19 @@ TEST_F(AppWindowTest, MouseEventsMadeUpFromTouchesAreIgnored) {
   EXPECT_EQ(notes(r.out), std::vector<int>{2}) << r.out;
 }
 
-TEST_F(AppWindowTest, DigitKeysPlayTinesAndEscapeQuits) {
-  const AppRun r = run("0.1 key down 4\n0.2 key up 4\n0.3 key down escape\n", "--quit-after 5");
+// --data-dir wins over KALIMBA_DATA; the app scene's SetFramerate (60 a second, Vsync 0) is what
+// the window would be asked for: no vertical sync.
+TEST_F(AppWindowTest, DigitKeysPlayTinesEscapeQuitsAndTheDataDirAndTheScenesPaceAreTaken) {
+  const std::filesystem::path chosen = folder_ / "chosen";
+  const AppRun r = run("0.1 key down 4\n0.2 key up 4\n0.3 key down escape\n",
+                       fmt::format("--quit-after 5 --data-dir '{}'", chosen.string()));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
   EXPECT_EQ(notes(r.out), std::vector<int>{4}) << r.out;
   EXPECT_EQ(r.out.find("frame 60 "), std::string::npos) << "Escape quits at 0.3 s";
+  EXPECT_TRUE(std::filesystem::is_directory(chosen));
+  EXPECT_FALSE(std::filesystem::exists(data()));
+  const std::regex pace(R"(^pace [0-9.]+ 60 fps, vsync 0 )", std::regex::multiline);
+  EXPECT_TRUE(std::regex_search(r.out, pace)) << r.out;
 }
 
 TEST_F(AppWindowTest, WithoutAnAudioDeviceOneLineSaysSoAndPlayingGoesOn) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/render/image/png_file.h"
 #include "tabs/note_recorder.h"
@@ -88,6 +91,94 @@ TEST_F(SongCommands, RefusalsWriteNothing) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_FALSE(std::filesystem::exists(path("out.json")));
   }
+}
+
+// A format 1 file of `notes` notes of the C major scale on channel 1, each `gap` ticks (of 96 a
+// quarter) after the one before, at `bpm` quarters a minute.
+Bytes scaleFile(int notes, std::int64_t gap, int bpm = 120) {
+  std::vector<HandEvent> events{handTempo(0, bpm)};
+  const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+  for (int i = 0; i < notes; ++i)
+    handNote(events, i * gap, std::min<std::int64_t>(gap, 48), scale[i % 8]);
+  return midi_fixtures::cat({midi_fixtures::header(1, 1), handTrack(std::move(events))});
+}
+
+// from-midi reads a file of at most 4 MB and makes a song of at most 50000 steps and an hour,
+// each refusal naming its limit; it never writes over its input. The largest file goes through a
+// memory limit: refused unread, it needs a fraction of what reading it would (hundreds of MB).
+TEST_F(SongCommands, FromMidiBoundsTheFileAndTheSongAndNeverWritesOverItsInput) {
+  writeBytes("huge.mid", scaleFile(560000, 24)); // 4.5 MB
+  writeBytes("many.mid", scaleFile(50001, 24));
+  writeBytes("long.mid", scaleFile(3, 96 * 7300)); // two gaps of 7300 quarters at 120 a minute
+  writeBytes("fits.mid", scaleFile(50000, 24, 240));
+  struct Case {
+    std::string file;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"huge.mid", 1, "'huge.mid' is larger than 4 MB, the most a MIDI file to turn into a song"},
+      {"many.mid", 1, "the song would have 50001 steps, more than the 50000 a song may have"},
+      {"long.mid", 1, "the song would last 7300 s, longer than the 3600 s (an hour)"},
+      {"fits.mid", 0, "50000 steps, 3125.000 s"},
+  };
+  // The sanitizers reserve far more address space than any limit here would leave.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit;
+#else
+  const std::string limit = "prlimit --as=300000000 ";
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto r =
+        testing::runCommand("cd '" + folder_.string() + "' && " + limit + "'" + testing::kExe +
+                            "' tabs from-midi " + c.file + " --out out.json");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(std::filesystem::exists(path("out.json")), c.exitCode == 0);
+  }
+  const Bytes duet = duetFile();
+  writeBytes("duet.mid", duet);
+  std::filesystem::create_directory(folder_ / "sub");
+  const auto r =
+      kalimba("tabs from-midi '" + path("duet.mid") + "' --out '" + path("sub/../duet.mid") + "'");
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("is the MIDI file itself"), std::string::npos) << r.output;
+  std::ifstream in(folder_ / "duet.mid", std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), duet);
+}
+
+// sheet, to-midi and lesson refuse a song with no step as `tabs make` does, and sheet and to-midi
+// warn about numbers the model has no tine for, drawing and writing them wrapped as the player
+// plays them.
+TEST_F(SongCommands, SongsWithoutStepsAreRefusedAndNumbersPastTheModelWarnedAbout) {
+  std::ofstream(folder_ / "empty.json") << R"({"type": "Tabs", "fields": {}})";
+  std::ofstream(folder_ / "wide.json") << R"({"type": "Tabs", "fields": {"totalNotes": 11,
+    "tabs": [{"TabNumsInts": [2147483647]}, {"TabNumsInts": [3]}]}})";
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"tabs sheet empty.json --out out.svg", 1, "empty.json: the song has no step"},
+      {"tabs to-midi empty.json --out out.mid", 1, "empty.json: the song has no step"},
+      {"lesson empty.json", 1, "empty.json: the song has no step"},
+      {"tabs sheet wide.json --out out.svg", 0,
+       "warning: wide.json: step 1 plays tab 2147483647, which the 11-tine model does not have"},
+      {"tabs to-midi wide.json --out out.mid", 0, "warning: wide.json: step 1 plays tab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto r =
+        testing::runCommand("cd '" + folder_.string() + "' && '" + testing::kExe + "' " + c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  // (2147483647 - 1) mod 11 = 0: the first tine, C4, then tab 3, E4.
+  const std::string events = kalimba("midi '" + path("out.mid") + "'").output;
+  EXPECT_NE(events.find("  0 NoteON channel 0 60 96"), std::string::npos) << events;
+  EXPECT_NE(events.find("  480 NoteON channel 0 64 96"), std::string::npos) << events;
 }
 
 TEST_F(SongCommands, TuningsChangeWhatTheTinesSound) {

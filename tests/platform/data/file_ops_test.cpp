@@ -133,6 +133,36 @@ TEST(AtomicWrite, AWriterKilledPartWayLeavesNothingNewUnderTheFinalName) {
 }
 
 // Paths are bytes on this platform: UTF-8 names reach the file system as given.
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The temporary file is one of the writer's own: a file already at any name the writer might
+// pick (a user's "song.json.tmp", a temporary name someone else holds) stays as it is.
+TEST(AtomicWrite, TheTemporaryFileIsTheWritersOwnAndNoFileAtItsNameIsTouched) {
+  testing::TempFolder folder;
+  const std::filesystem::path path = folder.path() / "song.json";
+  writeText(folder.path() / "song.json.tmp", "the user's");
+  // The first temporary name taken by someone else just before the writer creates it.
+  struct Squatter final : test::SystemFileOps {
+    std::set<std::string> squatted;
+    std::unique_ptr<WritableFile> create(const std::filesystem::path& p) override {
+      if (squatted.empty()) {
+        squatted.insert(p.filename().string());
+        writeText(p, "someone else's");
+      }
+      return SystemFileOps::create(p);
+    }
+  } squatter;
+  writeFileAtomically(path, "{}", squatter);
+  ASSERT_EQ(squatter.squatted.size(), 1u);
+  std::set<std::string> expected = {"song.json", "song.json.tmp", *squatter.squatted.begin()};
+  EXPECT_EQ(namesIn(folder.path()), expected);
+  EXPECT_EQ(readTextFile(path), "{}");
+  EXPECT_EQ(readTextFile(folder.path() / "song.json.tmp"), "the user's");
+  EXPECT_EQ(readTextFile(folder.path() / *squatter.squatted.begin()), "someone else's");
+}
+
 TEST(AtomicWrite, NamesOutsideAsciiAreWrittenAsGiven) {
   testing::TempFolder folder;
   const std::string utf8Folder = "Jos\xc3\xa9";

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,6 +84,31 @@ TEST(Mp4Encoder, RefusesOddSizesAndFilesItCannotOpenWithALineNamingTheFile) {
       EXPECT_NE(line.find(c.says), std::string::npos) << line;
     }
   }
+}
+
+// The file is made new: a file at the name (and at the first numbered one) stays as it is, and
+// the encoder takes the first free name beside it.
+TEST(Mp4Encoder, AFileAtTheNameIsNeverOpenedTheNextFreeNameIsTaken) {
+  testing::TempFolder folder;
+  for (const char* name : {"take.mp4", "take_1.mp4"})
+    std::ofstream(folder / name) << name;
+  {
+    Mp4Encoder encoder(small((folder / "take.mp4").string()));
+    EXPECT_EQ(encoder.settings().path, (folder / "take_2.mp4").string());
+    std::vector<std::uint8_t> rgba(64 * 36 * 4, 90);
+    encoder.addFrame(0, rgba.data(), 64 * 4);
+    EXPECT_EQ(encoder.finishBlocking(), (folder / "take_2.mp4").string());
+  }
+  for (const char* name : {"take.mp4", "take_1.mp4"}) {
+    std::ifstream in(folder / name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), name);
+  }
+  EXPECT_EQ(probe(folder / "take_2.mp4", "stream=codec_name"), "h264");
+  // Refused settings leave no file behind.
+  Mp4Settings odd = small((folder / "odd.mp4").string());
+  odd.width = 63;
+  EXPECT_THROW(Mp4Encoder{odd}, std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(folder / "odd.mp4"));
 }
 
 // A relative name that reads like a network address is a file in the current folder.
