@@ -266,18 +266,9 @@ void finishLessonOptions(const OptionParser& parser, LessonOptions& o) {
     throw UsageError("--taps and --tap-on-arrival exclude each other");
 }
 
-LessonResult runLesson(const LessonOptions& o) {
-  if (!inRange(o.step, kFrameStep))
-    throw LessonUsageError(
-        fmt::format("the frame step must be {}, not {}", describe(kFrameStep), o.step));
-  if (!o.onePass && !inRange(o.seconds, kRunSeconds))
-    throw LessonUsageError(
-        fmt::format("the lesson's length must be {}, not {}", describe(kRunSeconds), o.seconds));
-  for (const LessonTap& tap : o.taps)
-    if (!inRange(tap.time, kTapSeconds))
-      throw LessonUsageError(
-          fmt::format("a tap time must be {}, not {}", describe(kTapSeconds), tap.time));
-  HeadlessSession session({.step = o.step});
+namespace {
+
+LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
   World& world = session.world();
   const Assets& assets = session.assets();
   const LessonScene lesson = session.loadLesson();
@@ -399,6 +390,30 @@ LessonResult runLesson(const LessonOptions& o) {
   if (o.progress)
     o.progress(1.0);
   return r;
+}
+
+} // namespace
+
+LessonResult runLesson(const LessonOptions& o) {
+  if (!inRange(o.step, kFrameStep))
+    throw LessonUsageError(
+        fmt::format("the frame step must be {}, not {}", describe(kFrameStep), o.step));
+  if (!o.onePass && !inRange(o.seconds, kRunSeconds))
+    throw LessonUsageError(
+        fmt::format("the lesson's length must be {}, not {}", describe(kRunSeconds), o.seconds));
+  for (const LessonTap& tap : o.taps)
+    if (!inRange(tap.time, kTapSeconds))
+      throw LessonUsageError(
+          fmt::format("a tap time must be {}, not {}", describe(kTapSeconds), tap.time));
+  HeadlessSession session({.step = o.step});
+  try {
+    return playLesson(o, session);
+  } catch (...) {
+    // What the lesson made on its world (a video take and its GL context) goes before the world.
+    if (o.onFailure)
+      o.onFailure(session);
+    throw;
+  }
 }
 
 } // namespace kalimba::host

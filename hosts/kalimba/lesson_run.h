@@ -39,6 +39,9 @@ struct LessonOptions {
   // After the last frame of the lesson and before the world goes; it may step the world itself
   // (e.g. until a recording is written); notes played meanwhile still reach the result.
   std::function<void(HeadlessSession&)> beforeEnd;
+  // When the lesson fails once its world is made, before the world goes (e.g. to end a
+  // recording, whose GL context must not outlive the program's main).
+  std::function<void(HeadlessSession&)> onFailure;
   // The part of the lesson done so far, 0 to 1, after each frame (an estimate while playing).
   std::function<void(double done)> progress;
 };

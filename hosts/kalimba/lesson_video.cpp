@@ -14,8 +14,6 @@ namespace {
 
 struct LessonVideoTake {
   std::unique_ptr<VideoTake> take;
-  // A lesson that failed has lost its world already: its take is left to the process's exit.
-  ~LessonVideoTake() { (void)take.release(); }
 };
 
 } // namespace
@@ -29,6 +27,12 @@ void recordLessonVideo(LessonOptions& o, const std::string& file, bool& saved) {
   o.beforePlay = [state, file](HeadlessSession& session) {
     state->take = std::make_unique<VideoTake>(session, file);
     state->take->start();
+  };
+  // A failed lesson ends its take while the world is still there.
+  o.onFailure = [state, before = std::move(o.onFailure)](HeadlessSession& session) {
+    state->take.reset();
+    if (before)
+      before(session);
   };
   o.beforeEnd = [state, &saved, before = std::move(o.beforeEnd)](HeadlessSession& session) {
     if (before)

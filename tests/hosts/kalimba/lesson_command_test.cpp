@@ -76,6 +76,18 @@ TEST(LessonCommand, ExitCodesForUsageAndFailure) {
   }
 }
 
+// A lesson that fails while it records ends its take while its world is still there: the video
+// of what was played is kept, and nothing of it (the recorder, its GL context) outlives the run.
+TEST(LessonCommand, ALessonThatFailsWhileRecordingAVideoKeepsWhatWasRecorded) {
+  testing::TempFolder folder;
+  const std::filesystem::path video = folder.path() / "take.mp4";
+  auto r = runCommand(lesson("london_bridge --wait-user on --mp4 '" + video.string() + "'"));
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("waiting for a tap and no tap is left"), std::string::npos) << r.output;
+  ASSERT_TRUE(std::filesystem::exists(video)) << r.output;
+  EXPECT_GT(std::filesystem::file_size(video), 0u);
+}
+
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
