@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <thread>
 
 #include "platform/auth/account_store.h"
@@ -19,6 +22,7 @@ struct AuthServer::Impl {
   std::thread thread;
   int port = 0;
   bool tls = false;
+  socket_t listening = INVALID_SOCKET;
 
   explicit Impl(AuthServerOptions o)
       : options(std::move(o)), store(options.database, options.limits, options.clock) {}
@@ -33,13 +37,13 @@ struct AuthServer::Impl {
   std::filesystem::path outbox() const { return options.database.parent_path() / "outbox"; }
 
   // Runs one operation: its refusals become error answers, never exceptions out of the handler.
-  void answer(httplib::Response& res, const std::function<std::string()>& work) const {
+  void answer(httplib::Response& res, const std::function<std::string()>& work) {
     try {
       res.set_content(work(), "application/json");
       res.status = 200;
     } catch (const RequestRefused& e) {
       res.status = e.status;
-      res.set_content(errorJson(kInvalidArgument, e.what()), "application/json");
+      res.set_content(errorJson(e.code, e.what()), "application/json");
     } catch (const AuthError& e) {
       res.status = httpStatusOf(e.code());
       res.set_content(errorJson(e.code(), e.what()), "application/json");
@@ -56,61 +60,145 @@ struct AuthServer::Impl {
     return token;
   }
 
+  // The client the per-address throttles count: the connection's peer, or the forwarding
+  // header's last hop when the peer is a proxy we trust.
+  std::string clientAddress(const httplib::Request& req) const {
+    const auto& peer = req.remote_addr;
+    bool trusted = std::find(options.trustedProxies.begin(), options.trustedProxies.end(), peer) !=
+                   options.trustedProxies.end();
+    auto forwarded = req.get_header_value("X-Forwarded-For");
+    if (!trusted || forwarded.empty())
+      return peer;
+    auto comma = forwarded.rfind(',');
+    auto last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    auto first = last.find_first_not_of(' ');
+    auto end = last.find_last_not_of(' ');
+    return first == std::string::npos ? peer : last.substr(first, end - first + 1);
+  }
+
+  std::string serve(AuthEndpoint endpoint, const httplib::Request& req, std::string_view body) {
+    auto request = parseAuthRequest(endpoint, body);
+    switch (endpoint) {
+    case AuthEndpoint::CreateUser: {
+      auto session = store.createUser(request.email, request.password, request.displayName);
+      return userJson(session.user, session.token);
+    }
+    case AuthEndpoint::SignIn: {
+      auto session = store.signIn(request.email, request.password);
+      return userJson(session.user, session.token);
+    }
+    case AuthEndpoint::SignOut:
+      store.endSession(sessionOf(req));
+      return "{}";
+    case AuthEndpoint::CurrentUser: {
+      auto user = store.userOfSession(sessionOf(req));
+      if (!user)
+        throw AuthError(kNotSignedIn, "the session has ended");
+      return userJson(*user);
+    }
+    case AuthEndpoint::UpdateProfile:
+      return userJson(store.updateProfile(sessionOf(req), request.displayName, request.photoUrl));
+    case AuthEndpoint::SendVerification: {
+      auto user = store.userOfSession(sessionOf(req));
+      if (!user)
+        throw AuthError(kNotSignedIn, "the session has ended");
+      writeVerificationMail(outbox(), user->email);
+      return "{}";
+    }
+    case AuthEndpoint::SendReset: {
+      auto token = store.createResetToken(request.email, clientAddress(req));
+      writeResetMail(outbox(), normalisedEmail(request.email), token);
+      return "{}";
+    }
+    case AuthEndpoint::ConfirmReset:
+      store.confirmReset(request.token, request.password);
+      return "{}";
+    }
+    return "{}";
+  }
+
+  struct Route {
+    const char* method;
+    const char* path;
+    AuthEndpoint endpoint;
+  };
+  static constexpr Route kRoutes[] = {
+      {"POST", "/v1/users", AuthEndpoint::CreateUser},
+      {"POST", "/v1/sessions", AuthEndpoint::SignIn},
+      {"DELETE", "/v1/session", AuthEndpoint::SignOut},
+      {"GET", "/v1/me", AuthEndpoint::CurrentUser},
+      {"PATCH", "/v1/me", AuthEndpoint::UpdateProfile},
+      {"POST", "/v1/me/verification", AuthEndpoint::SendVerification},
+      {"POST", "/v1/password-resets", AuthEndpoint::SendReset},
+      {"POST", "/v1/password-resets/confirm", AuthEndpoint::ConfirmReset},
+  };
+
+  static void refuse(httplib::Response& res, int status, int code, const std::string& message) {
+    res.status = status;
+    res.set_header("Connection", "close");
+    res.set_content(errorJson(code, message), "application/json");
+  }
+
   void route() {
-    auto handle = [this](AuthEndpoint endpoint) {
-      return [this, endpoint](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&]() -> std::string {
-          auto request = parseAuthRequest(endpoint, req.body);
-          switch (endpoint) {
-          case AuthEndpoint::CreateUser: {
-            auto session = store.createUser(request.email, request.password);
-            return userJson(session.user, session.token);
-          }
-          case AuthEndpoint::SignIn: {
-            auto session = store.signIn(request.email, request.password);
-            return userJson(session.user, session.token);
-          }
-          case AuthEndpoint::SignOut:
-            store.endSession(sessionOf(req));
-            return "{}";
-          case AuthEndpoint::CurrentUser: {
-            auto user = store.userOfSession(sessionOf(req));
-            if (!user)
-              throw AuthError(kNotSignedIn, "the session has ended");
-            return userJson(*user);
-          }
-          case AuthEndpoint::UpdateProfile:
-            return userJson(
-                store.updateProfile(sessionOf(req), request.displayName, request.photoUrl));
-          case AuthEndpoint::SendVerification: {
-            auto user = store.userOfSession(sessionOf(req));
-            if (!user)
-              throw AuthError(kNotSignedIn, "the session has ended");
-            writeVerificationMail(outbox(), user->email);
-            return "{}";
-          }
-          case AuthEndpoint::SendReset: {
-            auto token = store.createResetToken(request.email);
-            writeResetMail(outbox(), request.email, token);
-            return "{}";
-          }
-          case AuthEndpoint::ConfirmReset:
-            store.confirmReset(request.token, request.password);
-            return "{}";
-          }
-          return "{}";
-        });
-      };
-    };
     auto& s = *server;
-    s.Post("/v1/users", handle(AuthEndpoint::CreateUser));
-    s.Post("/v1/sessions", handle(AuthEndpoint::SignIn));
-    s.Delete("/v1/session", handle(AuthEndpoint::SignOut));
-    s.Get("/v1/me", handle(AuthEndpoint::CurrentUser));
-    s.Patch("/v1/me", handle(AuthEndpoint::UpdateProfile));
-    s.Post("/v1/me/verification", handle(AuthEndpoint::SendVerification));
-    s.Post("/v1/password-resets", handle(AuthEndpoint::SendReset));
-    s.Post("/v1/password-resets/confirm", handle(AuthEndpoint::ConfirmReset));
+    for (const Route& r : kRoutes) {
+      AuthEndpoint endpoint = r.endpoint;
+      // A body is read through its route's limit and no further, chunked or not.
+      auto reading = [this, endpoint](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+        std::string body;
+        bool tooLarge = false;
+        const auto limit = bodyLimitOf(endpoint);
+        reader([&](const char* data, std::size_t size) {
+          if (body.size() + size > limit) {
+            tooLarge = true;
+            return false;
+          }
+          body.append(data, size);
+          return true;
+        });
+        if (tooLarge)
+          return refuse(res, 413, kInvalidArgument, "the body is too large");
+        answer(res, [&] { return serve(endpoint, req, body); });
+      };
+      auto whole = [this, endpoint](const httplib::Request& req, httplib::Response& res) {
+        answer(res, [&] { return serve(endpoint, req, req.body); });
+      };
+      std::string_view method = r.method;
+      if (method == "GET") {
+        s.Get(r.path, whole);
+      } else if (method == "DELETE") {
+        s.Delete(r.path, whole);
+        s.Delete(r.path, reading);
+      } else if (method == "PATCH") {
+        s.Patch(r.path, whole);
+        s.Patch(r.path, reading);
+      } else {
+        s.Post(r.path, whole);
+        s.Post(r.path, reading);
+      }
+    }
+    // A body nobody reads through a route (a GET's, an unknown path's) would be read whole by
+    // the library: refused before that, as is a declared length past the route's limit.
+    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      const Route* known = nullptr;
+      for (const Route& r : kRoutes)
+        if (req.method == r.method && req.path == r.path)
+          known = &r;
+      bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+      auto length = req.get_header_value<std::uint64_t>("Content-Length");
+      bool body = chunked || length > 0;
+      if (!known && body) {
+        refuse(res, 404, kInvalidArgument, "no such operation");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (known && body &&
+          (known->endpoint == AuthEndpoint::CurrentUser || length > bodyLimitOf(known->endpoint))) {
+        refuse(res, 413, kInvalidArgument, "the body is too large");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Never a body, a query or a header: they may hold passwords and tokens.
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       log(escapeForLog(req.method) + " " + escapeForLog(req.path) + " " +
@@ -133,6 +221,12 @@ struct AuthServer::Impl {
     s.set_keep_alive_timeout(1);
     int threads = std::max(1, options.threads);
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // The library listens with a backlog of 5: the socket is kept to listen again with ours.
+    s.set_socket_options([this](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening = sock;
+    });
   }
 };
 
@@ -167,6 +261,8 @@ AuthServer::AuthServer(AuthServerOptions options)
     impl_->port = impl_->server->bind_to_port(host, o.port) ? o.port : -1;
   if (impl_->port <= 0)
     throw AuthError(kNetworkFailure, "cannot listen on " + o.host + ":" + std::to_string(o.port));
+  if (impl_->listening != INVALID_SOCKET)
+    ::listen(impl_->listening, std::max(1, o.backlog));
   impl_->thread = std::thread([server = impl_->server.get()] { server->listen_after_bind(); });
   // stop() only stops a server that has started listening.
   while (!impl_->server->is_running())

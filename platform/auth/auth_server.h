@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/auth/embedded_auth_service.h"
 
@@ -23,6 +24,12 @@ struct AuthServerOptions {
   PasswordLimits limits = PasswordLimits::interactive();
   // Threads answering requests: the number of password hashes computed at once.
   int threads = 4;
+  // Connections waiting to be accepted: a burst of sign-ins past this many is refused by the
+  // system before a thread takes it.
+  int backlog = 1024;
+  // Proxies whose X-Forwarded-For names the client for the per-address throttles; any other
+  // peer is the client itself.
+  std::vector<std::string> trustedProxies;
   AuthClock clock;
   // How long a request may take to arrive; a client that stalls holds a thread that long.
   int readTimeoutSeconds = 5;
