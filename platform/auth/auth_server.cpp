@@ -10,6 +10,7 @@
 #include "platform/auth/account_store.h"
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_support.h"
+#include "platform/auth/request_front_end.h"
 #include "platform/core/log.h"
 #include "platform/os/reachability.h"
 
@@ -23,6 +24,8 @@ struct AuthServer::Impl {
   int port = 0;
   bool tls = false;
   socket_t listening = INVALID_SOCKET;
+  std::unique_ptr<RequestFrontEnd> frontEnd;
+  std::string frontSecret;
 
   explicit Impl(AuthServerOptions o)
       : options(std::move(o)), store(options.database, options.limits, options.clock) {}
@@ -64,6 +67,12 @@ struct AuthServer::Impl {
   // header's last hop when the peer is a proxy we trust.
   std::string clientAddress(const httplib::Request& req) const {
     const auto& peer = req.remote_addr;
+    // Behind our own front end, which has already read the connection's address and any
+    // trusted proxy's header.
+    if (frontEnd && req.get_header_value("X-Kalimba-Front") == frontSecret) {
+      auto forwarded = req.get_header_value("X-Forwarded-For");
+      return forwarded.empty() ? peer : forwarded;
+    }
     bool trusted = std::find(options.trustedProxies.begin(), options.trustedProxies.end(), peer) !=
                    options.trustedProxies.end();
     auto forwarded = req.get_header_value("X-Forwarded-For");
@@ -255,7 +264,12 @@ AuthServer::AuthServer(AuthServerOptions options)
   std::string host = o.host;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  if (o.port == 0)
+  // Plain HTTP is served through the front end, which holds slow and idle clients without a
+  // thread each; the library's threads see whole requests only, on a port of loopback.
+  bool front = !tls;
+  if (front)
+    impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
+  else if (o.port == 0)
     impl_->port = impl_->server->bind_to_any_port(host);
   else
     impl_->port = impl_->server->bind_to_port(host, o.port) ? o.port : -1;
@@ -263,6 +277,27 @@ AuthServer::AuthServer(AuthServerOptions options)
     throw AuthError(kNetworkFailure, "cannot listen on " + o.host + ":" + std::to_string(o.port));
   if (impl_->listening != INVALID_SOCKET)
     ::listen(impl_->listening, std::max(1, o.backlog));
+  if (front) {
+    RequestFrontEndOptions f;
+    f.host = o.host;
+    f.port = o.port;
+    f.backlog = o.backlog;
+    f.backendPort = impl_->port;
+    impl_->frontSecret = randomToken();
+    f.secret = impl_->frontSecret;
+    f.requestTime = std::chrono::seconds(std::max(1, o.readTimeoutSeconds));
+    f.connectionsPerAddress = o.connectionsPerAddress;
+    f.trustedProxies = o.trustedProxies;
+    f.bodyLimit = [](std::string_view method, std::string_view path) -> std::optional<std::size_t> {
+      for (const Impl::Route& r : Impl::kRoutes)
+        if (method == r.method && path == r.path)
+          return r.endpoint == AuthEndpoint::CurrentUser ? 0 : bodyLimitOf(r.endpoint);
+      return std::nullopt;
+    };
+    f.log = [impl = impl_.get()](const std::string& line) { impl->log(line); };
+    impl_->frontEnd = std::make_unique<RequestFrontEnd>(std::move(f));
+    impl_->frontEnd->start();
+  }
   impl_->thread = std::thread([server = impl_->server.get()] { server->listen_after_bind(); });
   // stop() only stops a server that has started listening.
   while (!impl_->server->is_running())
@@ -276,21 +311,22 @@ AuthServer::~AuthServer() {
 void AuthServer::stop() {
   if (!impl_ || !impl_->server)
     return;
+  if (impl_->frontEnd)
+    impl_->frontEnd->stop();
   impl_->server->stop();
   if (impl_->thread.joinable())
     impl_->thread.join();
 }
 
 int AuthServer::port() const {
-  return impl_->port;
+  return impl_->frontEnd ? impl_->frontEnd->port() : impl_->port;
 }
 
 std::string AuthServer::url() const {
   auto host = impl_->options.host;
   if (host.find(':') != std::string::npos && host.front() != '[')
     host = "[" + host + "]";
-  return std::string(impl_->tls ? "https://" : "http://") + host + ":" +
-         std::to_string(impl_->port);
+  return std::string(impl_->tls ? "https://" : "http://") + host + ":" + std::to_string(port());
 }
 
 } // namespace kalimba::auth

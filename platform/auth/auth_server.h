@@ -31,8 +31,11 @@ struct AuthServerOptions {
   // peer is the client itself.
   std::vector<std::string> trustedProxies;
   AuthClock clock;
-  // How long a request may take to arrive; a client that stalls holds a thread that long.
+  // How long a request, head and body, may take to arrive. Over plain HTTP a front end holds
+  // the connection meanwhile, not a thread; over HTTPS the library's threads wait for it.
   int readTimeoutSeconds = 5;
+  // Connections open at once from one client address (plain HTTP).
+  int connectionsPerAddress = 128;
   // Gets one line per request: method, path and status, never a body or a header. Null: the
   // app's log.
   std::function<void(const std::string& line)> log;

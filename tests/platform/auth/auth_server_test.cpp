@@ -34,7 +34,7 @@ struct LoopbackServer {
 
   explicit LoopbackServer(
       std::optional<std::pair<std::filesystem::path, std::filesystem::path>> tls = {},
-      std::vector<std::string> trustedProxies = {}) {
+      std::vector<std::string> trustedProxies = {}, int connectionsPerAddress = 128) {
     AuthServerOptions options;
     options.database = folder / "server/accounts.db";
     options.limits = PasswordLimits::minimum();
@@ -43,6 +43,7 @@ struct LoopbackServer {
     // The refusals of a body that never comes wait this long.
     options.readTimeoutSeconds = 1;
     options.trustedProxies = std::move(trustedProxies);
+    options.connectionsPerAddress = connectionsPerAddress;
     if (tls) {
       options.tlsCertificate = tls->first;
       options.tlsKey = tls->second;
@@ -330,8 +331,13 @@ TEST(AuthServer, MalformedRequestsGetA4xxAndTheServerGoesOn) {
       200);
 }
 
-int connectTo(int port) {
+// A connection to 127.0.0.1:port from `from`, another address of loopback.
+int connectTo(int port, const char* from = "127.0.0.1") {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -401,6 +407,47 @@ TEST(AuthServer, BodiesStopBeingReadAtTheirRoutesLimit) {
                                         "chunked\r\n\r\n" +
                                             std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n"),
             200);
+}
+
+TEST(AuthServer, AClientThatHalfClosesAfterItsRequestGetsTheAnswer) {
+  LoopbackServer s;
+  int fd = connectTo(s.server->port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(
+      sendAll(fd, postRequest("/v1/users", R"({"email":"h@example.org","password":"secret1"})")));
+  ::shutdown(fd, SHUT_WR);
+  EXPECT_EQ(statusOn(fd), 200);
+  ::close(fd);
+}
+
+// Idle and slow connections hold no thread: with many more of them open than the server has
+// threads, others are answered at once; one address may hold only so many; a request that does
+// not arrive in time is refused.
+TEST(AuthServer, SlowAndIdleClientsShutNobodyOut) {
+  LoopbackServer s({}, {}, 8);
+  const int port = s.server->port();
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    std::string from = "127.0.1." + std::to_string(1 + i / 8);
+    int fd = connectTo(port, from.c_str());
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET /v1/me HTTP/1.1\r\nHost: x\r\n"); // and never the end of the head
+    idle.push_back(fd);
+  }
+  int another = connectTo(port, "127.0.2.1");
+  ASSERT_GE(another, 0);
+  ASSERT_TRUE(sendAll(
+      another, postRequest("/v1/users", R"({"email":"i@example.org","password":"secret1"})")));
+  EXPECT_EQ(statusOn(another), 200) << "answered past 40 idle connections and 2 threads";
+  ::close(another);
+
+  int ninth = connectTo(port, "127.0.1.1");
+  EXPECT_EQ(statusOn(ninth), 429) << "a ninth connection from one address";
+  ::close(ninth);
+  // The idle ones are refused once their time is up.
+  EXPECT_EQ(statusOn(idle.front()), 408);
+  for (int fd : idle)
+    ::close(fd);
 }
 
 // Reset requests are counted per client: the connection's address, or the forwarded one when the
