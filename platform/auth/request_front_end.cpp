@@ -377,6 +377,7 @@ struct RequestFrontEnd::Impl {
     bool chunked = false;
     std::string forwarded;
     std::string kept;
+    bool expectsContinue = false;
     auto rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
     while (!rest.empty()) {
       auto end = rest.find("\r\n");
@@ -400,6 +401,8 @@ struct RequestFrontEnd::Impl {
         chunked = true;
       } else if (equalsNoCase(name, "X-Forwarded-For")) {
         forwarded = std::string(value);
+      } else if (equalsNoCase(name, "Expect")) {
+        expectsContinue = equalsNoCase(value, "100-continue");
       } else if (!equalsNoCase(name, "Connection") && !equalsNoCase(name, "Keep-Alive") &&
                  !equalsNoCase(name, "Expect") && !equalsNoCase(name, "X-Kalimba-Front")) {
         kept.append(line);
@@ -427,6 +430,12 @@ struct RequestFrontEnd::Impl {
     c.limit = limit.value_or(0);
     if (length && *length > c.limit)
       throw Refused{413, "the body is too large"};
+    // The body is read here, not by the backend: a client that waits to be asked is asked now.
+    // A fresh socket takes these few bytes at once.
+    if (expectsContinue && body) {
+      constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      (void)::send(c.client, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+    }
     if (chunked) {
       c.stage = Stage::Chunks;
     } else {
