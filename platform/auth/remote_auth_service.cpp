@@ -174,7 +174,7 @@ public:
 
 private:
   AuthAnswer call(const char* method, const std::string& path, const std::string& body,
-                  const std::string& token) const {
+                  const std::string& token) {
     httplib::Client client(address_.base);
     client.set_connection_timeout(5, 0);
     client.set_read_timeout(10, 0);
@@ -221,7 +221,15 @@ private:
     if (!sent)
       throw AuthError(kNetworkFailure,
                       "the account server could not be reached: " + httplib::to_string(error));
-    return parseAuthAnswer(response.status, answer);
+    try {
+      return parseAuthAnswer(response.status, answer);
+    } catch (const AuthError& e) {
+      // The server has ended this session (signed out elsewhere, expired): so does this device.
+      // The sign-out's own call ends it itself, after its answer.
+      if (e.code() == kNotSignedIn && !token.empty() && std::string_view(method) != "DELETE")
+        session_.forget(token);
+      throw;
+    }
   }
 
   User signedIn(const AuthAnswer& answer) {
@@ -240,7 +248,7 @@ private:
     return *answer.user;
   }
 
-  void endQuietly(const std::string& token) const {
+  void endQuietly(const std::string& token) {
     try {
       call("DELETE", "/v1/session", "", token);
     } catch (const AuthError&) {

@@ -263,8 +263,11 @@ struct RequestFrontEnd::Impl {
       c->client = fd;
       c->peer = peerOf(address);
       c->deadline = Clock::now() + options.requestTime;
+      // A trusted proxy carries many clients: only the total bounds it.
+      bool proxy = std::find(options.trustedProxies.begin(), options.trustedProxies.end(),
+                             c->peer) != options.trustedProxies.end();
       bool tooMany = static_cast<int>(byFd.size()) >= options.maxConnections ||
-                     perAddress[c->peer] >= options.connectionsPerAddress;
+                     (!proxy && perAddress[c->peer] >= options.connectionsPerAddress);
       ++perAddress[c->peer];
       byFd[fd] = c;
       watch(fd, EPOLLIN | EPOLLRDHUP, true);

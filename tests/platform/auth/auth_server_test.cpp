@@ -513,6 +513,16 @@ TEST(AuthServer, TheClientReadsNoMoreOfAnAnswerThanItsLimit) {
   EXPECT_FALSE(client->currentUser());
 }
 
+TEST(AuthServer, ASessionThatExpiredOnTheServerEndsOnTheClient) {
+  LoopbackServer s;
+  auto client = s.client();
+  ASSERT_EQ(codeOf(client->createUser("x@example.org", "secret1")), 0);
+  s.clock.advance(31 * 24 * 3600);
+  EXPECT_EQ(codeOf(client->sendEmailVerification()), kNotSignedIn);
+  EXPECT_FALSE(client->currentUser());
+  EXPECT_FALSE(s.client()->currentUser()) << "nor read back from its file";
+}
+
 TEST(AuthServer, ASignOutTheServerCannotHearKeepsTheSession) {
   auto s = std::make_unique<LoopbackServer>();
   auto client = s->client();
