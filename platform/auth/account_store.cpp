@@ -134,14 +134,14 @@ constexpr const char* kVersion1To2 =
     "PRAGMA user_version = 2;";
 // Accounts are found by the case-folded NFC form of their address (email_key, filled in by
 // keyAccounts). Sessions learn when they were last used; reset requests are remembered per client
-// address for the throttle. Sessions of version 1 have no creation time: they count from the
-// migration.
+// address for the throttle. Sessions of version 1 have no creation time and none has a time of
+// last use: both count from the migration.
 constexpr const char* kVersion2To3 =
     "ALTER TABLE users ADD COLUMN email_key TEXT;"
     "CREATE UNIQUE INDEX users_by_email_key ON users(email_key);"
     "ALTER TABLE sessions ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0;"
     "UPDATE sessions SET created_at = :now WHERE created_at = 0;"
-    "UPDATE sessions SET last_used_at = created_at;"
+    "UPDATE sessions SET last_used_at = :now;"
     "CREATE TABLE reset_requests (address TEXT NOT NULL, requested_at INTEGER NOT NULL);"
     "CREATE INDEX reset_requests_by_address ON reset_requests(address, requested_at);"
     "PRAGMA user_version = 3;";
