@@ -47,6 +47,16 @@ CloudResult resultOfCode(int code) {
     return CloudResult::NOT_REGISTERED;
   case auth::kWeakPassword:
     return CloudResult::WEAK_PASSWORD;
+  case auth::kInvalidEmail:
+    return CloudResult::INVALID_EMAIL;
+  case auth::kInvalidToken:
+    return CloudResult::INVALID_CODE;
+  case auth::kTooLong:
+    return CloudResult::TOO_LONG;
+  case auth::kTooManyAttempts:
+    return CloudResult::TOO_MANY_ATTEMPTS;
+  case auth::kInvalidName:
+    return CloudResult::INVALID_NAME;
   default:
     return CloudResult::CONNECTION_PROBLEM;
   }
@@ -84,6 +94,16 @@ std::string_view CloudBackend::nameOf(CloudResult result) {
     return "WRONG_PASSWORD";
   case CloudResult::CONNECTION_PROBLEM:
     return "CONNECTION_PROBLEM";
+  case CloudResult::INVALID_EMAIL:
+    return "INVALID_EMAIL";
+  case CloudResult::INVALID_CODE:
+    return "INVALID_CODE";
+  case CloudResult::TOO_LONG:
+    return "TOO_LONG";
+  case CloudResult::TOO_MANY_ATTEMPTS:
+    return "TOO_MANY_ATTEMPTS";
+  case CloudResult::INVALID_NAME:
+    return "INVALID_NAME";
   }
   return "CONNECTION_PROBLEM";
 }
@@ -258,6 +278,17 @@ CloudResult CloudBackend::resultOf(const std::exception_ptr& error) {
 }
 
 void CloudBackend::HandleError(const std::exception_ptr& error, const ResultHandler& result) {
+  // A store or session file that cannot be used is this device's fault, not the connection's:
+  // its file and fault go to the log, as no result names them.
+  for (const std::exception_ptr& inner : auth::flatten(error)) {
+    try {
+      std::rethrow_exception(inner);
+    } catch (const auth::AuthError& e) {
+      if (e.code() == auth::kStorageFailure)
+        Log::error(e.what());
+    } catch (...) {
+    }
+  }
   // One callback whatever the failure holds, so every operation calls back exactly once.
   result(resultOf(error));
 }
@@ -283,6 +314,10 @@ Routine CloudBackend::RegisterRoutine(std::string name, std::string email, std::
     result(CloudResult::CONNECTION_PROBLEM);
     co_return;
   }
+  if (name.find_first_not_of(" \t\r\n") == std::string::npos) {
+    result(CloudResult::INVALID_NAME);
+    co_return;
+  }
   if (service->currentUser()) {
     const auto signOut = service->signOut();
     while (!signOut->done())
@@ -293,7 +328,8 @@ Routine CloudBackend::RegisterRoutine(std::string name, std::string email, std::
     }
   }
 
-  const auto create = service->createUser(email, password);
+  // The name goes with the account: a name the service refuses leaves no account behind.
+  const auto create = service->createUser(email, password, name);
   while (!create->done())
     co_await nextFrame();
   if (create->state() == auth::OperationState::Cancelled) {
@@ -308,11 +344,7 @@ Routine CloudBackend::RegisterRoutine(std::string name, std::string email, std::
   const std::optional<auth::User> user = service->currentUser();
   if (user && !user->emailVerified)
     (void)service->sendEmailVerification(); // not awaited; its outcome does not matter
-  const auto update = service->updateProfile(name, user ? user->photoUrl : std::string());
-  while (!update->done())
-    co_await nextFrame();
-  result(update->state() == auth::OperationState::Succeeded ? CloudResult::SUCCESS
-                                                            : CloudResult::CONNECTION_PROBLEM);
+  result(CloudResult::SUCCESS);
 }
 
 Routine CloudBackend::LoginRoutine(std::string email, std::string password, ResultHandler result) {

@@ -34,6 +34,11 @@ public:
     ALREADY_REGISTERED = 3,
     WRONG_PASSWORD = 4,
     CONNECTION_PROBLEM = 5,
+    INVALID_EMAIL = 6,     // not an address the service takes
+    INVALID_CODE = 7,      // a reset code unknown, used or expired
+    TOO_LONG = 8,          // a name, address or password longer than the service takes
+    TOO_MANY_ATTEMPTS = 9, // sign-ins or resets slowed down for now
+    INVALID_NAME = 10,     // an empty display name, or one the service refuses
   };
   using ResultHandler = std::function<void(CloudResult)>;
   static std::string_view nameOf(CloudResult result);
@@ -74,7 +79,8 @@ public:
   bool isUserRegistered() const;
 
   // Each starts its routine and returns; `result` (not null) is called once, on the main thread,
-  // possibly inside this call. Texts go to the service unchanged.
+  // possibly inside this call. Texts go to the service unchanged. Register makes the account
+  // with its name in one step; a blank name is INVALID_NAME before anything is sent.
   void Register(std::string name, std::string email, std::string password, ResultHandler result);
   void Login(std::string email, std::string password, ResultHandler result);
   void RemindPassword(std::string email, ResultHandler result);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "accounts/internet_pool_starter.h"
 #include "platform/core/log.h"
 #include "platform/core/regex_search.h"
 #include "platform/data/component_types.h"
@@ -14,7 +13,6 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
 #include "shell/activity_pixel.h"
-#include "shell/no_internet_screen.h"
 
 namespace kalimba {
 
@@ -79,6 +77,9 @@ void UserRegistrationScreen::registerType() {
       .field("passwordsNotMatchTerm", &S::passwordsNotMatchTerm)
       .field("passwordIsWeakTerm", &S::passwordIsWeakTerm)
       .field("networkConnectionProblemTerm", &S::networkConnectionProblemTerm)
+      .field("tooLongTerm", &S::tooLongTerm)
+      .field("tooManyAttemptsTerm", &S::tooManyAttemptsTerm)
+      .field("invalidNameTerm", &S::invalidNameTerm)
       .field("mainPanel", &S::mainPanel)
       .field("firstPanel", &S::firstPanel)
       .field("registerPanel", &S::registerPanel)
@@ -292,36 +293,49 @@ void UserRegistrationScreen::OnPassConfirmSubmit(DataField& pass, DataField& con
 
 // --- operations
 
-void UserRegistrationScreen::online(std::function<void()> operation) {
-  if (!CloudBackend::serviceNeedsNetwork(world())) {
-    operation();
-    return;
-  }
-  World* w = &world();
-  InternetPoolStarter::Instance(world()).InternetCheckRunAction(std::move(operation), [w] {
-    if (NoInternetScreen* screen = NoInternetScreen::Instance(*w))
-      screen->Open();
-  });
-}
+namespace {
 
-void UserRegistrationScreen::hideBusy() {
-  ActivityPixel::Instance(world()).Hide();
-}
+// Operations pending in a world: the busy indicator shows while there is any.
+struct PendingOperations {
+  int count = 0;
+};
+
+} // namespace
 
 void UserRegistrationScreen::whileBusy(BackendCall start,
                                        std::function<void(UserRegistrationScreen&, Result)> reply) {
   Handle<UserRegistrationScreen> self(this);
-  online([self, start = std::move(start), reply = std::move(reply)] {
+  World* w = &world();
+  if (w->state<PendingOperations>().count++ == 0)
+    ActivityPixel::Instance(*w).Show();
+  // The backend lives with the world and calls back only while it does.
+  start(CloudBackend::Instance(*w), [self, w, reply](Result result) {
+    if (--w->state<PendingOperations>().count == 0)
+      ActivityPixel::Instance(*w).Hide();
     if (!self)
       return;
-    ActivityPixel::Instance(self->world()).Show();
-    start(CloudBackend::Instance(self->world()), [self, reply](Result result) {
-      if (!self)
-        return;
-      self->hideBusy();
-      reply(*self, result);
-    });
+    reply(*self, result);
   });
+}
+
+// What every page says for the results any operation may give; false for the others.
+bool UserRegistrationScreen::ShowCommonError(Result result) {
+  switch (result) {
+  case Result::CONNECTION_PROBLEM:
+    ShowError(networkConnectionProblemTerm);
+    return true;
+  case Result::INVALID_EMAIL:
+    ShowError(wongEmailFormatTerm);
+    return true;
+  case Result::TOO_LONG:
+    ShowError(tooLongTerm);
+    return true;
+  case Result::TOO_MANY_ATTEMPTS:
+    ShowError(tooManyAttemptsTerm);
+    return true;
+  default:
+    return false;
+  }
 }
 
 void UserRegistrationScreen::OnRegisterTap() {
@@ -348,11 +362,12 @@ void UserRegistrationScreen::OnRegisterTap() {
         case Result::ALREADY_REGISTERED:
           screen.ShowError(screen.userAlreadyRegisteredTerm);
           break;
-        case Result::CONNECTION_PROBLEM:
-          screen.ShowError(screen.networkConnectionProblemTerm);
+        case Result::INVALID_NAME:
+          screen.ShowError(screen.invalidNameTerm);
           break;
-        default: // results registration never gives; said all the same
-          screen.ShowError(screen.unknownErrorTerm);
+        default:
+          if (!screen.ShowCommonError(result)) // results registration never gives
+            screen.ShowError(screen.unknownErrorTerm);
           break;
         }
       });
@@ -386,11 +401,9 @@ void UserRegistrationScreen::OnLoginTap() {
                 self->GoToForgetPage(kPageFadeSeconds);
             });
           break;
-        case Result::CONNECTION_PROBLEM:
-          screen.ShowError(screen.networkConnectionProblemTerm);
-          break;
         default:
-          screen.ShowError(screen.unknownErrorTerm);
+          if (!screen.ShowCommonError(result))
+            screen.ShowError(screen.unknownErrorTerm);
           break;
         }
       });
@@ -410,14 +423,12 @@ void UserRegistrationScreen::OnSendTap() {
           screen.GoToLoginPage(kPageFadeSeconds);
           screen.ShowMessage(screen.emailSendTerm);
           break;
-        case Result::CONNECTION_PROBLEM:
-          screen.ShowError(screen.networkConnectionProblemTerm);
-          break;
         case Result::NOT_REGISTERED:
           screen.ShowError(screen.userNotRegisteredTerm);
           break;
         default:
-          screen.ShowError(screen.unknownErrorTerm);
+          if (!screen.ShowCommonError(result))
+            screen.ShowError(screen.unknownErrorTerm);
           break;
         }
       });

@@ -24,9 +24,9 @@ enum class LoginRegistrationPageType : std::int32_t {
 
 // The account screen: four pages on one main panel (first, registration, login, forgotten
 // password). Each field is checked as it loses the focus, at most one line of feedback shows at a
-// time, and the account operations run behind the busy indicator. When the service is remote and
-// not on loopback, each operation first passes the connectivity gate; a failed check opens the
-// no-internet screen instead. Texts are the scene's (the *Term fields).
+// time, and the account operations run behind the busy indicator, straight to the backend: a
+// server that cannot be reached answers CONNECTION_PROBLEM. Texts are the scene's (the *Term
+// fields).
 class UserRegistrationScreen : public ScreenBase {
 public:
   static void registerType();
@@ -42,6 +42,9 @@ public:
   std::string passwordsNotMatchTerm;
   std::string passwordIsWeakTerm;
   std::string networkConnectionProblemTerm;
+  std::string tooLongTerm;
+  std::string tooManyAttemptsTerm;
+  std::string invalidNameTerm;
 
   Handle<UiPanel> mainPanel;
   Handle<UiPanel> firstPanel;
@@ -101,15 +104,13 @@ private:
   void OnPassConfirmSubmit(DataField& pass, DataField& confirm);
   void rejectPasswords(DataField& pass, DataField& confirm);
 
-  // Runs `operation` at once, or through the connectivity gate when the service needs the
-  // network, opening the no-internet screen when the check fails.
-  void online(std::function<void()> operation);
-  void hideBusy();
-  // Online, with the busy indicator shown, `start` calls the backend with a handler that hides
-  // the indicator and hands the result to `reply`, while this screen is still there.
+  // With the busy indicator shown, `start` calls the backend with a handler that hides the
+  // indicator once nothing else is pending (whether or not this screen is still there) and
+  // hands the result to `reply` while this screen is still there.
   using BackendCall = std::function<void(CloudBackend&, CloudBackend::ResultHandler)>;
   void whileBusy(BackendCall start,
                  std::function<void(UserRegistrationScreen&, CloudBackend::CloudResult)> reply);
+  bool ShowCommonError(CloudBackend::CloudResult result);
 
   LoginRegistrationPageType currentPage = LoginRegistrationPageType::FIRST;
 };

@@ -233,13 +233,14 @@ int runAccount(std::span<const std::string> args) {
     const std::string& name = operands[1];
     const std::string& email = operands[2];
     check(account.run([&](auto done) { backend.Register(name, email, password, done); }));
-    std::printf("registered %s <%s>\n", name.c_str(), email.c_str());
+    std::printf("registered %s <%s>\n", escapeForLog(name).c_str(), escapeForLog(email).c_str());
   } else if (command == "login") {
     const std::string& email = operands[1];
     check(account.run([&](auto done) { backend.Login(email, password, done); }));
     const auto user = backend.User();
-    std::printf("signed in as %s <%s>\n", user ? user->displayName.c_str() : "",
-                user ? user->email.c_str() : email.c_str());
+    // What a server sends is printed escaped: a name may hold a terminal's control codes.
+    std::printf("signed in as %s <%s>\n", user ? escapeForLog(user->displayName).c_str() : "",
+                escapeForLog(user ? user->email : email).c_str());
   } else if (command == "logout") {
     check(account.wait(account.service().signOut()));
     std::printf("signed out\n");
@@ -249,14 +250,15 @@ int runAccount(std::span<const std::string> args) {
       std::printf("nobody signed in\n");
       return kExitFailed;
     }
-    std::printf("%s <%s>\n", user->displayName.c_str(), user->email.c_str());
+    std::printf("%s <%s>\n", escapeForLog(user->displayName).c_str(),
+                escapeForLog(user->email).c_str());
   } else if (command == "reset") {
     const std::string& email = operands[1];
     check(account.run([&](auto done) { backend.RemindPassword(email, done); }));
-    std::printf("password-reset mail sent to %s\n", email.c_str());
+    std::printf("password-reset mail sent to %s\n", escapeForLog(email).c_str());
   } else {
     check(account.wait(account.service().confirmPasswordReset(token, password)));
-    std::printf("new password set for %s\n", operands[1].c_str());
+    std::printf("new password set for %s\n", escapeForLog(operands[1]).c_str());
   }
   return kExitOk;
 }

@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba account-server [--listen HOST:PORT] [--db FILE] [--tls-cert FILE --tls-key "
-    "FILE]\n\n"
+    "FILE]\n"
+    "                              [--trusted-proxy ADDRESSES]\n\n"
     "Serves the account service (sign-up, sign-in, sessions, profile, password resets) as JSON\n"
     "over HTTP until interrupted. Prints the address it listens on as its first line. Each\n"
     "request is logged on stderr as its method, path and status, never its body.\n\n"
@@ -28,6 +29,9 @@ constexpr const char* kUsage =
     "                      folder); mail is written to outbox/ beside it\n"
     "  --tls-cert FILE     serve HTTPS with this certificate (PEM) ...\n"
     "  --tls-key FILE      ... and its private key; needed for any host but loopback\n"
+    "  --trusted-proxy ADDRESSES\n"
+    "                      proxies (comma-separated IP addresses) whose X-Forwarded-For names\n"
+    "                      the client for the per-address limits; others' is ignored\n"
     "  --help              show this text\n";
 
 struct ListenAddress {
@@ -47,12 +51,13 @@ std::optional<ListenAddress> readListenAddress(const std::string& text) {
 
 int runAccountServer(std::span<const std::string> args) {
   std::string listen = "127.0.0.1:0";
-  std::optional<std::string> db, cert, key;
+  std::optional<std::string> db, cert, key, proxies;
   OptionParser parser(kUsage);
   parser.text("--listen", listen, "HOST:PORT")
       .text("--db", db, "a file")
       .text("--tls-cert", cert, "a file")
-      .text("--tls-key", key, "a file");
+      .text("--tls-key", key, "a file")
+      .text("--trusted-proxy", proxies, "IP addresses");
   if (!parser.parse(args))
     return kExitOk;
   auto address = readListenAddress(listen);
@@ -71,6 +76,18 @@ int runAccountServer(std::span<const std::string> args) {
   if (cert) {
     options.tlsCertificate = *cert;
     options.tlsKey = *key;
+  }
+  if (proxies) {
+    for (std::size_t at = 0; at <= proxies->size();) {
+      auto comma = proxies->find(',', at);
+      auto one = proxies->substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      if (one.empty())
+        throw UsageError("--trusted-proxy needs IP addresses separated by commas");
+      options.trustedProxies.push_back(one);
+      if (comma == std::string::npos)
+        break;
+      at = comma + 1;
+    }
   }
   options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_support.h"
 #include "platform/core/log.h"
 #include "platform/data/file_ops.h"
@@ -88,6 +90,27 @@ void execStoreSql(sqlite3* db, const char* sql) {
   }
 }
 
+// Runs a script whose statements may take the time as :now.
+void execStoreSqlAt(sqlite3* db, const char* sql, long long now) {
+  const char* rest = sql;
+  while (rest && *rest) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, rest, -1, &stmt, &tail) != SQLITE_OK)
+      storeFailure(db, "the store could not be changed");
+    if (stmt) {
+      int index = sqlite3_bind_parameter_index(stmt, ":now");
+      if (index > 0)
+        sqlite3_bind_int64(stmt, index, now);
+      int rc = sqlite3_step(stmt);
+      sqlite3_finalize(stmt);
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        storeFailure(db, "the store could not be changed");
+    }
+    rest = tail;
+  }
+}
+
 int storeVersion(sqlite3* db) {
   StoreStatement version(db, "PRAGMA user_version");
   return version.step() ? static_cast<int>(version.integer(0)) : 0;
@@ -109,6 +132,70 @@ constexpr const char* kVersion1To2 =
     " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
     " expires_at INTEGER NOT NULL);"
     "PRAGMA user_version = 2;";
+// Accounts are found by the case-folded NFC form of their address (email_key, filled in by
+// keyAccounts). Sessions learn when they were last used; reset requests are remembered per client
+// address for the throttle. Sessions of version 1 have no creation time and none has a time of
+// last use: both count from the migration.
+constexpr const char* kVersion2To3 =
+    "ALTER TABLE users ADD COLUMN email_key TEXT;"
+    "CREATE UNIQUE INDEX users_by_email_key ON users(email_key);"
+    "ALTER TABLE sessions ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE sessions SET created_at = :now WHERE created_at = 0;"
+    "UPDATE sessions SET last_used_at = :now;"
+    "CREATE TABLE reset_requests (address TEXT NOT NULL, requested_at INTEGER NOT NULL);"
+    "CREATE INDEX reset_requests_by_address ON reset_requests(address, requested_at);"
+    "PRAGMA user_version = 3;";
+
+// An account by its address: by its key, or by the exact address for an older account whose key
+// another one already holds (that one first, as its address was given exactly). Binds ?1 the
+// key and ?2 the address as given.
+constexpr const char* kByEmail =
+    " FROM users WHERE email_key = ?1 OR (email_key IS NULL AND email = ?2)"
+    " ORDER BY email = ?2 DESC LIMIT 1";
+
+// Gives every account made before addresses were compared by key its key. Where two old
+// accounts now share one, the older (lower id) keeps it: the later one still signs in with its
+// address exactly as it was registered. Said at every start, as long as it lasts.
+void keyAccounts(sqlite3* db) {
+  struct Row {
+    long long id;
+    std::string email;
+  };
+  std::vector<Row> rows;
+  {
+    StoreStatement select(db, "SELECT id, email FROM users WHERE email_key IS NULL ORDER BY id");
+    while (select.step())
+      rows.push_back({select.integer(0), select.text(1)});
+  }
+  for (const auto& row : rows) {
+    std::string key;
+    try {
+      key = emailKey(row.email);
+    } catch (const AuthError& e) {
+      Log::error("Account " + std::to_string(row.id) + " has an address the service no longer " +
+                 "takes (" + e.what() + "); it signs in with it exactly as registered");
+      continue;
+    }
+    StoreStatement update(db, "UPDATE users SET email_key = ? WHERE id = ?");
+    update.bind(1, key).bind(2, row.id);
+    bool taken = false;
+    update.step(&taken);
+    if (taken)
+      Log::error("Accounts share the address of account " + std::to_string(row.id) +
+                 " when compared without case: the oldest signs in with it, account " +
+                 std::to_string(row.id) + " only with its address exactly as registered");
+  }
+}
+
+// The key of an address to look an account up by; none (matching no key) for one the service no
+// longer takes, which only an older account registered exactly so may still have.
+std::string lookupKey(const std::string& email) {
+  try {
+    return emailKey(email);
+  } catch (const AuthError&) {
+    return {};
+  }
+}
 
 long long secondsOf(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
@@ -190,6 +277,14 @@ void AccountStore::repair() {
   std::error_code ec;
   if (!file_.parent_path().empty())
     std::filesystem::create_directories(file_.parent_path(), ec);
+  // Only a regular file is ever replaced: a device, a pipe or a folder there is someone else's.
+  struct stat own {};
+  if (::lstat(file_.c_str(), &own) == 0 && !S_ISREG(own.st_mode) && !S_ISLNK(own.st_mode))
+    throw AuthError(kStorageFailure, "cannot use " + file_.string() +
+                                         " as the account store: " + "it is not a regular file");
+  if (::stat(file_.c_str(), &own) == 0 && !S_ISREG(own.st_mode))
+    throw AuthError(kStorageFailure, "cannot use " + file_.string() + " as the account store: " +
+                                         "it leads to something that is not a regular file");
   if (check() == DependencyStatus::UnavailableInvalid && std::filesystem::exists(file_, ec)) {
     // Not a database (or one of a newer build, or readable by others): a database of ours that
     // merely has a loose mode is tightened below; anything else is kept aside, never deleted.
@@ -239,8 +334,13 @@ void AccountStore::repair() {
       execStoreSql(c.db, kCreateVersion1);
       version = 1;
     }
-    if (version == 1)
+    if (version == 1) {
       execStoreSql(c.db, kVersion1To2);
+      version = 2;
+    }
+    if (version == 2)
+      execStoreSqlAt(c.db, kVersion2To3, secondsOf(now()));
+    keyAccounts(c.db);
     execStoreSql(c.db, "COMMIT");
   } catch (...) {
     sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -275,12 +375,25 @@ std::string AccountStore::hashPassword(const std::string& password) const {
   return hash;
 }
 
+// Under mutex_.
+void AccountStore::sweepSessions() {
+  auto at = secondsOf(now());
+  StoreStatement sweep(connection().db,
+                       "DELETE FROM sessions WHERE created_at <= ? OR last_used_at <= ?");
+  sweep.bind(1, at - kSessionLifetime.count()).bind(2, at - kSessionIdleLifetime.count());
+  sweep.step();
+}
+
 AccountStore::Session AccountStore::newSession(long long userRow) {
   auto& c = connection();
+  sweepSessions();
   auto token = randomToken();
-  StoreStatement insert(c.db,
-                        "INSERT INTO sessions (token_hash, user_id, created_at) VALUES (?, ?, ?)");
-  insert.bind(1, tokenDigest(token)).bind(2, userRow).bind(3, secondsOf(now()));
+  StoreStatement insert(c.db, "INSERT INTO sessions (token_hash, user_id, created_at, last_used_at)"
+                              " VALUES (?, ?, ?, ?)");
+  insert.bind(1, tokenDigest(token))
+      .bind(2, userRow)
+      .bind(3, secondsOf(now()))
+      .bind(4, secondsOf(now()));
   insert.step();
   StoreStatement select(c.db, "SELECT id, email, display_name, photo_url, email_verified"
                               " FROM users WHERE id = ?");
@@ -291,14 +404,20 @@ AccountStore::Session AccountStore::newSession(long long userRow) {
 }
 
 AccountStore::Session AccountStore::createUser(const std::string& email,
-                                               const std::string& password) {
+                                               const std::string& password,
+                                               const std::string& displayName) {
   checkEmail(email);
   checkNewPassword(password);
+  checkDisplayName(displayName, true);
   auto hash = hashPassword(password);
   std::lock_guard lock(mutex_);
   auto& c = connection();
-  StoreStatement insert(c.db, "INSERT INTO users (email, password_hash) VALUES (?, ?)");
-  insert.bind(1, email).bind(2, hash);
+  StoreStatement insert(c.db, "INSERT INTO users (email, email_key, password_hash, display_name)"
+                              " VALUES (?, ?, ?, ?)");
+  insert.bind(1, normalisedEmail(email))
+      .bind(2, emailKey(email))
+      .bind(3, hash)
+      .bind(4, displayName);
   bool taken = false;
   insert.step(&taken);
   if (taken)
@@ -312,28 +431,31 @@ AccountStore::Session AccountStore::signIn(const std::string& email, const std::
   long long row = 0;
   std::string hash;
   {
+    // The attempt is counted as failed before the slow hash and forgiven after it, so parallel
+    // guesses cannot all pass the check while the first ones are still hashing.
     std::lock_guard lock(mutex_);
     auto& c = connection();
-    StoreStatement select(c.db, "SELECT id, password_hash, failed_signins, last_failed_at"
-                                " FROM users WHERE email = ?");
-    select.bind(1, email);
+    StoreStatement select(c.db, (std::string("SELECT id, password_hash, failed_signins,"
+                                             " last_failed_at") +
+                                 kByEmail)
+                                    .c_str());
+    select.bind(1, lookupKey(email)).bind(2, email);
     if (!select.step())
       throw AuthError(kUserNotFound, "no account has this e-mail address");
     row = select.integer(0);
     hash = select.text(1);
     if (secondsOf(now()) < select.integer(3) + storeLockoutSeconds(select.integer(2)))
       throw AuthError(kTooManyAttempts, "too many failed sign-ins; try again later");
+    StoreStatement count(c.db, "UPDATE users SET failed_signins = failed_signins + 1,"
+                               " last_failed_at = ? WHERE id = ?");
+    count.bind(1, secondsOf(now())).bind(2, row);
+    count.step();
   }
   bool right = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  if (!right)
+    throw AuthError(kWrongPassword, "the password is wrong");
   std::lock_guard lock(mutex_);
   auto& c = connection();
-  if (!right) {
-    StoreStatement fail(c.db, "UPDATE users SET failed_signins = failed_signins + 1,"
-                              " last_failed_at = ? WHERE id = ?");
-    fail.bind(1, secondsOf(now())).bind(2, row);
-    fail.step();
-    throw AuthError(kWrongPassword, "the password is wrong");
-  }
   StoreStatement reset(c.db, "UPDATE users SET failed_signins = 0 WHERE id = ?");
   reset.bind(1, row);
   reset.step();
@@ -343,13 +465,30 @@ AccountStore::Session AccountStore::signIn(const std::string& email, const std::
 std::optional<User> AccountStore::userOfSession(const std::string& token) {
   std::lock_guard lock(mutex_);
   auto& c = connection();
+  auto digest = tokenDigest(token);
+  auto at = secondsOf(now());
   StoreStatement select(c.db, "SELECT users.id, users.email, users.display_name, users.photo_url,"
-                              " users.email_verified FROM sessions JOIN users"
-                              " ON users.id = sessions.user_id WHERE sessions.token_hash = ?");
-  select.bind(1, tokenDigest(token));
+                              " users.email_verified, sessions.created_at, sessions.last_used_at"
+                              " FROM sessions JOIN users ON users.id = sessions.user_id"
+                              " WHERE sessions.token_hash = ?");
+  select.bind(1, digest);
   if (!select.step())
     return std::nullopt;
-  return userFromRow(select);
+  if (at >= select.integer(5) + kSessionLifetime.count() ||
+      at >= select.integer(6) + kSessionIdleLifetime.count()) {
+    StoreStatement remove(c.db, "DELETE FROM sessions WHERE token_hash = ?");
+    remove.bind(1, digest);
+    remove.step();
+    return std::nullopt;
+  }
+  auto user = userFromRow(select);
+  // A write per minute of use at most: the idle lifetime is counted in days.
+  if (at - select.integer(6) >= 60) {
+    StoreStatement touch(c.db, "UPDATE sessions SET last_used_at = ? WHERE token_hash = ?");
+    touch.bind(1, at).bind(2, digest);
+    touch.step();
+  }
+  return user;
 }
 
 void AccountStore::endSession(const std::string& token) {
@@ -361,6 +500,9 @@ void AccountStore::endSession(const std::string& token) {
 
 User AccountStore::updateProfile(const std::string& sessionToken, const std::string& displayName,
                                  const std::string& photoUrl) {
+  checkDisplayName(displayName, true);
+  if (photoUrl.size() > kMaxRequestText)
+    throw AuthError(kTooLong, "the photo address is too long");
   auto user = userOfSession(sessionToken);
   if (!user)
     throw AuthError(kNotSignedIn, "nobody is signed in");
@@ -374,19 +516,40 @@ User AccountStore::updateProfile(const std::string& sessionToken, const std::str
   return *user;
 }
 
-std::string AccountStore::createResetToken(const std::string& email) {
-  checkEmail(email);
+std::string AccountStore::createResetToken(const std::string& email,
+                                           const std::string& clientAddress) {
+  auto key = lookupKey(email);
   std::lock_guard lock(mutex_);
   auto& c = connection();
-  StoreStatement select(c.db, "SELECT id FROM users WHERE email = ?");
-  select.bind(1, email);
+  auto at = secondsOf(now());
+  auto since = at - kResetWindow.count();
+  StoreStatement prune(c.db, "DELETE FROM reset_tokens WHERE expires_at <= ?");
+  prune.bind(1, at);
+  prune.step();
+  StoreStatement forget(c.db, "DELETE FROM reset_requests WHERE requested_at <= ?");
+  forget.bind(1, since);
+  forget.step();
+  if (!clientAddress.empty()) {
+    // Counted whether or not the address names an account, so it cannot probe for free.
+    StoreStatement asked(c.db, "SELECT COUNT(*) FROM reset_requests WHERE address = ?");
+    asked.bind(1, clientAddress);
+    if (asked.step() && asked.integer(0) >= kResetsPerAddress)
+      throw AuthError(kTooManyAttempts, "too many password resets asked for; try again later");
+    StoreStatement record(c.db, "INSERT INTO reset_requests (address, requested_at) VALUES (?, ?)");
+    record.bind(1, clientAddress).bind(2, at);
+    record.step();
+  }
+  StoreStatement select(c.db, (std::string("SELECT id") + kByEmail).c_str());
+  select.bind(1, key).bind(2, email);
   if (!select.step())
     throw AuthError(kUserNotFound, "no account has this e-mail address");
   auto row = select.integer(0);
+  StoreStatement live(c.db, "SELECT COUNT(*) FROM reset_tokens WHERE user_id = ?"
+                            " AND expires_at > ?");
+  live.bind(1, row).bind(2, since + kResetTokenLifetime.count());
+  if (live.step() && live.integer(0) >= kResetsPerAccount)
+    throw AuthError(kTooManyAttempts, "too many password resets for this account; try again later");
   auto token = randomToken();
-  StoreStatement prune(c.db, "DELETE FROM reset_tokens WHERE expires_at <= ?");
-  prune.bind(1, secondsOf(now()));
-  prune.step();
   StoreStatement insert(
       c.db, "INSERT INTO reset_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
   insert.bind(1, tokenDigest(token)).bind(2, row).bind(3, secondsOf(now() + kResetTokenLifetime));
@@ -418,6 +581,9 @@ void AccountStore::confirmReset(const std::string& token, const std::string& new
     use.step();
     if (sqlite3_changes(c.db) != 1)
       throw AuthError(kInvalidToken, "the reset token is unknown, used or expired");
+    StoreStatement others(c.db, "DELETE FROM reset_tokens WHERE user_id = ?");
+    others.bind(1, row);
+    others.step();
     StoreStatement update(c.db, "UPDATE users SET password_hash = ?, failed_signins = 0"
                                 " WHERE id = ?");
     update.bind(1, hash).bind(2, row);

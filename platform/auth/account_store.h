@@ -22,11 +22,21 @@ namespace kalimba::auth {
 class AccountStore {
 public:
   // The schema this build reads and writes (PRAGMA user_version). Version 1 had no reset tokens
-  // and no count of failed sign-ins.
-  static constexpr int kSchemaVersion = 2;
+  // and no count of failed sign-ins; version 2 no time of a session's last use and no record of
+  // reset requests.
+  static constexpr int kSchemaVersion = 3;
   // Failed sign-ins in a row an account takes before further attempts are refused for a while.
   static constexpr int kFreeFailures = 5;
   static constexpr std::chrono::seconds kResetTokenLifetime{3600};
+  // A session ends after this long unused, and this long after its sign-in however much it is
+  // used.
+  static constexpr std::chrono::seconds kSessionIdleLifetime{30 * 24 * 3600};
+  static constexpr std::chrono::seconds kSessionLifetime{90 * 24 * 3600};
+  // Password resets asked for within kResetWindow: at most this many per account, and per client
+  // address (an empty address, the embedded service's own, is not counted).
+  static constexpr std::chrono::seconds kResetWindow{3600};
+  static constexpr int kResetsPerAccount = 3;
+  static constexpr int kResetsPerAddress = 10;
 
   AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock);
   ~AccountStore();
@@ -47,16 +57,20 @@ public:
     std::string token;
   };
   // Each throws AuthError with the service's codes.
-  Session createUser(const std::string& email, const std::string& password);
+  // The account with its display name, made whole or not at all.
+  Session createUser(const std::string& email, const std::string& password,
+                     const std::string& displayName);
   Session signIn(const std::string& email, const std::string& password);
   std::optional<User> userOfSession(const std::string& token);
   void endSession(const std::string& token);
   User updateProfile(const std::string& sessionToken, const std::string& displayName,
                      const std::string& photoUrl);
-  // The token of a new password reset for the account of `email`: the mail carries it, the store
-  // keeps its digest and when it expires.
-  std::string createResetToken(const std::string& email);
-  // Sets the password and ends every session of the account; the token is used up.
+  // The token of a new password reset for the account of `email`, asked for from
+  // `clientAddress`: the mail carries it, the store keeps its digest and when it expires.
+  // kTooManyAttempts once the account or the address has asked too often.
+  std::string createResetToken(const std::string& email, const std::string& clientAddress);
+  // Sets the password and ends every session of the account; every reset token of the account is
+  // used up.
   void confirmReset(const std::string& token, const std::string& newPassword);
 
   std::string hashPassword(const std::string& password) const;
@@ -66,6 +80,7 @@ private:
   Connection& connection(); // opened on first use; under mutex_
   std::chrono::system_clock::time_point now() const;
   Session newSession(long long userRow);
+  void sweepSessions();
 
   std::filesystem::path file_;
   PasswordLimits limits_;

@@ -13,24 +13,31 @@ struct EndpointMembers {
   AuthEndpoint endpoint;
   std::vector<std::string AuthRequest::*> fields;
   std::vector<const char*> names;
+  std::vector<const char*> optional; // of names
 };
 
 const EndpointMembers& membersOf(AuthEndpoint endpoint) {
   static const std::vector<EndpointMembers> table = {
       {AuthEndpoint::CreateUser,
+       {&AuthRequest::email, &AuthRequest::password, &AuthRequest::displayName},
+       {"email", "password", "displayName"},
+       {"displayName"}},
+      {AuthEndpoint::SignIn,
        {&AuthRequest::email, &AuthRequest::password},
-       {"email", "password"}},
-      {AuthEndpoint::SignIn, {&AuthRequest::email, &AuthRequest::password}, {"email", "password"}},
-      {AuthEndpoint::SignOut, {}, {}},
-      {AuthEndpoint::CurrentUser, {}, {}},
+       {"email", "password"},
+       {}},
+      {AuthEndpoint::SignOut, {}, {}, {}},
+      {AuthEndpoint::CurrentUser, {}, {}, {}},
       {AuthEndpoint::UpdateProfile,
        {&AuthRequest::displayName, &AuthRequest::photoUrl},
-       {"displayName", "photoUrl"}},
-      {AuthEndpoint::SendVerification, {}, {}},
-      {AuthEndpoint::SendReset, {&AuthRequest::email}, {"email"}},
+       {"displayName", "photoUrl"},
+       {}},
+      {AuthEndpoint::SendVerification, {}, {}, {}},
+      {AuthEndpoint::SendReset, {&AuthRequest::email}, {"email"}, {}},
       {AuthEndpoint::ConfirmReset,
        {&AuthRequest::token, &AuthRequest::password},
-       {"token", "password"}},
+       {"token", "password"},
+       {}},
   };
   return table.at(static_cast<std::size_t>(endpoint));
 }
@@ -44,10 +51,14 @@ std::string protocolText(const nlohmann::json& object, const char* name) {
 
 } // namespace
 
+std::size_t bodyLimitOf(AuthEndpoint) {
+  return kMaxRequestBody;
+}
+
 AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body) {
   const auto& members = membersOf(endpoint);
   AuthRequest request;
-  if (body.size() > kMaxRequestBody)
+  if (body.size() > bodyLimitOf(endpoint))
     throw RequestRefused(413, "the body is too large");
   if (members.fields.empty() && body.empty())
     return request;
@@ -65,13 +76,19 @@ AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body) {
   }
   for (std::size_t i = 0; i < members.fields.size(); ++i) {
     auto it = json.find(members.names[i]);
+    bool optional = false;
+    for (const char* name : members.optional)
+      optional = optional || std::string_view(name) == members.names[i];
+    if (it == json.end() && optional)
+      continue;
     if (it == json.end())
       throw RequestRefused(400, std::string("missing member ") + members.names[i]);
     if (!it->is_string())
       throw RequestRefused(400, std::string("member ") + members.names[i] + " is not a string");
     const auto& text = it->get_ref<const std::string&>();
     if (text.size() > kMaxRequestText)
-      throw RequestRefused(400, std::string("member ") + members.names[i] + " is too long");
+      throw RequestRefused(400, std::string("member ") + members.names[i] + " is too long",
+                           kTooLong);
     if (text.find('\0') != std::string::npos)
       throw RequestRefused(400, std::string("member ") + members.names[i] + " holds a NUL");
     request.*members.fields[i] = text;
@@ -99,6 +116,9 @@ int httpStatusOf(int errorCode) {
   case kWeakPassword:
   case kInvalidArgument:
   case kInvalidToken:
+  case kTooLong:
+  case kInvalidEmail:
+  case kInvalidName:
     return 400;
   case kTooManyAttempts:
     return 429;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The JSON the account server and its client exchange. Requests:
-//   POST   /v1/users                    {"email","password"}        -> {"user","session"}
+//   POST   /v1/users                    {"email","password"[,"displayName"]} -> {"user","session"}
 //   POST   /v1/sessions                 {"email","password"}        -> {"user","session"}
 //   DELETE /v1/session                  (Authorization: Bearer)     -> {}
 //   GET    /v1/me                       (Authorization: Bearer)     -> {"user"}
@@ -34,9 +34,13 @@ enum class AuthEndpoint {
   ConfirmReset,
 };
 
-// What a request body may hold at most, and each text in it.
+// What a request body may hold at most, and each text in it. The server stops reading a body at
+// its route's limit (bodyLimitOf), chunked or not.
 inline constexpr std::size_t kMaxRequestBody = 16 * 1024;
 inline constexpr std::size_t kMaxRequestText = 1024;
+std::size_t bodyLimitOf(AuthEndpoint endpoint);
+// What the client reads of an answer at most: a user and a session are small.
+inline constexpr std::size_t kMaxAnswerBody = 64 * 1024;
 
 struct AuthRequest {
   std::string email;
@@ -46,16 +50,19 @@ struct AuthRequest {
   std::string token;
 };
 
-// A request the server refuses as malformed, with the HTTP status of the answer (4xx).
+// A request the server refuses as malformed, with the HTTP status of the answer (4xx) and the
+// service's code it carries.
 struct RequestRefused : std::runtime_error {
-  RequestRefused(int httpStatus, const std::string& message)
-      : std::runtime_error(message), status(httpStatus) {}
+  RequestRefused(int httpStatus, const std::string& message, int errorCode = kInvalidArgument)
+      : std::runtime_error(message), status(httpStatus), code(errorCode) {}
   int status;
+  int code;
 };
 
-// Reads the body of a request to `endpoint`: a JSON object with exactly the members the endpoint
-// takes, each a string of valid UTF-8 without NUL, at most kMaxRequestText bytes. Endpoints
-// without members take an empty body or {}. Throws RequestRefused.
+// Reads the body of a request to `endpoint`: a JSON object with the members the endpoint takes
+// (each needed but the optional ones) and no others, each a string of valid UTF-8 without NUL,
+// at most kMaxRequestText bytes (kTooLong past that). Endpoints without members take an empty
+// body or {}. Throws RequestRefused.
 AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body);
 
 // The session token of an "Authorization: Bearer <token>" header, or empty.

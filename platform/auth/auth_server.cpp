@@ -2,11 +2,15 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <thread>
 
 #include "platform/auth/account_store.h"
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_support.h"
+#include "platform/auth/request_front_end.h"
 #include "platform/core/log.h"
 #include "platform/os/reachability.h"
 
@@ -19,6 +23,9 @@ struct AuthServer::Impl {
   std::thread thread;
   int port = 0;
   bool tls = false;
+  socket_t listening = INVALID_SOCKET;
+  std::unique_ptr<RequestFrontEnd> frontEnd;
+  std::string frontSecret;
 
   explicit Impl(AuthServerOptions o)
       : options(std::move(o)), store(options.database, options.limits, options.clock) {}
@@ -33,13 +40,13 @@ struct AuthServer::Impl {
   std::filesystem::path outbox() const { return options.database.parent_path() / "outbox"; }
 
   // Runs one operation: its refusals become error answers, never exceptions out of the handler.
-  void answer(httplib::Response& res, const std::function<std::string()>& work) const {
+  void answer(httplib::Response& res, const std::function<std::string()>& work) {
     try {
       res.set_content(work(), "application/json");
       res.status = 200;
     } catch (const RequestRefused& e) {
       res.status = e.status;
-      res.set_content(errorJson(kInvalidArgument, e.what()), "application/json");
+      res.set_content(errorJson(e.code, e.what()), "application/json");
     } catch (const AuthError& e) {
       res.status = httpStatusOf(e.code());
       res.set_content(errorJson(e.code(), e.what()), "application/json");
@@ -56,61 +63,151 @@ struct AuthServer::Impl {
     return token;
   }
 
+  // The client the per-address throttles count: the connection's peer, or the forwarding
+  // header's last hop when the peer is a proxy we trust.
+  std::string clientAddress(const httplib::Request& req) const {
+    const auto& peer = req.remote_addr;
+    // Behind our own front end, which has already read the connection's address and any
+    // trusted proxy's header.
+    if (frontEnd && req.get_header_value("X-Kalimba-Front") == frontSecret) {
+      auto forwarded = req.get_header_value("X-Forwarded-For");
+      return forwarded.empty() ? peer : forwarded;
+    }
+    bool trusted = std::find(options.trustedProxies.begin(), options.trustedProxies.end(), peer) !=
+                   options.trustedProxies.end();
+    auto forwarded = req.get_header_value("X-Forwarded-For");
+    if (!trusted || forwarded.empty())
+      return peer;
+    auto comma = forwarded.rfind(',');
+    auto last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    auto first = last.find_first_not_of(' ');
+    auto end = last.find_last_not_of(' ');
+    return first == std::string::npos ? peer : last.substr(first, end - first + 1);
+  }
+
+  std::string serve(AuthEndpoint endpoint, const httplib::Request& req, std::string_view body) {
+    auto request = parseAuthRequest(endpoint, body);
+    switch (endpoint) {
+    case AuthEndpoint::CreateUser: {
+      auto session = store.createUser(request.email, request.password, request.displayName);
+      return userJson(session.user, session.token);
+    }
+    case AuthEndpoint::SignIn: {
+      auto session = store.signIn(request.email, request.password);
+      return userJson(session.user, session.token);
+    }
+    case AuthEndpoint::SignOut:
+      store.endSession(sessionOf(req));
+      return "{}";
+    case AuthEndpoint::CurrentUser: {
+      auto user = store.userOfSession(sessionOf(req));
+      if (!user)
+        throw AuthError(kNotSignedIn, "the session has ended");
+      return userJson(*user);
+    }
+    case AuthEndpoint::UpdateProfile:
+      return userJson(store.updateProfile(sessionOf(req), request.displayName, request.photoUrl));
+    case AuthEndpoint::SendVerification: {
+      auto user = store.userOfSession(sessionOf(req));
+      if (!user)
+        throw AuthError(kNotSignedIn, "the session has ended");
+      writeVerificationMail(outbox(), user->email);
+      return "{}";
+    }
+    case AuthEndpoint::SendReset: {
+      auto token = store.createResetToken(request.email, clientAddress(req));
+      writeResetMail(outbox(), normalisedEmail(request.email), token);
+      return "{}";
+    }
+    case AuthEndpoint::ConfirmReset:
+      store.confirmReset(request.token, request.password);
+      return "{}";
+    }
+    return "{}";
+  }
+
+  struct Route {
+    const char* method;
+    const char* path;
+    AuthEndpoint endpoint;
+  };
+  static constexpr Route kRoutes[] = {
+      {"POST", "/v1/users", AuthEndpoint::CreateUser},
+      {"POST", "/v1/sessions", AuthEndpoint::SignIn},
+      {"DELETE", "/v1/session", AuthEndpoint::SignOut},
+      {"GET", "/v1/me", AuthEndpoint::CurrentUser},
+      {"PATCH", "/v1/me", AuthEndpoint::UpdateProfile},
+      {"POST", "/v1/me/verification", AuthEndpoint::SendVerification},
+      {"POST", "/v1/password-resets", AuthEndpoint::SendReset},
+      {"POST", "/v1/password-resets/confirm", AuthEndpoint::ConfirmReset},
+  };
+
+  static void refuse(httplib::Response& res, int status, int code, const std::string& message) {
+    res.status = status;
+    res.set_header("Connection", "close");
+    res.set_content(errorJson(code, message), "application/json");
+  }
+
   void route() {
-    auto handle = [this](AuthEndpoint endpoint) {
-      return [this, endpoint](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&]() -> std::string {
-          auto request = parseAuthRequest(endpoint, req.body);
-          switch (endpoint) {
-          case AuthEndpoint::CreateUser: {
-            auto session = store.createUser(request.email, request.password);
-            return userJson(session.user, session.token);
-          }
-          case AuthEndpoint::SignIn: {
-            auto session = store.signIn(request.email, request.password);
-            return userJson(session.user, session.token);
-          }
-          case AuthEndpoint::SignOut:
-            store.endSession(sessionOf(req));
-            return "{}";
-          case AuthEndpoint::CurrentUser: {
-            auto user = store.userOfSession(sessionOf(req));
-            if (!user)
-              throw AuthError(kNotSignedIn, "the session has ended");
-            return userJson(*user);
-          }
-          case AuthEndpoint::UpdateProfile:
-            return userJson(
-                store.updateProfile(sessionOf(req), request.displayName, request.photoUrl));
-          case AuthEndpoint::SendVerification: {
-            auto user = store.userOfSession(sessionOf(req));
-            if (!user)
-              throw AuthError(kNotSignedIn, "the session has ended");
-            writeVerificationMail(outbox(), user->email);
-            return "{}";
-          }
-          case AuthEndpoint::SendReset: {
-            auto token = store.createResetToken(request.email);
-            writeResetMail(outbox(), request.email, token);
-            return "{}";
-          }
-          case AuthEndpoint::ConfirmReset:
-            store.confirmReset(request.token, request.password);
-            return "{}";
-          }
-          return "{}";
-        });
-      };
-    };
     auto& s = *server;
-    s.Post("/v1/users", handle(AuthEndpoint::CreateUser));
-    s.Post("/v1/sessions", handle(AuthEndpoint::SignIn));
-    s.Delete("/v1/session", handle(AuthEndpoint::SignOut));
-    s.Get("/v1/me", handle(AuthEndpoint::CurrentUser));
-    s.Patch("/v1/me", handle(AuthEndpoint::UpdateProfile));
-    s.Post("/v1/me/verification", handle(AuthEndpoint::SendVerification));
-    s.Post("/v1/password-resets", handle(AuthEndpoint::SendReset));
-    s.Post("/v1/password-resets/confirm", handle(AuthEndpoint::ConfirmReset));
+    for (const Route& r : kRoutes) {
+      AuthEndpoint endpoint = r.endpoint;
+      // A body is read through its route's limit and no further, chunked or not.
+      auto reading = [this, endpoint](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+        std::string body;
+        bool tooLarge = false;
+        const auto limit = bodyLimitOf(endpoint);
+        reader([&](const char* data, std::size_t size) {
+          if (body.size() + size > limit) {
+            tooLarge = true;
+            return false;
+          }
+          body.append(data, size);
+          return true;
+        });
+        if (tooLarge)
+          return refuse(res, 413, kInvalidArgument, "the body is too large");
+        answer(res, [&] { return serve(endpoint, req, body); });
+      };
+      auto whole = [this, endpoint](const httplib::Request& req, httplib::Response& res) {
+        answer(res, [&] { return serve(endpoint, req, req.body); });
+      };
+      std::string_view method = r.method;
+      if (method == "GET") {
+        s.Get(r.path, whole);
+      } else if (method == "DELETE") {
+        s.Delete(r.path, whole);
+        s.Delete(r.path, reading);
+      } else if (method == "PATCH") {
+        s.Patch(r.path, whole);
+        s.Patch(r.path, reading);
+      } else {
+        s.Post(r.path, whole);
+        s.Post(r.path, reading);
+      }
+    }
+    // A body nobody reads through a route (a GET's, an unknown path's) would be read whole by
+    // the library: refused before that, as is a declared length past the route's limit.
+    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      const Route* known = nullptr;
+      for (const Route& r : kRoutes)
+        if (req.method == r.method && req.path == r.path)
+          known = &r;
+      bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+      auto length = req.get_header_value<std::uint64_t>("Content-Length");
+      bool body = chunked || length > 0;
+      if (!known && body) {
+        refuse(res, 404, kInvalidArgument, "no such operation");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (known && body &&
+          (known->endpoint == AuthEndpoint::CurrentUser || length > bodyLimitOf(known->endpoint))) {
+        refuse(res, 413, kInvalidArgument, "the body is too large");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Never a body, a query or a header: they may hold passwords and tokens.
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       log(escapeForLog(req.method) + " " + escapeForLog(req.path) + " " +
@@ -133,6 +230,12 @@ struct AuthServer::Impl {
     s.set_keep_alive_timeout(1);
     int threads = std::max(1, options.threads);
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // The library listens with a backlog of 5: the socket is kept to listen again with ours.
+    s.set_socket_options([this](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening = sock;
+    });
   }
 };
 
@@ -161,12 +264,40 @@ AuthServer::AuthServer(AuthServerOptions options)
   std::string host = o.host;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  if (o.port == 0)
+  // Plain HTTP is served through the front end, which holds slow and idle clients without a
+  // thread each; the library's threads see whole requests only, on a port of loopback.
+  bool front = !tls;
+  if (front)
+    impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
+  else if (o.port == 0)
     impl_->port = impl_->server->bind_to_any_port(host);
   else
     impl_->port = impl_->server->bind_to_port(host, o.port) ? o.port : -1;
   if (impl_->port <= 0)
     throw AuthError(kNetworkFailure, "cannot listen on " + o.host + ":" + std::to_string(o.port));
+  if (impl_->listening != INVALID_SOCKET)
+    ::listen(impl_->listening, std::max(1, o.backlog));
+  if (front) {
+    RequestFrontEndOptions f;
+    f.host = o.host;
+    f.port = o.port;
+    f.backlog = o.backlog;
+    f.backendPort = impl_->port;
+    impl_->frontSecret = randomToken();
+    f.secret = impl_->frontSecret;
+    f.requestTime = std::chrono::seconds(std::max(1, o.readTimeoutSeconds));
+    f.connectionsPerAddress = o.connectionsPerAddress;
+    f.trustedProxies = o.trustedProxies;
+    f.bodyLimit = [](std::string_view method, std::string_view path) -> std::optional<std::size_t> {
+      for (const Impl::Route& r : Impl::kRoutes)
+        if (method == r.method && path == r.path)
+          return r.endpoint == AuthEndpoint::CurrentUser ? 0 : bodyLimitOf(r.endpoint);
+      return std::nullopt;
+    };
+    f.log = [impl = impl_.get()](const std::string& line) { impl->log(line); };
+    impl_->frontEnd = std::make_unique<RequestFrontEnd>(std::move(f));
+    impl_->frontEnd->start();
+  }
   impl_->thread = std::thread([server = impl_->server.get()] { server->listen_after_bind(); });
   // stop() only stops a server that has started listening.
   while (!impl_->server->is_running())
@@ -180,21 +311,22 @@ AuthServer::~AuthServer() {
 void AuthServer::stop() {
   if (!impl_ || !impl_->server)
     return;
+  if (impl_->frontEnd)
+    impl_->frontEnd->stop();
   impl_->server->stop();
   if (impl_->thread.joinable())
     impl_->thread.join();
 }
 
 int AuthServer::port() const {
-  return impl_->port;
+  return impl_->frontEnd ? impl_->frontEnd->port() : impl_->port;
 }
 
 std::string AuthServer::url() const {
   auto host = impl_->options.host;
   if (host.find(':') != std::string::npos && host.front() != '[')
     host = "[" + host + "]";
-  return std::string(impl_->tls ? "https://" : "http://") + host + ":" +
-         std::to_string(impl_->port);
+  return std::string(impl_->tls ? "https://" : "http://") + host + ":" + std::to_string(port());
 }
 
 } // namespace kalimba::auth

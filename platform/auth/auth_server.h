@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/auth/embedded_auth_service.h"
 
@@ -23,9 +24,18 @@ struct AuthServerOptions {
   PasswordLimits limits = PasswordLimits::interactive();
   // Threads answering requests: the number of password hashes computed at once.
   int threads = 4;
+  // Connections waiting to be accepted: a burst of sign-ins past this many is refused by the
+  // system before a thread takes it.
+  int backlog = 1024;
+  // Proxies whose X-Forwarded-For names the client for the per-address throttles; any other
+  // peer is the client itself.
+  std::vector<std::string> trustedProxies;
   AuthClock clock;
-  // How long a request may take to arrive; a client that stalls holds a thread that long.
+  // How long a request, head and body, may take to arrive. Over plain HTTP a front end holds
+  // the connection meanwhile, not a thread; over HTTPS the library's threads wait for it.
   int readTimeoutSeconds = 5;
+  // Connections open at once from one client address (plain HTTP).
+  int connectionsPerAddress = 128;
   // Gets one line per request: method, path and status, never a body or a header. Null: the
   // app's log.
   std::function<void(const std::string& line)> log;

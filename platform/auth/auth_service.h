@@ -30,10 +30,13 @@ enum AuthErrorCode : int {
   kStorageFailure = 100,  // the store could not be read or written
   kNetworkFailure = 101,  // the server could not be reached
   kProtocolFailure = 102, // the server's answer made no sense
-  kInvalidArgument = 103, // a malformed e-mail address, an empty field
+  kInvalidArgument = 103, // a malformed request, an empty field
   kInvalidToken = 104,    // a reset or session token unknown, used or expired
   kNotSignedIn = 105,     // the operation needs a signed-in user
-  kTooManyAttempts = 106, // sign-ins for the account are being slowed down
+  kTooManyAttempts = 106, // sign-ins or resets for the account or address are being slowed down
+  kTooLong = 107,         // an e-mail address, name or password longer than the service takes
+  kInvalidEmail = 108,    // not one e-mail address, or one with invisible or control characters
+  kInvalidName = 109,     // an empty display name, or one with control or direction characters
 };
 
 // The service's own error type: the one a client maps codes from.
@@ -229,8 +232,13 @@ public:
   // The signed-in user, kept between runs; empty when nobody is signed in.
   virtual std::optional<User> currentUser() const = 0;
   virtual OperationPtr<Unit> signOut() = 0;
-  // Creates an account and signs it in.
-  virtual OperationPtr<User> createUser(const std::string& email, const std::string& password) = 0;
+  // Creates an account with its display name (empty: none yet) and signs it in; an account is
+  // made whole or not at all.
+  virtual OperationPtr<User> createUser(const std::string& email, const std::string& password,
+                                        const std::string& displayName) = 0;
+  OperationPtr<User> createUser(const std::string& email, const std::string& password) {
+    return createUser(email, password, {});
+  }
   // Sends the signed-in user a verification mail.
   virtual OperationPtr<Unit> sendEmailVerification() = 0;
   virtual OperationPtr<User> updateProfile(const std::string& displayName,

@@ -1,6 +1,10 @@
 #include "platform/auth/auth_support.h"
 
 #include <sodium.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,17 +107,133 @@ std::size_t characterCount(std::string_view utf8) {
   }));
 }
 
+namespace {
+
+// Characters an address or a name may not hold: they hide or reorder what a reader sees.
+bool invisibleOrControl(UChar32 c) {
+  if (u_charType(c) == U_CONTROL_CHAR || u_charType(c) == U_FORMAT_CHAR)
+    return true; // Cc; Cf holds the zero-width and bidirectional controls
+  return c == 0x2028 || c == 0x2029;
+}
+
+// What a name may not hold: terminal controls and what reorders the text around it. Joiners
+// stay, emoji sequences need them.
+bool controlOrBidi(UChar32 c) {
+  return u_charType(c) == U_CONTROL_CHAR || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
+std::u16string utf16Of(std::string_view utf8, const char* what, int code) {
+  std::u16string out(utf8.size() + 1, u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
+                static_cast<int32_t>(utf8.size()), &status);
+  if (U_FAILURE(status))
+    throw AuthError(code, std::string(what) + " is not valid UTF-8");
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::string utf8Of(const std::u16string& text) {
+  std::string out(text.size() * 3 + 1, '\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+              static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status))
+    throw AuthError(kInvalidArgument, "the text cannot be kept as UTF-8");
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::u16string nfcOf(const std::u16string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  std::u16string out(text.size() * 3 + 1, u'\0');
+  int32_t length = unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), out.data(),
+                                    static_cast<int32_t>(out.size()), &status);
+  if (U_FAILURE(status))
+    throw AuthError(kInvalidArgument, "the text cannot be normalised");
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+// Each code point of `text`, in order.
+template <class Visit> void forEachCodePoint(const std::u16string& text, Visit visit) {
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  while (i < length) {
+    UChar32 c = 0;
+    U16_NEXT(text.data(), i, length, c);
+    visit(c);
+  }
+}
+
+} // namespace
+
+std::string normalisedEmail(std::string_view email) {
+  if (email.size() > 4 * kMaxEmailBytes)
+    throw AuthError(kTooLong, "the e-mail address is too long");
+  auto text = utf16Of(email, "the e-mail address", kInvalidEmail);
+  std::size_t first = 0, last = text.size();
+  while (first < last && u_isUWhiteSpace(text[first]))
+    ++first;
+  while (last > first && u_isUWhiteSpace(text[last - 1]))
+    --last;
+  text = nfcOf(text.substr(first, last - first));
+  std::size_t ats = 0;
+  forEachCodePoint(text, [&](UChar32 c) {
+    if (invisibleOrControl(c))
+      throw AuthError(kInvalidEmail, "the e-mail address holds a control or invisible character");
+    if (u_isUWhiteSpace(c))
+      throw AuthError(kInvalidEmail, "the e-mail address holds a space");
+    ats += c == '@';
+  });
+  auto at = text.find(u'@');
+  if (ats != 1 || at == 0 || at + 1 == text.size())
+    throw AuthError(kInvalidEmail, "the e-mail address is malformed");
+  auto out = utf8Of(text);
+  if (out.size() > kMaxEmailBytes)
+    throw AuthError(kTooLong, "the e-mail address is too long");
+  return out;
+}
+
+std::string emailKey(std::string_view email) {
+  auto text = utf16Of(normalisedEmail(email), "the e-mail address", kInvalidEmail);
+  std::u16string folded(text.size() * 3 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
+                                 static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status))
+    throw AuthError(kInvalidEmail, "the e-mail address cannot be compared");
+  folded.resize(static_cast<std::size_t>(length));
+  return utf8Of(nfcOf(folded));
+}
+
 void checkEmail(std::string_view email) {
-  if (email.empty() || email.find('@') == std::string_view::npos)
-    throw AuthError(kInvalidArgument, "the e-mail address is malformed");
-  if (email.find('\0') != std::string_view::npos || email.find('\n') != std::string_view::npos ||
-      email.find('\r') != std::string_view::npos)
-    throw AuthError(kInvalidArgument, "the e-mail address holds a control character");
+  (void)normalisedEmail(email);
 }
 
 void checkNewPassword(std::string_view password) {
+  if (password.size() > kMaxPasswordBytes)
+    throw AuthError(kTooLong, "the password is too long");
   if (characterCount(password) < kMinPasswordLength)
     throw AuthError(kWeakPassword, "the password is too weak");
+}
+
+void checkDisplayName(std::string_view name, bool emptyAllowed) {
+  if (name.size() > 4 * kMaxDisplayNameLength || characterCount(name) > kMaxDisplayNameLength)
+    throw AuthError(kTooLong, "the name is too long");
+  auto text = utf16Of(name, "the name", kInvalidName);
+  bool blank = true;
+  forEachCodePoint(text, [&](UChar32 c) {
+    if (controlOrBidi(c))
+      throw AuthError(kInvalidName, "the name holds a control or direction character");
+    blank = blank && u_isUWhiteSpace(c);
+  });
+  if (blank && !emptyAllowed)
+    throw AuthError(kInvalidName, "the name is empty");
 }
 
 std::filesystem::path writeMail(const std::filesystem::path& outbox, std::string_view to,

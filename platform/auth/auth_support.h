@@ -72,10 +72,23 @@ std::string tokenDigest(std::string_view token);
 // Passwords shorter than this many characters (code points) are refused as weak.
 inline constexpr std::size_t kMinPasswordLength = 6;
 std::size_t characterCount(std::string_view utf8);
-// Refuses an empty e-mail address or one without '@' (kInvalidArgument), a weak password
-// (kWeakPassword).
+// Longest e-mail address (bytes), display name (characters) and password (bytes) taken.
+inline constexpr std::size_t kMaxEmailBytes = 254;
+inline constexpr std::size_t kMaxDisplayNameLength = 100;
+inline constexpr std::size_t kMaxPasswordBytes = 1024;
+// The address as the service keeps it: without the white space around it, in NFC. Refuses
+// (kInvalidEmail) what is not one address (one '@' with text on both sides, no white space
+// inside), control, zero-width and bidirectional-override characters and text that is not UTF-8;
+// kTooLong past kMaxEmailBytes.
+std::string normalisedEmail(std::string_view email);
+// What two addresses are compared by: the normalised address, case-folded (then NFC again).
+std::string emailKey(std::string_view email);
 void checkEmail(std::string_view email);
+// Refuses a weak password (kWeakPassword), one past kMaxPasswordBytes (kTooLong).
 void checkNewPassword(std::string_view password);
+// Refuses a name past kMaxDisplayNameLength (kTooLong), one with control or bidirectional
+// characters (kInvalidName), and an empty or blank one unless `emptyAllowed`.
+void checkDisplayName(std::string_view name, bool emptyAllowed);
 
 // Writes a mail as "<time>-<random>.eml" into `outbox` (mode 0600: a mail may carry a token).
 // Returns the file written.

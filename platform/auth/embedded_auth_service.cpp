@@ -3,11 +3,11 @@
 #include <sodium.h>
 
 #include <atomic>
-#include <mutex>
 #include <system_error>
 
 #include "platform/auth/account_store.h"
 #include "platform/auth/auth_support.h"
+#include "platform/auth/signed_in_session.h"
 
 namespace kalimba::auth {
 
@@ -23,10 +23,19 @@ namespace {
 
 constexpr const char* kEmbeddedSessionFile = "session";
 
+// The session file holds the token and a line feed; the user comes from the store.
+SignedInSession::Saved embeddedSessionOf(const std::string& text) {
+  return {text.substr(0, text.find('\n')), User{}};
+}
+
 class EmbeddedAuthService final : public AuthService {
 public:
   explicit EmbeddedAuthService(const EmbeddedAuthOptions& options)
       : data_(options.dataFolder), store_(data_ / "accounts.db", options.limits, options.clock),
+        session_(
+            data_ / kEmbeddedSessionFile,
+            [](const SignedInSession::Saved& saved) { return saved.token + "\n"; },
+            [](const std::string& text) { return std::optional(embeddedSessionOf(text)); }),
         messaging_(data_ / "inbox"), pool_(std::max(0, options.hashThreads)) {
     std::error_code ec;
     std::filesystem::create_directories(data_ / "inbox", ec);
@@ -53,36 +62,28 @@ public:
     });
   }
 
-  std::optional<User> currentUser() const override {
-    std::lock_guard lock(mutex_);
-    return user_;
-  }
+  std::optional<User> currentUser() const override { return session_.user(); }
 
   OperationPtr<Unit> signOut() override {
     return startOperation<Unit>(pool_, [this] {
-      std::string token;
-      {
-        std::lock_guard sessionLock(sessionFileMutex_);
-        std::lock_guard lock(mutex_);
-        token = std::exchange(token_, {});
-        user_.reset();
-        std::error_code ec;
-        std::filesystem::remove(sessionFile(), ec);
-      }
+      auto token = session_.forgetAny();
       if (!token.empty())
         store_.endSession(token);
       return Unit{};
     });
   }
 
-  OperationPtr<User> createUser(const std::string& email, const std::string& password) override {
-    return startOperation<User>(
-        pool_, [this, email, password] { return signIn(store_.createUser(email, password)); });
+  using AuthService::createUser;
+  OperationPtr<User> createUser(const std::string& email, const std::string& password,
+                                const std::string& displayName) override {
+    return startOperation<User>(pool_, [this, email, password, displayName] {
+      return signIn(store_.createUser(email, password, displayName));
+    });
   }
 
   OperationPtr<Unit> sendEmailVerification() override {
     return startOperation<Unit>(pool_, [this] {
-      auto user = signedInUser();
+      auto user = session_.requireUser();
       writeVerificationMail(data_ / "outbox", user.email);
       return Unit{};
     });
@@ -91,17 +92,9 @@ public:
   OperationPtr<User> updateProfile(const std::string& displayName,
                                    const std::string& photoUrl) override {
     return startOperation<User>(pool_, [this, displayName, photoUrl] {
-      std::string token;
-      {
-        std::lock_guard lock(mutex_);
-        token = token_;
-      }
-      if (token.empty())
-        throw AuthError(kNotSignedIn, "nobody is signed in");
+      auto token = session_.requireToken();
       auto user = store_.updateProfile(token, displayName, photoUrl);
-      std::lock_guard lock(mutex_);
-      if (token_ == token)
-        user_ = user;
+      session_.update(token, user);
       return user;
     });
   }
@@ -114,8 +107,8 @@ public:
 
   OperationPtr<Unit> sendPasswordResetEmail(const std::string& email) override {
     return startOperation<Unit>(pool_, [this, email] {
-      auto token = store_.createResetToken(email);
-      writeResetMail(data_ / "outbox", email, token);
+      auto token = store_.createResetToken(email, {});
+      writeResetMail(data_ / "outbox", normalisedEmail(email), token);
       return Unit{};
     });
   }
@@ -125,13 +118,9 @@ public:
     return startOperation<Unit>(pool_, [this, token, newPassword] {
       store_.confirmReset(token, newPassword);
       // The reset ended the account's sessions, this one's too if it was the account's.
-      std::string mine;
-      {
-        std::lock_guard lock(mutex_);
-        mine = token_;
-      }
+      auto mine = session_.token();
       if (!mine.empty() && !store_.userOfSession(mine))
-        forgetSession(mine);
+        session_.forget(mine);
       return Unit{};
     });
   }
@@ -139,69 +128,40 @@ public:
   PushMessaging& messaging() override { return messaging_; }
 
 private:
-  std::filesystem::path sessionFile() const { return data_ / kEmbeddedSessionFile; }
-
-  User signIn(AccountStore::Session session) {
+  User signIn(const AccountStore::Session& session) {
     std::string previous;
-    {
-      // The file first: a session that could not be kept is no sign-in. One sign-in at a time,
-      // so the file and the memory name the same session.
-      std::lock_guard sessionLock(sessionFileMutex_);
-      writePrivateFile(sessionFile(), session.token + "\n");
-      std::lock_guard lock(mutex_);
-      previous = std::exchange(token_, session.token);
-      user_ = session.user;
+    try {
+      previous = session_.take({session.token, session.user});
+    } catch (const AuthError&) {
+      // Not kept, so not a sign-in: the store forgets it too.
+      store_.endSession(session.token);
+      throw;
     }
     if (!previous.empty())
       store_.endSession(previous);
     return session.user;
   }
 
-  void forgetSession(const std::string& token) {
-    std::lock_guard sessionLock(sessionFileMutex_);
-    std::lock_guard lock(mutex_);
-    if (token_ != token)
-      return;
-    token_.clear();
-    user_.reset();
-    std::error_code ec;
-    std::filesystem::remove(sessionFile(), ec);
-  }
-
-  User signedInUser() {
-    std::lock_guard lock(mutex_);
-    if (!user_)
-      throw AuthError(kNotSignedIn, "nobody is signed in");
-    return *user_;
-  }
-
   // The user of the session file, if the store still knows its token.
   void restoreSession() {
-    auto text = readFileIfPresent(sessionFile());
-    if (!text)
+    auto saved = session_.load();
+    if (!saved)
       return;
-    auto token = text->substr(0, text->find('\n'));
     std::optional<User> user;
     try {
-      user = store_.userOfSession(token);
+      user = store_.userOfSession(saved->token);
     } catch (const AuthError&) {
       return;
     }
-    std::lock_guard lock(mutex_);
-    if (user) {
-      token_ = token;
-      user_ = user;
-    }
+    if (user)
+      session_.restore({saved->token, *user});
   }
 
   std::filesystem::path data_;
   AccountStore store_;
+  SignedInSession session_;
   FolderPushMessaging messaging_;
   std::atomic<bool> repairing_{false};
-  std::mutex sessionFileMutex_;
-  mutable std::mutex mutex_;
-  std::string token_;
-  std::optional<User> user_;
   // Last, so that it is joined before anything its work uses goes.
   WorkerPool pool_;
 };

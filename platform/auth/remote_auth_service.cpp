@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <mutex>
+#include <chrono>
+#include <cstdint>
 
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_server.h"
 #include "platform/auth/auth_support.h"
+#include "platform/auth/signed_in_session.h"
 #include "platform/os/reachability.h"
 
 namespace kalimba::auth {
@@ -16,6 +18,8 @@ namespace kalimba::auth {
 namespace {
 
 constexpr const char* kRemoteSessionFile = "remote-session";
+// The longest a call may take, answer and all.
+constexpr std::chrono::seconds kCallTime{30};
 
 struct ServerAddress {
   bool tls = false;
@@ -73,6 +77,10 @@ class RemoteAuthService final : public AuthService {
 public:
   explicit RemoteAuthService(const RemoteAuthOptions& options)
       : options_(options), address_(parseServerUrl(options.serverUrl)),
+        session_(
+            options.dataFolder / kRemoteSessionFile,
+            [this](const SignedInSession::Saved& saved) { return encodeSession(saved); },
+            [this](const std::string& text) { return decodeSession(text); }),
         messaging_(options.dataFolder / "inbox"), pool_(std::max(0, options.threads)) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataFolder / "inbox", ec);
@@ -84,38 +92,42 @@ public:
     return succeeded(DependencyStatus::Available);
   }
 
-  std::optional<User> currentUser() const override {
-    std::lock_guard lock(mutex_);
-    return user_;
-  }
+  std::optional<User> currentUser() const override { return session_.user(); }
 
+  // The session is kept until the server has ended it: a sign-out that cannot reach the server
+  // fails and leaves the user signed in, so nothing claims a sign-out that did not happen.
   OperationPtr<Unit> signOut() override {
     return startOperation<Unit>(pool_, [this] {
-      std::string token;
-      {
-        // With the file under the lock too: a sign-in that follows writes its own.
-        std::lock_guard lock(mutex_);
-        token = std::exchange(token_, {});
-        user_.reset();
-        std::error_code ec;
-        std::filesystem::remove(sessionFile(), ec);
-      }
-      if (!token.empty())
+      auto token = session_.token();
+      if (token.empty())
+        return Unit{};
+      try {
         call("DELETE", "/v1/session", "", token);
+      } catch (const AuthError& e) {
+        if (e.code() != kNotSignedIn) // one the server has ended already is ended
+          throw AuthError(e.code(), std::string("still signed in: ") + e.what());
+      }
+      session_.forget(token);
       return Unit{};
     });
   }
 
-  OperationPtr<User> createUser(const std::string& email, const std::string& password) override {
-    return startOperation<User>(pool_, [this, email, password] {
-      return signedIn(
-          call("POST", "/v1/users", requestJson({{"email", email}, {"password", password}}), ""));
+  using AuthService::createUser;
+  OperationPtr<User> createUser(const std::string& email, const std::string& password,
+                                const std::string& displayName) override {
+    return startOperation<User>(pool_, [this, email, password, displayName] {
+      auto body =
+          displayName.empty()
+              ? requestJson({{"email", email}, {"password", password}})
+              : requestJson(
+                    {{"email", email}, {"password", password}, {"displayName", displayName}});
+      return signedIn(call("POST", "/v1/users", body, ""));
     });
   }
 
   OperationPtr<Unit> sendEmailVerification() override {
     return startOperation<Unit>(pool_, [this] {
-      call("POST", "/v1/me/verification", "", session());
+      call("POST", "/v1/me/verification", "", session_.requireToken());
       return Unit{};
     });
   }
@@ -123,17 +135,13 @@ public:
   OperationPtr<User> updateProfile(const std::string& displayName,
                                    const std::string& photoUrl) override {
     return startOperation<User>(pool_, [this, displayName, photoUrl] {
-      auto token = session();
+      auto token = session_.requireToken();
       auto answer =
           call("PATCH", "/v1/me",
                requestJson({{"displayName", displayName}, {"photoUrl", photoUrl}}), token);
       if (!answer.user)
         throw AuthError(kProtocolFailure, "the server's answer has no user");
-      std::lock_guard lock(mutex_);
-      if (token_ == token) {
-        saveSession(token_, *answer.user);
-        user_ = answer.user;
-      }
+      session_.update(token, *answer.user);
       return *answer.user;
     });
   }
@@ -165,97 +173,123 @@ public:
   PushMessaging& messaging() override { return messaging_; }
 
 private:
-  std::filesystem::path sessionFile() const { return options_.dataFolder / kRemoteSessionFile; }
-
-  std::string session() const {
-    std::lock_guard lock(mutex_);
-    if (token_.empty())
-      throw AuthError(kNotSignedIn, "nobody is signed in");
-    return token_;
-  }
-
   AuthAnswer call(const char* method, const std::string& path, const std::string& body,
-                  const std::string& token) const {
+                  const std::string& token) {
     httplib::Client client(address_.base);
     client.set_connection_timeout(5, 0);
-    client.set_read_timeout(30, 0);
-    client.set_write_timeout(30, 0);
+    client.set_read_timeout(10, 0);
+    client.set_write_timeout(10, 0);
     if (address_.tls) {
       client.enable_server_certificate_verification(true);
       if (options_.caCertificates)
         client.set_ca_cert_path(options_.caCertificates->string());
     }
-    httplib::Headers headers;
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
     if (!token.empty())
-      headers.emplace("Authorization", "Bearer " + token);
-    std::string_view m = method;
-    auto result = m == "GET"      ? client.Get(path, headers)
-                  : m == "DELETE" ? client.Delete(path, headers)
-                  : m == "PATCH"  ? client.Patch(path, headers, body, "application/json")
-                                  : client.Post(path, headers, body, "application/json");
-    if (!result)
-      throw AuthError(kNetworkFailure, "the account server could not be reached: " +
-                                           httplib::to_string(result.error()));
-    return parseAuthAnswer(result->status, result->body);
+      request.headers.emplace("Authorization", "Bearer " + token);
+    if (request.method != "GET" && request.method != "DELETE") {
+      request.body = body;
+      request.headers.emplace("Content-Type", "application/json");
+    }
+    // What a hostile server sends is read up to the answer's limit and for the call's time, not
+    // until it stops.
+    const auto deadline = std::chrono::steady_clock::now() + kCallTime;
+    std::string answer;
+    bool tooLarge = false, tooSlow = false;
+    request.response_handler = [&](const httplib::Response&) {
+      tooSlow = std::chrono::steady_clock::now() > deadline;
+      return !tooSlow;
+    };
+    request.content_receiver = [&](const char* data, std::size_t size, std::uint64_t,
+                                   std::uint64_t) {
+      tooLarge = answer.size() + size > kMaxAnswerBody;
+      tooSlow = std::chrono::steady_clock::now() > deadline;
+      if (tooLarge || tooSlow)
+        return false;
+      answer.append(data, size);
+      return true;
+    };
+    httplib::Response response;
+    httplib::Error error = httplib::Error::Success;
+    bool sent = client.send(request, response, error);
+    if (tooLarge)
+      throw AuthError(kProtocolFailure, "the account server's answer is too large");
+    if (tooSlow)
+      throw AuthError(kNetworkFailure, "the account server took too long to answer");
+    if (!sent)
+      throw AuthError(kNetworkFailure,
+                      "the account server could not be reached: " + httplib::to_string(error));
+    try {
+      return parseAuthAnswer(response.status, answer);
+    } catch (const AuthError& e) {
+      // The server has ended this session (signed out elsewhere, expired): so does this device.
+      // The sign-out's own call ends it itself, after its answer.
+      if (e.code() == kNotSignedIn && !token.empty() && std::string_view(method) != "DELETE")
+        session_.forget(token);
+      throw;
+    }
   }
 
   User signedIn(const AuthAnswer& answer) {
     if (!answer.user || answer.session.empty())
       throw AuthError(kProtocolFailure, "the server's answer has no session");
     std::string previous;
-    {
-      // The file first: a session that cannot be kept is not taken.
-      std::lock_guard lock(mutex_);
-      saveSession(answer.session, *answer.user);
-      previous = std::exchange(token_, answer.session);
-      user_ = answer.user;
+    try {
+      previous = session_.take({answer.session, *answer.user});
+    } catch (const AuthError&) {
+      // Not kept, so not a sign-in: the server ends it again.
+      endQuietly(answer.session);
+      throw;
     }
-    if (!previous.empty() && previous != answer.session) {
-      try {
-        call("DELETE", "/v1/session", "", previous);
-      } catch (const AuthError&) {
-        // The old session only lingers on the server.
-      }
-    }
+    if (!previous.empty())
+      endQuietly(previous);
     return *answer.user;
   }
 
-  // Under mutex_.
-  void saveSession(const std::string& token, const User& user) {
-    nlohmann::json json;
-    json["server"] = options_.serverUrl;
-    json["token"] = token;
-    json["user"] = nlohmann::json::parse(userJson(user))["user"];
-    writePrivateFile(sessionFile(),
-                     json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  void endQuietly(const std::string& token) {
+    try {
+      call("DELETE", "/v1/session", "", token);
+    } catch (const AuthError&) {
+      // The session only lingers on the server until it expires.
+    }
   }
 
-  void restoreSession() {
-    auto text = readFileIfPresent(sessionFile());
-    if (!text)
-      return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+  // The file names its server: a session of another server is none.
+  std::string encodeSession(const SignedInSession::Saved& saved) const {
+    nlohmann::json json;
+    json["server"] = options_.serverUrl;
+    json["token"] = saved.token;
+    json["user"] = nlohmann::json::parse(userJson(saved.user))["user"];
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+
+  std::optional<SignedInSession::Saved> decodeSession(const std::string& text) const {
+    auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("server") ||
         !json["server"].is_string() || json["server"] != options_.serverUrl ||
         !json.contains("token") || !json["token"].is_string())
-      return;
+      return std::nullopt;
     try {
-      auto answer = parseAuthAnswer(200, *text);
+      auto answer = parseAuthAnswer(200, text);
       if (!answer.user)
-        return;
-      std::lock_guard lock(mutex_);
-      token_ = json["token"].get<std::string>();
-      user_ = answer.user;
+        return std::nullopt;
+      return SignedInSession::Saved{json["token"].get<std::string>(), *answer.user};
     } catch (const AuthError&) {
+      return std::nullopt;
     }
+  }
+
+  void restoreSession() {
+    if (auto saved = session_.load())
+      session_.restore(std::move(*saved));
   }
 
   RemoteAuthOptions options_;
   ServerAddress address_;
+  SignedInSession session_;
   FolderPushMessaging messaging_;
-  mutable std::mutex mutex_;
-  std::string token_;
-  std::optional<User> user_;
   WorkerPool pool_;
 };
 

@@ -351,8 +351,7 @@ TEST_F(AccountScreen, WrongPasswordHintsPileUpAndOpenTheForgottenPasswordPage) {
 TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
   store.addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::OnGoToForgetTap);
-  // Blanks around an address pass the format test and go to the service as they are.
-  for (const char* unknown : {"bob@host.org", " ann@host.org "}) {
+  for (const char* unknown : {"bob@host.org", " bob@host.org "}) {
     type(screen->forgetPassPageUserEmail, unknown);
     screen->OnSendTap();
     EXPECT_EQ(error(), screen->userNotRegisteredTerm) << unknown;
@@ -369,33 +368,93 @@ TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
   EXPECT_EQ(store.mail(), std::vector<std::string>{"Reset your password"});
 }
 
-TEST_F(AccountScreenOnFake, ARemoteServiceChecksTheNetworkBeforeEachOperation) {
+TEST_F(AccountScreenOnFake, ARemoteServiceIsAskedAtOnceWhateverThePingSays) {
   CloudBackend::setServiceUrl(world(), "https://accounts.example.org");
   service->addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::GoToLoginTap);
   type(screen->loginPageUserEmail, "ann@host.org");
   type(screen->loginPageUserPassword, "secret1");
-
+  // A host whose pings go unanswered may still reach its server.
   net->setReachability(NetworkReachability::NotReachable);
+
+  service->inject(Call::SignIn, Fake::fail(auth::AuthError(auth::kNetworkFailure, "refused")));
+  service->hold(true);
   screen->OnLoginTap();
+  EXPECT_TRUE(busy()) << "shown as soon as the operation is pending";
+  service->hold(false);
+  service->release();
   step();
-  EXPECT_FALSE(busy()) << "the indicator waits for the gate";
-  EXPECT_EQ(service->calls(Call::SignIn), 0);
+  EXPECT_FALSE(busy());
+  EXPECT_EQ(error(), screen->networkConnectionProblemTerm);
   NoInternetScreen* offline = NoInternetScreen::Instance(world());
-  ASSERT_NE(offline, nullptr);
-  EXPECT_EQ(offline->mainPanel->alpha, 1.0f);
-  offline->Close();
+  EXPECT_TRUE(!offline || offline->mainPanel->alpha == 0.0f);
 
-  net->setReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
   screen->OnLoginTap();
-  EXPECT_FALSE(busy()) << "pinging";
-  net->answerPings();
   step();
-  EXPECT_EQ(service->calls(Call::SignIn), 1);
+  EXPECT_EQ(service->calls(Call::SignIn), 2);
   EXPECT_EQ(alpha(screen->mainPanel), 0.0f);
+}
 
-  CloudBackend::setServiceUrl(world(), "http://127.0.0.1:8080");
-  EXPECT_FALSE(CloudBackend::serviceNeedsNetwork(world())) << "loopback needs no gate";
+TEST_F(AccountScreenOnFake, TheIndicatorGoesWhenTheScreenGoesBeforeTheAnswer) {
+  service->addAccount("ann@host.org", "secret1");
+  openAt(&UserRegistrationScreen::GoToLoginTap);
+  type(screen->loginPageUserEmail, "ann@host.org");
+  type(screen->loginPageUserPassword, "secret1");
+  service->hold(true);
+  screen->OnLoginTap();
+  screen->OnLoginTap(); // a second tap while the first is pending
+  EXPECT_TRUE(busy());
+  world().destroy(screen->object());
+  step();
+  service->hold(false);
+  service->release();
+  step();
+  EXPECT_FALSE(busy());
+}
+
+TEST_F(AccountScreenOnFake, EveryPageNamesTheServicesRefusals) {
+  using S = UserRegistrationScreen;
+  struct Case {
+    const char* page;
+    Call call;
+    int code;
+    std::string S::*term;
+  };
+  const Case cases[] = {
+      {"register", Call::CreateUser, auth::kInvalidEmail, &S::wongEmailFormatTerm},
+      {"register", Call::CreateUser, auth::kTooLong, &S::tooLongTerm},
+      {"register", Call::CreateUser, auth::kInvalidName, &S::invalidNameTerm},
+      {"register", Call::CreateUser, auth::kTooManyAttempts, &S::tooManyAttemptsTerm},
+      {"login", Call::SignIn, auth::kInvalidEmail, &S::wongEmailFormatTerm},
+      {"login", Call::SignIn, auth::kTooLong, &S::tooLongTerm},
+      {"login", Call::SignIn, auth::kTooManyAttempts, &S::tooManyAttemptsTerm},
+      {"remind", Call::Reset, auth::kInvalidEmail, &S::wongEmailFormatTerm},
+      {"remind", Call::Reset, auth::kTooLong, &S::tooLongTerm},
+      {"remind", Call::Reset, auth::kTooManyAttempts, &S::tooManyAttemptsTerm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.code));
+    service->inject(c.call, Fake::fail(auth::AuthError(c.code, "refused")));
+    std::string page = c.page;
+    if (page == "register") {
+      openAt(&UserRegistrationScreen::GoToRegistrationTap);
+      fillRegistration("Ann", "ann@host.org", "secret1", "secret1");
+      screen->OnRegisterTap();
+    } else if (page == "login") {
+      openAt(&UserRegistrationScreen::GoToLoginTap);
+      type(screen->loginPageUserEmail, "ann@host.org");
+      type(screen->loginPageUserPassword, "secret1");
+      screen->OnLoginTap();
+    } else {
+      openAt(&UserRegistrationScreen::OnGoToForgetTap);
+      type(screen->forgetPassPageUserEmail, "ann@host.org");
+      screen->OnSendTap();
+    }
+    step();
+    EXPECT_FALSE((screen->*c.term).empty());
+    EXPECT_EQ(error(), screen->*c.term);
+    EXPECT_FALSE(busy());
+  }
 }
 
 TEST_F(AccountScreen, APersonLogsInWithPointerAndKeys) {

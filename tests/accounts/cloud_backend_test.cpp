@@ -81,15 +81,20 @@ TEST_F(BackendClient, ServiceErrorsMapToResultsWithOneCallbackEach) {
   }
 }
 
-TEST_F(BackendClient, AFailedProfileUpdateIsAConnectionProblemAndTheUserStaysSignedIn) {
-  service->inject(Call::UpdateProfile, Fake::fail(auth::AuthError(auth::kStorageFailure, "")));
-  backend->Register("Ann", "ann@host.org", "hunter22", collect());
+TEST_F(BackendClient, ARegistrationTheServiceRefusesLeavesNoAccount) {
+  backend->Register(" \t", "ann@host.org", "hunter22", collect());
+  service->inject(Call::CreateUser, Fake::fail(auth::AuthError(auth::kTooLong, "")));
+  backend->Register(std::string(2000, 'A'), "ann@host.org", "hunter22", collect());
   step();
-  EXPECT_EQ(results, std::vector<Result>{Result::CONNECTION_PROBLEM});
-  EXPECT_TRUE(backend->isUserRegistered()) << "the account stays, signed in";
+  EXPECT_EQ(results, (std::vector<Result>{Result::INVALID_NAME, Result::TOO_LONG}));
+  EXPECT_FALSE(backend->isUserRegistered());
+  EXPECT_EQ(service->calls(Call::CreateUser), 1) << "a blank name is not sent";
+  EXPECT_EQ(service->calls(Call::UpdateProfile), 0) << "the name goes with the account";
 
   // A later registration signs that user out first; a failed sign-out ends it.
   results.clear();
+  service->addAccount("ann@host.org", "hunter22");
+  service->signInAs("ann@host.org");
   service->inject(Call::SignOut, Fake::cancel());
   backend->Register("Bob", "bob@host.org", "hunter22", collect());
   step();
@@ -186,9 +191,12 @@ TEST_F(BackendOnStore, StartsUpOnAFreshStoreAndMapsItsCodes) {
   const Case cases[] = {
       {"ann@host.org", "hunter2", Result::WRONG_PASSWORD, Result::SUCCESS},
       {"bob@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
-      {"Ann@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
-      {" ann@host.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
-      {"ann@host.org", "hunter22", Result::SUCCESS, Result::SUCCESS},
+      {"Ann@host.org", "hunter22", Result::SUCCESS, Result::SUCCESS},
+      {" ann@host.org", "hunter22", Result::SUCCESS, Result::SUCCESS},
+      // No account can have it: only older stores hold addresses the service no longer takes.
+      {"ann@host\xe2\x80\x8b.org", "hunter22", Result::NOT_REGISTERED, Result::NOT_REGISTERED},
+      // A fourth reset within the hour.
+      {"ann@host.org", "hunter22", Result::SUCCESS, Result::TOO_MANY_ATTEMPTS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.email) + " " + c.password);

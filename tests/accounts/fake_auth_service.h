@@ -111,14 +111,15 @@ public:
       op.succeed({});
     });
   }
-  auth::OperationPtr<auth::User> createUser(const std::string& email,
-                                            const std::string& password) override {
-    return run<auth::User>(Call::CreateUser, [this, email, password](auto& op) {
+  using auth::AuthService::createUser;
+  auth::OperationPtr<auth::User> createUser(const std::string& email, const std::string& password,
+                                            const std::string& displayName) override {
+    return run<auth::User>(Call::CreateUser, [this, email, password, displayName](auto& op) {
       if (accounts_.count(email))
         return op.fail(error(auth::kEmailInUse));
       if (password.size() < 6)
         return op.fail(error(auth::kWeakPassword));
-      accounts_[email] = Account{password, "", false};
+      accounts_[email] = Account{password, displayName, false};
       current_ = email;
       op.succeed(*currentUser());
     });

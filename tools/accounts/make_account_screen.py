@@ -48,6 +48,9 @@ TERMS = {
     "passwordsNotMatchTerm": "The passwords do not match.",
     "passwordIsWeakTerm": "Please choose a longer password (6 characters or more).",
     "networkConnectionProblemTerm": "Could not reach the server. Please try again.",
+    "tooLongTerm": "That is too long. Please shorten it.",
+    "tooManyAttemptsTerm": "Too many attempts. Please wait a while and try again.",
+    "invalidNameTerm": "Please enter your name.",
 }
 
 # AccountScreenButton.tap

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -56,7 +57,7 @@ TEST_F(AccountCommand, RegisterSignOutSignInAndResetThePassword) {
   EXPECT_EQ(nobody.output, "nobody signed in\n");
 
   struct Case {
-    const char* args;
+    std::string args;
     const char* input;
     const char* result;
   };
@@ -66,7 +67,11 @@ TEST_F(AccountCommand, RegisterSignOutSignInAndResetThePassword) {
       {"register Ann ann@host.org", "another1\n", "ALREADY_REGISTERED"},
       {"register Bob bob@host.org", "12345\n", "WEAK_PASSWORD"},
       {"reset bob@host.org", "", "NOT_REGISTERED"},
-      {"set-password ann@host.org", "not-a-code\nnewpass1\n", "CONNECTION_PROBLEM"},
+      {"set-password ann@host.org", "not-a-code\nnewpass1\n", "INVALID_CODE"},
+      {"register Fay notanemail", "secret12\n", "INVALID_EMAIL"},
+      {"register Fay a@b@c", "secret12\n", "INVALID_EMAIL"},
+      {"register " + std::string(2000, 'F') + " fay@host.org", "secret12\n", "TOO_LONG"},
+      {"register ' ' fay@host.org", "secret12\n", "INVALID_NAME"},
   };
   for (const Case& c : failures) {
     auto failed = account(c.args, c.input);
@@ -76,6 +81,9 @@ TEST_F(AccountCommand, RegisterSignOutSignInAndResetThePassword) {
         << c.args << ": " << failed.output;
     EXPECT_EQ(failed.output.find('\n'), failed.output.size() - 1) << "one line";
   }
+  // The refused names made no account: the address is free.
+  EXPECT_EQ(account("register Fay fay@host.org", "secret12\n").output,
+            "registered Fay <fay@host.org>\n");
 
   ASSERT_EQ(account("reset ann@host.org").exitCode, 0);
   const std::string code = resetCode();
@@ -96,6 +104,28 @@ TEST_F(AccountCommand, RegisterSignOutSignInAndResetThePassword) {
     for (const char* secret : {"hunter22", "newpass1"})
       EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds " << secret;
   }
+}
+
+TEST_F(AccountCommand, NamesTheSessionFileItCannotKeepAndPrintsNamesEscaped) {
+  ASSERT_EQ(account("register Ann ann@host.org", "hunter22\n").exitCode, 0);
+  // A name an older build let in, with a terminal's colour code.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data_.path() / "accounts.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE users SET display_name = char(27) || '[31mAnn'", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(account("whoami").output, "\\x1b[31mAnn <ann@host.org>\n");
+
+  ASSERT_EQ(account("logout").exitCode, 0);
+  std::filesystem::create_directory(data_.path() / "session");
+  auto failed = account("login ann@host.org", "hunter22\n");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.output.find((data_.path() / "session").string() + ": it is a folder"),
+            std::string::npos)
+      << failed.output;
+  EXPECT_TRUE(std::filesystem::is_directory(data_.path() / "session")) << "left as it was";
 }
 
 // A `kalimba account-server` on a free loopback port for one test, stopped when it goes.

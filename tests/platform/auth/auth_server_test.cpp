@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/auth/auth_server.h"
@@ -31,7 +33,8 @@ struct LoopbackServer {
   std::unique_ptr<AuthServer> server;
 
   explicit LoopbackServer(
-      std::optional<std::pair<std::filesystem::path, std::filesystem::path>> tls = {}) {
+      std::optional<std::pair<std::filesystem::path, std::filesystem::path>> tls = {},
+      std::vector<std::string> trustedProxies = {}, int connectionsPerAddress = 128) {
     AuthServerOptions options;
     options.database = folder / "server/accounts.db";
     options.limits = PasswordLimits::minimum();
@@ -39,6 +42,8 @@ struct LoopbackServer {
     options.clock = clock.clock();
     // The refusals of a body that never comes wait this long.
     options.readTimeoutSeconds = 1;
+    options.trustedProxies = std::move(trustedProxies);
+    options.connectionsPerAddress = connectionsPerAddress;
     if (tls) {
       options.tlsCertificate = tls->first;
       options.tlsKey = tls->second;
@@ -324,6 +329,209 @@ TEST(AuthServer, MalformedRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(
       rawStatus(port, postRequest("/v1/users", "{\"email\":\"ok@b\",\"password\":\"secret1\"}")),
       200);
+}
+
+// A connection to 127.0.0.1:port from `from`, another address of loopback.
+int connectTo(int port, const char* from = "127.0.0.1") {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0)
+      return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The status of the answer on `fd`, 0 for none.
+int statusOn(int fd) {
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n;
+       answer.find("\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12)
+    return 0;
+  return std::stoi(answer.substr(9, 3));
+}
+
+// A body is read no further than its route's limit: a chunked one that never ends is answered
+// 413 once past it, while the sender still has more to send.
+TEST(AuthServer, BodiesStopBeingReadAtTheirRoutesLimit) {
+  LoopbackServer s;
+  struct Case {
+    const char* what;
+    const char* head;
+    int status;
+  };
+  const Case cases[] = {
+      {"a chunked sign-in", "POST /v1/sessions HTTP/1.1\r\nHost: x\r\n", 413},
+      {"a chunked GET", "GET /v1/me HTTP/1.1\r\nHost: x\r\n", 413},
+      {"a chunked body to no route", "POST /v1/nothing HTTP/1.1\r\nHost: x\r\n", 404},
+  };
+  const std::string chunk = "1000\r\n" + std::string(0x1000, 'a') + "\r\n";
+  for (const auto& c : cases) {
+    int fd = connectTo(s.server->port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, std::string(c.head) + "Transfer-Encoding: chunked\r\n\r\n"));
+    // 64 KiB, four times the limit, and no last chunk.
+    for (int i = 0; i < 16; ++i)
+      if (!sendAll(fd, chunk))
+        break; // the server has answered and closed
+    EXPECT_EQ(statusOn(fd), c.status) << c.what;
+    ::close(fd);
+  }
+  // Within the limit, chunked, it is read and answered.
+  std::string body = R"({"email":"c@example.org","password":"secret1"})";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", body.size());
+  EXPECT_EQ(rawStatus(s.server->port(), "POST /v1/users HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+                                        "chunked\r\n\r\n" +
+                                            std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n"),
+            200);
+}
+
+TEST(AuthServer, AClientThatHalfClosesAfterItsRequestGetsTheAnswer) {
+  LoopbackServer s;
+  int fd = connectTo(s.server->port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(
+      sendAll(fd, postRequest("/v1/users", R"({"email":"h@example.org","password":"secret1"})")));
+  ::shutdown(fd, SHUT_WR);
+  EXPECT_EQ(statusOn(fd), 200);
+  ::close(fd);
+}
+
+// Idle and slow connections hold no thread: with many more of them open than the server has
+// threads, others are answered at once; one address may hold only so many; a request that does
+// not arrive in time is refused.
+TEST(AuthServer, SlowAndIdleClientsShutNobodyOut) {
+  LoopbackServer s({}, {}, 8);
+  const int port = s.server->port();
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    std::string from = "127.0.1." + std::to_string(1 + i / 8);
+    int fd = connectTo(port, from.c_str());
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "GET /v1/me HTTP/1.1\r\nHost: x\r\n"); // and never the end of the head
+    idle.push_back(fd);
+  }
+  int another = connectTo(port, "127.0.2.1");
+  ASSERT_GE(another, 0);
+  ASSERT_TRUE(sendAll(
+      another, postRequest("/v1/users", R"({"email":"i@example.org","password":"secret1"})")));
+  EXPECT_EQ(statusOn(another), 200) << "answered past 40 idle connections and 2 threads";
+  ::close(another);
+
+  int ninth = connectTo(port, "127.0.1.1");
+  EXPECT_EQ(statusOn(ninth), 429) << "a ninth connection from one address";
+  ::close(ninth);
+  // The idle ones are refused once their time is up.
+  EXPECT_EQ(statusOn(idle.front()), 408);
+  for (int fd : idle)
+    ::close(fd);
+}
+
+// Reset requests are counted per client: the connection's address, or the forwarded one when the
+// connection comes from a proxy the server trusts.
+TEST(AuthServer, ResetRequestsAreThrottledPerClientAddress) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> trusted;
+    bool throttled;
+  };
+  const Case cases[] = {
+      {"forwarded by a trusted proxy", {"127.0.0.1"}, false},
+      {"forwarded by anyone else", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer s({}, c.trusted);
+    int refused = 0;
+    for (int i = 0; i < 12; ++i) {
+      auto forwarded = "X-Forwarded-For: 198.51.100.7, 10.0.0." + std::to_string(i) + "\r\n";
+      int status =
+          rawStatus(s.server->port(), postRequest("/v1/password-resets",
+                                                  R"({"email":"nobody@example.org"})", forwarded));
+      refused += status == 429;
+    }
+    EXPECT_EQ(refused, c.throttled ? 2 : 0);
+  }
+}
+
+// A server that never stops answering: the client reads up to its limit and gives up.
+TEST(AuthServer, TheClientReadsNoMoreOfAnAnswerThanItsLimit) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::atomic<std::size_t> written{0};
+  std::thread hostile([&] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    char buffer[4096];
+    (void)::recv(fd, buffer, sizeof buffer, 0);
+    sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+                "chunked\r\n\r\n");
+    const std::string chunk = "1000\r\n" + std::string(0x1000, ' ') + "\r\n";
+    // 64 MiB at most, until the client hangs up.
+    for (int i = 0; i < 16384 && sendAll(fd, chunk); ++i)
+      written += chunk.size();
+    ::close(fd);
+  });
+  kalimba::testing::TempFolder folder{"auth-hostile"};
+  RemoteAuthOptions options;
+  options.serverUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  options.dataFolder = folder.path();
+  options.threads = 0;
+  auto client = makeRemoteAuthService(options);
+  EXPECT_EQ(codeOf(client->signInWithCredential({"a@example.org", "secret1"})), kProtocolFailure);
+  hostile.join();
+  ::close(listener);
+  EXPECT_LT(written.load(), std::size_t{16} << 20) << "the client hung up early";
+  EXPECT_FALSE(client->currentUser());
+}
+
+TEST(AuthServer, ASessionThatExpiredOnTheServerEndsOnTheClient) {
+  LoopbackServer s;
+  auto client = s.client();
+  ASSERT_EQ(codeOf(client->createUser("x@example.org", "secret1")), 0);
+  s.clock.advance(31 * 24 * 3600);
+  EXPECT_EQ(codeOf(client->sendEmailVerification()), kNotSignedIn);
+  EXPECT_FALSE(client->currentUser());
+  EXPECT_FALSE(s.client()->currentUser()) << "nor read back from its file";
+}
+
+TEST(AuthServer, ASignOutTheServerCannotHearKeepsTheSession) {
+  auto s = std::make_unique<LoopbackServer>();
+  auto client = s->client();
+  ASSERT_EQ(codeOf(client->createUser("o@example.org", "secret1")), 0);
+  auto folder = s->folder.path();
+  s->server->stop();
+  EXPECT_EQ(codeOf(client->signOut()), kNetworkFailure);
+  EXPECT_TRUE(client->currentUser()) << "still signed in, as the server still has it";
+  EXPECT_TRUE(std::filesystem::exists(folder / "client/remote-session"));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <fstream>
 #include <functional>
 #include <vector>
 
+#include "platform/auth/account_store.h"
 #include "platform/core/log.h"
 #include "tests/platform/auth/auth_test_support.h"
 
@@ -69,22 +72,12 @@ TEST_F(EmbeddedAuthTest, OperationsAnswerWithTheServiceCodes) {
        },
        kWeakPassword},
       {"no @", [&] { return codeOf(service->createUser("example.org", "secret1")); },
-       kInvalidArgument},
+       kInvalidEmail},
       {"wrong password",
        [&] {
          return codeOf(service->signInWithCredential({"Ann@example.org", "secret2"}));
        },
        kWrongPassword},
-      {"the address in other case",
-       [&] {
-         return codeOf(service->signInWithCredential({"ann@example.org", "secret1"}));
-       },
-       kUserNotFound},
-      {"the address with a space",
-       [&] {
-         return codeOf(service->signInWithCredential({"Ann@example.org ", "secret1"}));
-       },
-       kUserNotFound},
       {"reset of nobody", [&] { return codeOf(service->sendPasswordResetEmail("x@example.org")); },
        kUserNotFound},
       {"profile signed out", [&] { return codeOf(service->updateProfile("Ann", "")); },
@@ -93,10 +86,10 @@ TEST_F(EmbeddedAuthTest, OperationsAnswerWithTheServiceCodes) {
        kNotSignedIn},
       {"unknown reset token",
        [&] { return codeOf(service->confirmPasswordReset("00", "secret9")); }, kInvalidToken},
-      // Six characters in twelve bytes are enough; the address in other case is another account.
+      // Six characters in twelve bytes are enough.
       {"six two-byte characters",
        [&] {
-         return codeOf(service->createUser("ann@example.org",
+         return codeOf(service->createUser("cy@example.org",
                                            "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"));
        },
        0},
@@ -104,7 +97,7 @@ TEST_F(EmbeddedAuthTest, OperationsAnswerWithTheServiceCodes) {
   for (const auto& c : cases)
     EXPECT_EQ(c.run(), c.code) << c.what;
   // A refused registration signs nobody in and writes no mail.
-  EXPECT_EQ(service->currentUser()->email, "ann@example.org");
+  EXPECT_EQ(service->currentUser()->email, "cy@example.org");
   EXPECT_TRUE(outbox().empty());
 }
 
@@ -363,6 +356,180 @@ TEST_F(EmbeddedAuthTest, SecretsAppearNowhereButWhereTheyBelong) {
   check("running");
   service.reset();
   check("closed");
+}
+
+} // namespace
+} // namespace kalimba::auth
+
+namespace kalimba::auth {
+namespace {
+
+TEST_F(EmbeddedAuthTest, ResetCodesAreThrottledAndUsingOneEndsTheOthers) {
+  ASSERT_EQ(codeOf(service->createUser("r@example.org", "secret1")), 0);
+  std::vector<std::string> codes;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(codeOf(service->sendPasswordResetEmail("r@example.org")), 0);
+    codes.push_back(resetToken());
+  }
+  EXPECT_EQ(codeOf(service->sendPasswordResetEmail("r@example.org")), kTooManyAttempts);
+  EXPECT_EQ(outbox().size(), 3u) << "no mail for a refused request";
+
+  ASSERT_EQ(codeOf(service->confirmPasswordReset(codes[2], "secret2")), 0);
+  EXPECT_EQ(codeOf(service->confirmPasswordReset(codes[0], "secret3")), kInvalidToken)
+      << "an older code";
+  EXPECT_EQ(codeOf(service->confirmPasswordReset(codes[1], "secret3")), kInvalidToken);
+  // The used codes count no more; an hour on, the account may ask again anyway.
+  EXPECT_EQ(codeOf(service->sendPasswordResetEmail("r@example.org")), 0);
+  clock.advance(3600);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(codeOf(service->sendPasswordResetEmail("r@example.org")), 0);
+}
+
+TEST_F(EmbeddedAuthTest, SessionsEndWhenIdleOrOld) {
+  constexpr long long kDay = 24 * 3600;
+  ASSERT_EQ(codeOf(service->createUser("s@example.org", "secret1")), 0);
+  clock.advance(29 * kDay);
+  EXPECT_TRUE(restart()->currentUser()) << "used within the idle lifetime";
+  clock.advance(30 * kDay);
+  EXPECT_FALSE(restart()->currentUser()) << "idle for 30 days";
+
+  // Used every 20 days, still ended 90 days after its sign-in.
+  ASSERT_EQ(codeOf(service->signInWithCredential({"s@example.org", "secret1"})), 0);
+  for (int day = 20; day < 90; day += 20) {
+    clock.advance(20 * kDay);
+    EXPECT_TRUE(restart()->currentUser()) << day;
+  }
+  clock.advance(10 * kDay);
+  EXPECT_FALSE(restart()->currentUser());
+  EXPECT_EQ(codeOf(service->sendEmailVerification()), kNotSignedIn);
+}
+
+TEST_F(EmbeddedAuthTest, AddressesCompareAsPeopleReadThem) {
+  // Each pair names one account: the second is refused as in use and signs in.
+  struct Same {
+    const char* first;
+    const char* second;
+  };
+  const Same same[] = {
+      {"Alice@Example.com", "alice@example.com"},
+      {" bob@x.y", "bob@x.y\t"},
+      {"jos\xc3\xa9@example.org", "jose\xcc\x81@example.org"}, // NFC and NFD
+      {"STRASSE@example.org", "strasse@EXAMPLE.ORG"},
+  };
+  for (const auto& c : same) {
+    SCOPED_TRACE(c.second);
+    ASSERT_EQ(codeOf(service->createUser(c.first, "secret1")), 0);
+    EXPECT_EQ(codeOf(service->createUser(c.second, "secret1")), kEmailInUse);
+    EXPECT_EQ(codeOf(service->signInWithCredential({c.second, "secret1"})), 0);
+  }
+  EXPECT_EQ(service->currentUser()->email, "STRASSE@example.org") << "kept as first written";
+
+  struct Refused {
+    const char* email;
+    int code;
+  };
+  const Refused refused[] = {
+      {"@", kInvalidEmail},
+      {"a@b@c", kInvalidEmail},
+      {"a@", kInvalidEmail},
+      {"@b", kInvalidEmail},
+      {"a b@c", kInvalidEmail},
+      {"ali\xe2\x80\x8b"
+       "ce@example.com",
+       kInvalidEmail}, // zero-width space
+      {"\xe2\x80\xae"
+       "moc.elpmaxe@ecila",
+       kInvalidEmail}, // right-to-left override
+      {"a\x1b@b", kInvalidEmail},
+      {"a\xff@b", kInvalidEmail},
+      {"", kInvalidEmail},
+  };
+  for (const auto& c : refused)
+    EXPECT_EQ(codeOf(service->createUser(c.email, "secret1")), c.code) << c.email;
+  EXPECT_EQ(codeOf(service->createUser(std::string(250, 'a') + "@b.cd", "secret1")), kTooLong);
+}
+
+TEST_F(EmbeddedAuthTest, ARefusedNameMakesNoAccount) {
+  const std::string tooLong(2000, 'F');
+  EXPECT_EQ(codeOf(service->createUser("fay@example.org", "secret1", tooLong)), kTooLong);
+  EXPECT_EQ(codeOf(service->createUser("fay@example.org", "secret1", "F\x1b[2J")), kInvalidName);
+  EXPECT_FALSE(service->currentUser());
+  auto made = service->createUser("fay@example.org", "secret1", "Fay");
+  ASSERT_EQ(codeOf(made), 0);
+  EXPECT_EQ(made->result().displayName, "Fay");
+  EXPECT_EQ(restart()->currentUser()->displayName, "Fay");
+}
+
+TEST(EmbeddedAuthStore, AccountsOfAnOlderStoreThatNowCollideKeepSigningIn) {
+  kalimba::testing::TempFolder folder{"auth-collide"};
+  FakeAuthClock clock;
+  auto db = folder / "accounts.db";
+  char hash[crypto_pwhash_STRBYTES];
+  ASSERT_EQ(
+      crypto_pwhash_str(hash, "secret1", 7, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN),
+      0);
+  std::string rows;
+  for (const char* email : {"Ann@example.org", "ann@example.org", "@"})
+    rows += std::string("INSERT INTO users (email, password_hash) VALUES ('") + email + "', '" +
+            hash + "');";
+  runSql(db, "CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+             " password_hash TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '',"
+             " photo_url TEXT NOT NULL DEFAULT '', email_verified INTEGER NOT NULL DEFAULT 0);"
+             "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL);" +
+                 rows + "PRAGMA user_version = 1;");
+  ::chmod(db.c_str(), 0600);
+  LogCapture log;
+  auto service = readyService(quickOptions(folder.path(), clock));
+  bool said = false;
+  for (const auto& line : log.errors())
+    said = said || line.find("the oldest signs in with it, account 2") != std::string::npos;
+  EXPECT_TRUE(said) << "the start says which accounts collide";
+
+  struct Case {
+    const char* email;
+    const char* userId;
+  };
+  const Case cases[] = {
+      {"ANN@example.org", "1"}, {"Ann@example.org", "1"}, {"ann@example.org", "2"}, {"@", "3"}};
+  for (const auto& c : cases) {
+    auto signedIn = service->signInWithCredential({c.email, "secret1"});
+    ASSERT_EQ(codeOf(signedIn), 0) << c.email;
+    EXPECT_EQ(signedIn->result().userId, c.userId) << c.email;
+  }
+}
+
+TEST(EmbeddedAuthStore, OnlyARegularFileOrNothingBecomesTheStore) {
+  kalimba::testing::TempFolder folder{"auth-nodes"};
+  struct Case {
+    const char* what;
+    std::function<bool(const std::filesystem::path&)> make; // false: cannot be made here
+  };
+  const Case cases[] = {
+      {"a folder", [](const auto& p) { return std::filesystem::create_directory(p); }},
+      {"a FIFO", [](const auto& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+      {"a character device",
+       [](const auto& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
+  };
+  for (const auto& c : cases) {
+    auto path = folder / (std::string(c.what).substr(2) + ".db");
+    if (!c.make(path))
+      continue; // no device nodes without the right to make them
+    struct stat before {};
+    ::lstat(path.c_str(), &before);
+    AccountStore store(path, PasswordLimits::minimum(), {});
+    try {
+      store.repair();
+      ADD_FAILURE() << c.what << " was taken";
+    } catch (const AuthError& e) {
+      EXPECT_EQ(e.code(), kStorageFailure);
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+    struct stat after {};
+    ::lstat(path.c_str(), &after);
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".broken")) << c.what;
+  }
 }
 
 } // namespace

@@ -61,5 +61,23 @@ TEST(EmbeddedAuthThreads, ConcurrentOperationsOnThePoolKeepTheirAnswers) {
   EXPECT_TRUE(service->currentUser());
 }
 
+// Wrong passwords for one account from many threads at once: no more guesses get to the hash
+// than a serial caller gets.
+TEST(EmbeddedAuthThreads, ParallelGuessesAreCountedBeforeTheyAreHashed) {
+  kalimba::testing::TempFolder folder{"auth-guesses"};
+  FakeAuthClock clock;
+  auto options = quickOptions(folder.path(), clock, 8);
+  auto service = makeEmbeddedAuthService(options);
+  ASSERT_EQ(codeOf(finished(service->fixDependencies())), 0);
+  ASSERT_EQ(codeOf(finished(service->createUser("g@example.org", "secret1"))), 0);
+  std::vector<OperationPtr<User>> guesses;
+  for (int i = 0; i < 40; ++i)
+    guesses.push_back(service->signInWithCredential({"g@example.org", "wrong!"}));
+  int wrong = 0;
+  for (const auto& guess : guesses)
+    wrong += codeOf(finished(guess)) == kWrongPassword;
+  EXPECT_EQ(wrong, 5);
+}
+
 } // namespace
 } // namespace kalimba::auth
