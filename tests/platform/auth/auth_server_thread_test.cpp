@@ -54,7 +54,10 @@ TEST(AuthServerThreads, ClientsOnManyThreadsPastIdleConnections) {
       remote.dataFolder = folder / ("client" + std::to_string(i));
       remote.threads = 0;
       auto client = makeRemoteAuthService(remote);
-      auto email = "t" + std::to_string(i) + "@example.org";
+      // Appended, not "t" + ...: g++ 12 at -O3 warns falsely about the operator+ of a literal.
+      std::string email = "t";
+      email += std::to_string(i);
+      email += "@example.org";
       if (codeOf(client->createUser(email, "secret1")) == 0 && codeOf(client->signOut()) == 0 &&
           codeOf(client->signInWithCredential({email, "secret1"})) == 0 &&
           client->currentUser()->email == email)
