@@ -5,6 +5,7 @@
 #include "platform/data/component_types.h"
 #include "platform/input/screen.h"
 #include "platform/math/mathf.h"
+#include "platform/render/camera_render_step.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 
@@ -51,6 +52,10 @@ Ray Camera::Projection::ScreenPointToRay(Vector3 screen) const {
   const float ndcY = height > 0 ? screen.y / height * 2.0f - 1.0f : 0.0f;
   const Vector3 local{ndcX * tanHalfHeight * aspect, ndcY * tanHalfHeight, 1.0f};
   return {position, (toWorld * local).normalized()};
+}
+
+void Camera::Statics::madeIn(World& world) {
+  CameraRenderStep::install(world);
 }
 
 void Camera::onCreated() {

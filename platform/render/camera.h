@@ -44,6 +44,8 @@ public:
   // until a walk of the list drops them.
   struct Statics {
     std::vector<Handle<Camera>> all;
+    // Sets the cameras' pass as the world's render step.
+    static void madeIn(World& world);
   };
 
   // Pixels of the world's Screen.
