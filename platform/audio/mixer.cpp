@@ -173,7 +173,7 @@ void Mixer::reclaim() {
   std::erase_if(retired_, [done](const Retired& r) { return r.fence <= done; });
 }
 
-void Mixer::setFilters(std::span<const MixFilter> filters) {
+void Mixer::setFilters(std::span<MixFilter* const> filters) {
   auto list = std::make_unique<FilterList>();
   list->filters.assign(filters.begin(), filters.end());
   filters_.store(list.get(), std::memory_order_seq_cst);
@@ -187,13 +187,10 @@ void Mixer::holdFilters() {
   waitForBlockBoundary();
 }
 
-void Mixer::resumeFilters(std::span<const MixFilter> filters) {
+void Mixer::resumeFilters(std::span<MixFilter* const> filters) {
   // The usual case, the same receivers as before the hold, allocates nothing.
-  if (filterList_ &&
-      std::equal(filters.begin(), filters.end(), filterList_->filters.begin(),
-                 filterList_->filters.end(), [](const MixFilter& a, const MixFilter& b) {
-                   return a.process == b.process && a.context == b.context;
-                 })) {
+  if (filterList_ && std::equal(filters.begin(), filters.end(), filterList_->filters.begin(),
+                                filterList_->filters.end())) {
     holding_.store(false, std::memory_order_seq_cst);
     return;
   }
@@ -252,12 +249,12 @@ void Mixer::renderOnAudioThread(std::span<float> out) {
   } else if (FilterList* list = filters_.load(std::memory_order_seq_cst)) {
     if (backlogValues_ > 0) {
       std::span<float> held(backlog_.data(), backlogValues_);
-      for (const MixFilter& f : list->filters)
-        f.process(f.context, held, kChannels, kSampleRate);
+      for (MixFilter* f : list->filters)
+        f->filterOnAudioThread(held, kChannels, kSampleRate);
       backlogValues_ = 0;
     }
-    for (const MixFilter& f : list->filters)
-      f.process(f.context, mixed, kChannels, kSampleRate);
+    for (MixFilter* f : list->filters)
+      f->filterOnAudioThread(mixed, kChannels, kSampleRate);
   } else {
     backlogValues_ = 0;
   }

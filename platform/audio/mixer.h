@@ -10,17 +10,10 @@
 #include "platform/audio/audio_callback.h"
 #include "platform/audio/command_queue.h"
 #include "platform/audio/limiter.h"
+#include "platform/audio/mix_filter.h"
 #include "platform/audio/voice_control.h"
 
 namespace kalimba {
-
-// A receiver of the final mix: `process` is called on the audio thread for every block with the
-// interleaved samples, the channel count and the rate; it may change the samples in place and
-// must not allocate, lock or log.
-struct MixFilter {
-  void (*process)(void* context, std::span<float> samples, int channels, int sampleRate) = nullptr;
-  void* context = nullptr;
-};
 
 // Mixes voices into 48000 Hz stereo, through the master bus's headroom and limiter, so the filters
 // and the device see the same mix, never at full scale. The main thread changes voices through
@@ -61,12 +54,12 @@ public:
   void flush();
   // Replaces the receivers of the final mix. Returns once no block is still running with the old
   // list, so a removed receiver may be freed right after.
-  void setFilters(std::span<const MixFilter> filters);
+  void setFilters(std::span<MixFilter* const> filters);
   // Holds back the filter calls until resumeFilters(): blocks mixed meanwhile are kept (up to
   // kBacklogFrames) and handed to the filters, in order, before the next block. Returns once no
   // filter call is running, so receivers may be freed while the hold lasts.
   void holdFilters();
-  void resumeFilters(std::span<const MixFilter> filters);
+  void resumeFilters(std::span<MixFilter* const> filters);
   // Frames that did not fit in the held-back blocks and were never filtered; any thread.
   uint64_t framesDroppedByHold() const { return dropped_.load(std::memory_order_relaxed); }
   static constexpr size_t kBacklogFrames = 48000;
@@ -105,7 +98,7 @@ private:
     StereoGains gains;
   };
   struct FilterList {
-    std::vector<MixFilter> filters;
+    std::vector<MixFilter*> filters;
   };
   // The fade of a voice that was let go of while audible: a copy of its playback, so the voice
   // itself is free at once (to restart, or to be freed). Audio thread only.

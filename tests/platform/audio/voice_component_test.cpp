@@ -11,10 +11,9 @@ namespace kalimba {
 namespace {
 
 // Keeps every block it is handed on the audio thread.
-class Tap : public Component {
+class Tap : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int channelCount, int sampleRate) override {
+  void filterOnAudioThread(std::span<float> samples, int channelCount, int sampleRate) override {
     seen.insert(seen.end(), samples.begin(), samples.end());
     channels = channelCount;
     rate = sampleRate;
