@@ -16,6 +16,7 @@
 #include "platform/render/gl/frame_target.h"
 #include "platform/render/gl/gl.h"
 #include "platform/render/gl/render_context.h"
+#include "platform/render/gl/scene_gl.h"
 #include "platform/render/gl/scene_shaders.h"
 #include "platform/render/gl/shader_program.h"
 #include "platform/render/image/image.h"
@@ -26,7 +27,6 @@
 #include "platform/render/text/font.h"
 #include "platform/render/text/glyph_atlas.h"
 #include "platform/render/text/text_layout.h"
-#include "platform/render/wood_grain.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/world.h"
@@ -37,7 +37,6 @@ namespace kalimba {
 namespace {
 
 constexpr float kBackground[4] = {0.10f, 0.095f, 0.09f, 1.0f};
-constexpr int kAtlasSize = 1024;
 
 // Adds the time of a stretch of GL calls to a frame's total.
 class GlTimeSpan {
@@ -57,20 +56,6 @@ private:
 // The 0-to-1 projection of the immediate-mode lines: the screen spans 0..1, origin bottom left.
 constexpr float kOrtho[16] = {2, 0, 0, -1, 0, 2, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// A new 2D texture, bound, sampled with `filter` on both axes and `wrap` at its edges, ready
-// for tightly packed rows.
-GLuint newTexture(GLint filter, GLint wrap) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  return texture;
-}
-
 template <class T>
 void upload(GLenum target, GLuint buffer, const std::vector<T>& data, std::size_t& capacity) {
   glBindBuffer(target, buffer);
@@ -85,126 +70,15 @@ void upload(GLenum target, GLuint buffer, const std::vector<T>& data, std::size_
 
 } // namespace
 
-namespace {
-
-std::string sceneFragment(int shading) {
-  std::string source = "#version 330 core\n#define SHADING ";
-  source += std::to_string(shading);
-  source += shaders::kSceneFragment;
-  return source;
-}
-
-constexpr int kShadingCount = 5;
-
-} // namespace
-
-struct SceneRenderer::Gl {
-  // The scene's program for one shading (or, with -1, for any) and its uniforms.
-  struct Scene {
-    ShaderProgram program;
-    int viewProjection, eye, grain;
-    explicit Scene(int shading)
-        : program(shading < 0 ? "scene" : "scene/" + std::to_string(shading), shaders::kSceneVertex,
-                  sceneFragment(shading)),
-          viewProjection(program.uniform("uViewProjection")), eye(program.uniform("uEye")),
-          grain(program.uniform("uGrain")) {}
-  };
-  Scene anyShading{-1};
-  std::array<Scene, kShadingCount> byShading{Scene{0}, Scene{1}, Scene{2}, Scene{3}, Scene{4}};
-  ShaderProgram lines{"lines", shaders::kLineVertex, shaders::kLineFragment};
-  ShaderProgram ui{"ui", shaders::kUiVertex, shaders::kUiFragment};
-  int uiScreen = ui.uniform("uScreen");
-  int uiAtlas = ui.uniform("uAtlas");
-  int uiImage = ui.uniform("uImage");
-  GLuint uiVao = 0, uiVbo = 0;
-  std::size_t uiBytes = 0;
-  int linesMatrix = lines.uniform("uMatrix");
-  int linesColor = lines.uniform("uColor");
-  int linesId = lines.uniform("uId");
-  GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
-  GLuint linesVao = 0, linesVbo = 0;
-  GLuint atlas = 0, grain = 0;
-  std::size_t sceneVboBytes = 0, sceneIboBytes = 0, linesBytes = 0;
-  std::uint64_t atlasGeneration = ~0ull;
-
-  Gl() {
-    glGenVertexArrays(1, &sceneVao);
-    glGenBuffers(1, &sceneVbo);
-    glGenBuffers(1, &sceneIbo);
-    glBindVertexArray(sceneVao);
-    glBindBuffer(GL_ARRAY_BUFFER, sceneVbo);
-    glBufferData(GL_ARRAY_BUFFER, 1, nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sceneIbo);
-    const auto stride = static_cast<GLsizei>(sizeof(DrawVertex));
-    auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(DrawVertex, rgba)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribIPointer(4, 1, GL_UNSIGNED_INT, stride, at(offsetof(DrawVertex, shading)));
-    glEnableVertexAttribArray(5);
-    glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, stride, at(offsetof(DrawVertex, id)));
-
-    glGenVertexArrays(1, &uiVao);
-    glGenBuffers(1, &uiVbo);
-    glBindVertexArray(uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    const GLsizei uiStride = 9 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, uiStride, at(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, uiStride, at(2 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, uiStride, at(4 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, uiStride, at(8 * sizeof(float)));
-
-    glGenVertexArrays(1, &linesVao);
-    glGenBuffers(1, &linesVbo);
-    glBindVertexArray(linesVao);
-    glBindBuffer(GL_ARRAY_BUFFER, linesVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), at(0));
-    glBindVertexArray(0);
-
-    atlas = newTexture(GL_LINEAR, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 nullptr);
-
-    // A texel is about a pixel wide on screen at the app's sizes, so nearest sampling looks the
-    // same as filtering, which costs more than the rest of the board's shading in a software
-    // rasteriser (and trilinear more again).
-    grain = newTexture(GL_NEAREST, GL_REPEAT);
-    const std::vector<std::uint8_t> shade = woodGrain();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kWoodGrainWidth, kWoodGrainHeight, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, shade.data());
-  }
-  ~Gl() {
-    const GLuint textures[] = {atlas, grain};
-    glDeleteTextures(2, textures);
-    const GLuint buffers[] = {sceneVbo, sceneIbo, linesVbo, uiVbo};
-    glDeleteBuffers(4, buffers);
-    const GLuint arrays[] = {sceneVao, linesVao, uiVao};
-    glDeleteVertexArrays(3, arrays);
-  }
-  Gl(const Gl&) = delete;
-  Gl& operator=(const Gl&) = delete;
-};
-
 SceneRenderer::SceneRenderer(World& world, RenderContext& context, Options options)
     : world_(world), context_(context), options_(options) {
   context_.makeCurrent();
-  gl_ = std::make_unique<Gl>();
+  gl_ = std::make_unique<SceneGl>();
   const Screen& screen = world_.state<Screen>();
   target_ = std::make_unique<FrameTarget>(std::max(1, screen.width), std::max(1, screen.height),
                                           options_.samples);
   font_ = Font::load(Font::defaultPath());
-  atlas_ = std::make_unique<GlyphAtlas>(*font_, kAtlasSize);
+  atlas_ = std::make_unique<GlyphAtlas>(*font_, SceneGl::kAtlasSize);
   // A model, its overlays and a full pool of markers fit in this many times over.
   builder_.reserve(32768, 16384, 256);
   textVertices_.reserve(256 * 4 * 6 * 9);
@@ -370,7 +244,7 @@ void SceneRenderer::build(Camera& camera) {
 }
 
 void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   glBindVertexArray(g.sceneVao);
   upload(GL_ARRAY_BUFFER, g.sceneVbo, builder_.vertices(), g.sceneVboBytes);
   // One index buffer with every (layer, shading) list one after another.
@@ -379,12 +253,12 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
     int shading;
     std::size_t first, count;
   };
-  std::array<Range, 3 * kShadingCount> ranges{};
+  std::array<Range, 3 * SceneGl::kShadingCount> ranges{};
   std::size_t total = 0, used = 0;
   // Opaque surfaces roughly front to back (the board, behind everything, last), so the depth
   // test spares the board's shading wherever tines cover it.
-  constexpr Shading kOpaqueOrder[kShadingCount] = {Shading::Metal, Shading::Lacquer, Shading::Unlit,
-                                                   Shading::Shadow, Shading::Wood};
+  constexpr Shading kOpaqueOrder[SceneGl::kShadingCount] = {
+      Shading::Metal, Shading::Lacquer, Shading::Unlit, Shading::Shadow, Shading::Wood};
   for (Layer layer : {Layer::Opaque, Layer::Shadow, Layer::Blended})
     for (const Shading order : kOpaqueOrder) {
       const int shading = static_cast<int>(order);
@@ -419,7 +293,8 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
     const Range& r = ranges[i];
     // Opaque and shadow triangles have a program for their shading alone; blended ones, drawn
     // in their own order, take the program that reads the shading per vertex.
-    const Gl::Scene& program = r.layer == Layer::Blended ? g.anyShading : g.byShading[r.shading];
+    const SceneGl::Scene& program =
+        r.layer == Layer::Blended ? g.anyShading : g.byShading[r.shading];
     program.program.use();
     glUniformMatrix4fv(program.viewProjection, 1, GL_TRUE, viewProjection);
     glUniform3f(program.eye, eye.x, eye.y, eye.z);
@@ -488,7 +363,7 @@ void SceneRenderer::drawTexts(Camera& camera) {
   if (textVertices_.empty())
     return;
   const Camera::Projection p = projectionFor(camera);
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   uploadAtlas();
   // Through the UI's program and buffer: drawn here, before the UI refills it.
   glBindVertexArray(g.uiVao);
@@ -507,7 +382,7 @@ void SceneRenderer::drawTexts(Camera& camera) {
 }
 
 void SceneRenderer::uploadAtlas() {
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.atlas);
   if (atlas_->dirty() || atlas_->generation() != g.atlasGeneration) {
@@ -578,7 +453,7 @@ void SceneRenderer::drawUi() {
   if (vertices.empty())
     return;
   const GlTimeSpan span(glSeconds_);
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   uploadAtlas();
   glBindVertexArray(g.uiVao);
   upload(GL_ARRAY_BUFFER, g.uiVbo, vertices, g.uiBytes);
@@ -607,7 +482,7 @@ void SceneRenderer::drawImmediate(Camera& camera, const ImmediateLines& lines) {
   if (batches.empty())
     return;
   const GlTimeSpan span(glSeconds_);
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   lineVertices_.clear();
   for (const Vector3& v : lines.vertices()) {
     lineVertices_.push_back(v.x);

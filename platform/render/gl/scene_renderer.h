@@ -22,6 +22,7 @@ class GlyphAtlas;
 class Font;
 class MeshRenderer;
 class RenderContext;
+struct SceneGl;
 class World;
 struct GlyphQuad;
 struct Image;
@@ -86,7 +87,6 @@ public:
   void endFrame(World& world) override;
 
 private:
-  struct Gl;
   void build(Camera& camera);
   void drawScene(const float viewProjection[16], Camera& camera);
   void layoutTexts(Camera& camera);
@@ -105,7 +105,7 @@ private:
   World& world_;
   RenderContext& context_;
   Options options_;
-  std::unique_ptr<Gl> gl_;
+  std::unique_ptr<SceneGl> gl_;
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<GlyphAtlas> atlas_;
