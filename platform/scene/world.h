@@ -60,10 +60,10 @@ enum class LoadMode { Single, Additive };
 // if it is still enabled, active and not destroyed; one enabled during a frame gets its started
 // hook and first frame work in the next frame.
 //
-// The render step is the world's RenderStep when one is set (the cameras' pass of
-// platform/render/ sets itself once the world has cameras): it draws each camera and runs the
-// after-render hooks of the components on that camera's object, then those of every other
-// component. Without a step every after-render hook runs in execution order.
+// The render step is the world's RenderStep when one is set (platform/render/'s cameras' pass
+// sets itself when the world first makes cameras, immediate lines or a RenderPass): it draws
+// each camera and runs the after-render hooks of the components on that camera's object, then
+// those of every other component. Without a step every after-render hook runs in execution order.
 class World {
 public:
   explicit World(WorldOptions options = {});
