@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/render/render_pass.h"
@@ -38,6 +39,7 @@ void CameraRenderStep::run(AfterRenderHooks& hooks) {
   const RenderPass* pass = world.findState<RenderPass>();
   CameraRenderer* renderer = pass ? pass->renderer : nullptr;
   ImmediateLines& lines = world.state<ImmediateLines>();
+  begun_ = renderer;
   if (renderer)
     guarded([&] { renderer->beginFrame(world); });
 
@@ -56,10 +58,14 @@ void CameraRenderStep::run(AfterRenderHooks& hooks) {
     lines.clear();
   }
   hooks.runRest();
-  // No camera draws what those hooks recorded.
-  lines.clear();
-  if (renderer)
-    guarded([&] { renderer->endFrame(world); });
+}
+
+void CameraRenderStep::finish() {
+  // No camera draws what the last hooks recorded.
+  if (ImmediateLines* lines = world_->findState<ImmediateLines>())
+    lines->clear();
+  if (CameraRenderer* renderer = std::exchange(begun_, nullptr))
+    guarded([&] { renderer->endFrame(*world_); });
 }
 
 } // namespace kalimba

@@ -7,6 +7,7 @@
 namespace kalimba {
 
 class Camera;
+class CameraRenderer;
 class World;
 
 // The world's render step once it has cameras, immediate lines or a renderer (those states set
@@ -21,9 +22,13 @@ public:
   static void install(World& world);
 
   void run(AfterRenderHooks& hooks) override;
+  // Drops the lines no camera drew (also those of the frame in which the first lines were made)
+  // and ends the renderer's frame.
+  void finish() override;
 
 private:
   World* world_ = nullptr;
+  CameraRenderer* begun_ = nullptr; // the renderer whose frame run() began
   std::vector<Camera*> cameras_;
 };
 

@@ -12,6 +12,9 @@ class RenderStep {
 public:
   virtual ~RenderStep() = default;
   virtual void run(AfterRenderHooks& hooks) = 0;
+  // Last in every render step while the step is set, even in the frame a hook set it (after the
+  // hooks ran without it).
+  virtual void finish() {}
 };
 
 } // namespace kalimba

@@ -65,6 +65,8 @@ void World::renderStep() {
     renderStep_->run(hooks);
   else
     hooks.runRest();
+  if (renderStep_)
+    renderStep_->finish();
 }
 
 void World::afterRenderOn(const SceneObject& object) {
