@@ -7,7 +7,7 @@
 #include "platform/os/reachability.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
-#include "shell/registered.h"
+#include "shell/world_singleton.h"
 
 namespace kalimba {
 
@@ -20,21 +20,11 @@ InternetPoolStarter::Statics& InternetPoolStarter::statics(World& world) {
 }
 
 InternetPoolStarter& InternetPoolStarter::Instance(World& world) {
-  Statics& s = statics(world);
-  if (InternetPoolStarter* gate = registered(s.instance))
-    return *gate;
-  SceneObject& object = world.createObject("InternetPoolStarter");
-  InternetPoolStarter& made = object.addComponent<InternetPoolStarter>();
-  // Registered here as well: inside a scene load its created hook waits for the load's end.
-  s.instance = &made;
-  s.instanceGo = &object;
-  world.keepAcrossScenes(object);
-  return made;
+  return WorldSingleton<InternetPoolStarter>::findOrMake(world, "InternetPoolStarter", true);
 }
 
 SceneObject* InternetPoolStarter::instanceGo(const World& world) {
-  const Statics* s = world.findState<Statics>();
-  return s && registered(s->instance) ? s->instanceGo.get() : nullptr;
+  return WorldSingleton<InternetPoolStarter>::object(world);
 }
 
 void InternetPoolStarter::setPingAddress(World& world, std::string address) {
@@ -46,12 +36,7 @@ const std::string& InternetPoolStarter::pingAddress(World& world) {
 }
 
 void InternetPoolStarter::onCreated() {
-  Statics& s = statics(world());
-  if (registered(s.instance))
-    return;
-  s.instance = this;
-  s.instanceGo = &object();
-  if (object().parent() == nullptr)
+  if (WorldSingleton<InternetPoolStarter>::offer(*this) && object().parent() == nullptr)
     world().keepAcrossScenes(object());
 }
 

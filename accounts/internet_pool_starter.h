@@ -28,8 +28,6 @@ public:
   static constexpr bool allowCarrierDataNetwork = true;
 
   struct Statics {
-    Handle<InternetPoolStarter> instance;
-    Handle<SceneObject> instanceGo;
     // A setting of the host: an address literal, so no name lookup is involved. Headless runs
     // and tests point it at loopback.
     std::string pingAddress = kDefaultPingAddress;

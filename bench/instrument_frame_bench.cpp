@@ -27,17 +27,17 @@ using testing::TenFingers;
 // commands as an audio thread would, in a block of no samples, so they do not pile up.
 class Discard final : public AudioDevice {
 public:
-  void start(Mixer& mixer) override { mixer_ = &mixer; }
-  void stop() override { mixer_ = nullptr; }
+  void start(AudioCallback& callback) override { callback_ = &callback; }
+  void stop() override { callback_ = nullptr; }
   void consume() {
-    if (mixer_)
-      mixer_->render({});
+    if (callback_)
+      callback_->renderOnAudioThread({});
   }
   int sampleRate() const override { return 48000; }
   bool threaded() const override { return false; }
 
 private:
-  Mixer* mixer_ = nullptr;
+  AudioCallback* callback_ = nullptr;
 };
 
 // One frame of the shipped 17-tine model with ten touches, seven new contacts starting notes

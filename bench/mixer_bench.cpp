@@ -48,7 +48,7 @@ void MixSixtyFourVoices(benchmark::State& state, bool spatial) {
     for (VoiceControl* v : voices)
       v->setVolume(volume);
     mixer.flush();
-    mixer.render(block);
+    mixer.renderOnAudioThread(block);
     benchmark::DoNotOptimize(block.data());
     benchmark::ClobberMemory();
   }

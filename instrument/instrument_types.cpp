@@ -11,9 +11,9 @@
 #include "instrument/note_proxy.h"
 #include "instrument/set_framerate.h"
 #include "instrument/tap_object.h"
-#include "platform/core/platform_types.h"
 #include "platform/data/asset_types.h"
 #include "platform/data/record_types.h"
+#include "platform/platform_types.h"
 
 namespace kalimba {
 

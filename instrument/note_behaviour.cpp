@@ -43,7 +43,7 @@ void NoteBehaviour::onCreated() {
   object().getComponentsInChildren(proxies, true);
   for (NoteProxy* p : proxies)
     if (p->behaviour.get() == this)
-      _proxies.emplace_back(p);
+      proxies_.emplace_back(p);
 
   CalculateLength();
   UpdateScreenSpace();
@@ -52,12 +52,12 @@ void NoteBehaviour::onCreated() {
 Bounds NoteBehaviour::measureBounds() const {
   const NoteController* controller = _controller.get();
   const std::uint64_t pass = controller ? controller->routingPass() : 0;
-  if (pass != 0 && pass == _boundsPass)
-    return _passBounds;
+  if (pass != 0 && pass == boundsPass_)
+    return passBounds_;
   const Bounds b = measureBoundsNow();
   if (pass != 0) {
-    _passBounds = b;
-    _boundsPass = pass;
+    passBounds_ = b;
+    boundsPass_ = pass;
   }
   return b;
 }
@@ -67,7 +67,7 @@ Bounds NoteBehaviour::measureBoundsNow() const {
     return m_Collider->bounds();
   Bounds all;
   bool any = false;
-  for (const Handle<NoteProxy>& p : _proxies) {
+  for (const Handle<NoteProxy>& p : proxies_) {
     const BoxVolume* volume = p ? p->m_Collider() : nullptr;
     if (!volume || !volume->active())
       continue;
@@ -94,11 +94,11 @@ void NoteBehaviour::UpdateScreenSpace() {
 
 void NoteBehaviour::UpdateScreenSpace(const Camera::Projection& projection) {
   const Bounds b = measureBounds();
-  if (_rectValid && b == _rectBounds && projection == _rectCamera)
+  if (rectValid_ && b == rectBounds_ && projection == rectCamera_)
     return;
-  _rectBounds = b;
-  _rectCamera = projection;
-  _rectValid = true;
+  rectBounds_ = b;
+  rectCamera_ = projection;
+  rectValid_ = true;
   const Vector3 c = b.center, e = b.extents;
   Vector2 lo, hi;
   for (int i = 0; i < 8; ++i) {
@@ -172,15 +172,15 @@ void NoteBehaviour::PlayNote(bool force) {
   for (auto it = inuse.begin(); it != inuse.end(); ++it)
     if (it->get() == &next) {
       *it = Handle<Voice>();
-      _spareNodes.splice(_spareNodes.end(), inuse, it);
+      spareNodes_.splice(spareNodes_.end(), inuse, it);
       break;
     }
   if (previous && previous != &next)
-    appendReusing(inuse, _spareNodes, Handle<Voice>(previous));
+    appendReusing(inuse, spareNodes_, Handle<Voice>(previous));
   if (NoteController* active = NoteController::ActiveInstance(world()))
-    active->Played(_indexId);
+    active->Played(indexId_);
   else if (OnNotePlay* e = NoteController::OnNotePlayed(world()))
-    e->raise(_indexId);
+    e->raise(indexId_);
 }
 
 void NoteBehaviour::OnPressUp() {
@@ -223,7 +223,7 @@ void NoteBehaviour::FadeInUse() {
         voice->setPlayPosition(0);
       }
       *it = Handle<Voice>();
-      _spareNodes.splice(_spareNodes.end(), inuse, it);
+      spareNodes_.splice(spareNodes_.end(), inuse, it);
     }
     it = next;
   }
@@ -325,7 +325,7 @@ void NoteBehaviour::GenerateColliders() {
   proxy2.addComponent<NoteProxy>().behaviour = this;
 
   for (NoteProxy* p : {proxy1.getComponent<NoteProxy>(), proxy2.getComponent<NoteProxy>()})
-    _proxies.emplace_back(p);
+    proxies_.emplace_back(p);
 }
 
 void NoteBehaviour::registerType() {

@@ -41,8 +41,8 @@ public:
   Handle<SceneObject> EndBone;
   float Length = 0;
 
-  int IndexId() const { return _indexId; }
-  void setIndexId(int index) { _indexId = index; }
+  int IndexId() const { return indexId_; }
+  void setIndexId(int index) { indexId_ = index; }
 
   // Called by the controller while routing a touch that lands on the tine.
   void OnPressDown(Vector3 point);
@@ -66,7 +66,7 @@ public:
   Rect screenSpace() const { return _screenSpace; }
   void setScreenSpace(const Rect& rect) {
     _screenSpace = rect;
-    _rectValid = false;
+    rectValid_ = false;
   }
   float NormalizedTime() const;
   float Volume() const;
@@ -91,7 +91,7 @@ private:
   void FadeInUse();
   float SwingAngle(float t);
 
-  int _indexId = 0;
+  int indexId_ = 0;
   Handle<Voice> _activeSource;
   Vector3 _originEuler;
   float _tempShakeIntensity = 0;
@@ -103,17 +103,17 @@ private:
   Rect _screenSpace;
   std::optional<AudioSourcePool> _pool;
   std::list<Handle<Voice>> inuse;
-  std::list<Handle<Voice>> _spareNodes; // nodes of inuse kept for reuse
+  std::list<Handle<Voice>> spareNodes_; // nodes of inuse kept for reuse
   Bounds measureBoundsNow() const;
   Handle<NoteController> _controller;
-  mutable Bounds _passBounds;
+  mutable Bounds passBounds_;
   // What the screen rectangle was last projected from: the same box seen through the same
   // camera projects to the same rectangle.
-  Bounds _rectBounds;
-  Camera::Projection _rectCamera;
-  bool _rectValid = false;
-  mutable std::uint64_t _boundsPass = 0;
-  std::vector<Handle<NoteProxy>> _proxies; // found at creation, for measuring once disabled
+  Bounds rectBounds_;
+  Camera::Projection rectCamera_;
+  bool rectValid_ = false;
+  mutable std::uint64_t boundsPass_ = 0;
+  std::vector<Handle<NoteProxy>> proxies_; // found at creation, for measuring once disabled
   float _pressTime = 0;
   Vector3 _pressPos, _currentPos, _deltaPos;
 };

@@ -122,7 +122,7 @@ void NoteController::onFrame() {
     if (UseRaycast)
       batch.emplace(world().state<Physics>());
     const Input& input = world().state<Input>();
-    _routingPass = ++_routingPasses;
+    routingPass_ = ++routingPasses_;
     if (m_Camera) {
       // The camera does not move while touches are routed: one projection serves them all.
       const Camera::Projection camera = m_Camera->projection();
@@ -135,7 +135,7 @@ void NoteController::onFrame() {
         Route(camera, input.pointerPosition());
       }
     }
-    _routingPass = 0;
+    routingPass_ = 0;
   }
   for (const Handle<NoteBehaviour>& tine : _behaviours)
     if (NoteBehaviour* t = tine.get())

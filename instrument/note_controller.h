@@ -96,7 +96,7 @@ public:
   const Ray& lastRay() const { return m_Ray; }
   // Non-zero while touches are routed; hit volumes do not move meanwhile, so a tine may measure
   // its bounds once per pass however many rays press it.
-  std::uint64_t routingPass() const { return _routingPass; }
+  std::uint64_t routingPass() const { return routingPass_; }
 
 protected:
   void onCreated() override;
@@ -106,8 +106,8 @@ protected:
   void onAfterFrame() override;
 
 private:
-  std::uint64_t _routingPass = 0;
-  std::uint64_t _routingPasses = 0;
+  std::uint64_t routingPass_ = 0;
+  std::uint64_t routingPasses_ = 0;
   void Route(const Camera::Projection& camera, Vector2 screen);
   void RouteRect(const Camera::Projection& camera, Vector2 screen);
   void RouteRay(const Camera::Projection& camera, Vector2 screen);

@@ -8,7 +8,7 @@
 namespace kalimba {
 
 void NoteProxy::onCreated() {
-  _collider = object().getComponent<BoxVolume>();
+  collider_ = object().getComponent<BoxVolume>();
 }
 
 void NoteProxy::registerType() {

@@ -21,13 +21,13 @@ public:
   Handle<NoteBehaviour> behaviour;
 
   // The box volume on the proxy's own object, looked up when the proxy is created.
-  BoxVolume* m_Collider() const { return _collider.get(); }
+  BoxVolume* m_Collider() const { return collider_.get(); }
 
 protected:
   void onCreated() override;
 
 private:
-  Handle<BoxVolume> _collider;
+  Handle<BoxVolume> collider_;
 };
 
 } // namespace kalimba

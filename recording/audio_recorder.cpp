@@ -133,7 +133,7 @@ void AudioRecorder::setCaptureCapacity(std::size_t values) {
   capture_ = std::make_shared<AudioCapture>(values);
 }
 
-void AudioRecorder::onAudioFilter(std::span<float> samples, int, int sampleRate) {
+void AudioRecorder::filterOnAudioThread(std::span<float> samples, int, int sampleRate) {
   capture_->append(samples, sampleRate);
 }
 

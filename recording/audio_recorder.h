@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "platform/audio/mix_filter.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/routine.h"
 #include "recording/abstract_recorder.h"
@@ -32,7 +33,7 @@ namespace kalimba {
 // recording is then still written, but reported as damaged: one error line, a note on the
 // share request and in the result. A recording whose samples no longer fit in memory ends at
 // once, its samples freed, and is reported as not written, with one error line.
-class AudioRecorder : public AbstractRecorder {
+class AudioRecorder : public AbstractRecorder, public MixFilter {
 public:
   // Declares the type and its fields to the scene-file and clone tables; registerRecordingTypes()
   // calls it once.
@@ -48,8 +49,7 @@ public:
 
   // Called on the audio thread for every block of the mix; appends the block while recording.
   // Never allocates, locks or waits.
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int channels, int sampleRate) override;
+  void filterOnAudioThread(std::span<float> samples, int channels, int sampleRate) override;
 
   // The file of the running (or last) recording.
   const std::string& outPath() const { return _outPath; }

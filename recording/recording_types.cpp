@@ -1,6 +1,6 @@
 #include "recording/recording_types.h"
 
-#include "platform/core/platform_types.h"
+#include "platform/platform_types.h"
 #include "recording/audio_recorder.h"
 #include "recording/data_path.h"
 #include "recording/record_buttons.h"

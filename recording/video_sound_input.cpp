@@ -30,7 +30,7 @@ bool VideoSoundInput::Closing::flush() {
   return true;
 }
 
-void VideoSoundInput::onAudioFilter(std::span<float> samples, int, int sampleRate) {
+void VideoSoundInput::filterOnAudioThread(std::span<float> samples, int, int sampleRate) {
   capture_->append(samples, sampleRate);
 }
 

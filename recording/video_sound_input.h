@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/audio/mix_filter.h"
 #include "platform/scene/component.h"
 #include "recording/audio_capture.h"
 
@@ -17,7 +18,7 @@ class Mp4Encoder;
 // Each block is the sound from the clock time of the frame that hands it over on: a recording's
 // sound begins with the first block after open(), at the clock's time 0, where its first picture
 // is, and goes on without gaps.
-class VideoSoundInput : public Component {
+class VideoSoundInput : public Component, public MixFilter {
 public:
   // Main thread: starts taking the mix for `encoder`.
   void open(std::shared_ptr<Mp4Encoder> encoder);
@@ -35,8 +36,7 @@ public:
   Closing close();
 
   // Called on the audio thread for every block of the mix. Never allocates, locks or waits.
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int channels, int sampleRate) override;
+  void filterOnAudioThread(std::span<float> samples, int channels, int sampleRate) override;
 
 protected:
   void onFrame() override;

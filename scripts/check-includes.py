@@ -9,8 +9,14 @@ The list sits in the README's layout section between the markers <!-- include-ed
 
 A file belongs to the longest folder on the left that contains it; it may include its own folder,
 the standard library and what its line names on the right: folders, `libraries` (headers from
-outside the repository, which only platform/ wraps) or `anything`. A folder of the source tree
-with C++ files and no line fails too, so a new folder has to be placed in the list.
+outside the repository, which only platform/ wraps) or `anything`. A folder is its own files and
+those of its subfolders that have no line of their own (platform/render/ without
+platform/render/gl/); `platform/**` names the whole tree. A folder of the source tree with C++
+files and no line fails too, so a new folder has to be placed in the list.
+
+The includes between folders must also form no cycle, whatever the lines allow: two folders that
+include each other, or a longer loop, fail with an include for each step. Folders that may include
+anything are left out of that: they are leaves, since no other line can name them.
 
 Prints one line per offending include (file:line: folder A may not include B) and exits 1 if
 there is any.
@@ -62,7 +68,7 @@ class Rules:
             left, right = text.split("->", 1)
             sources = [folder(t) for t in re.split(r"[,\s]+", left) if t]
             targets = [t for t in re.split(r"[,\s]+", right) if t]
-            allowed = {folder(t) for t in targets if t not in ("libraries", "anything")}
+            allowed = {target(t) for t in targets if t not in ("libraries", "anything")}
             for source in sources:
                 if source in self.rules:
                     raise ValueError(f"README.md:{number}: {source} is listed twice")
@@ -76,9 +82,26 @@ class Rules:
                 best = source
         return best
 
+    def allows(self, source, path):
+        """Whether folder `source` may include the repository file `path`."""
+        owner = self.owner(path)
+        allowed = self.rules[source][0]
+        for a in allowed:
+            if a.endswith("/**") and path.startswith(a[: -len("**")]):
+                return True
+        return owner == source or owner in allowed
+
 
 def folder(token):
     return token.strip("`").rstrip("/") + "/"
+
+
+def target(token):
+    """A folder on the right: `X/**` is kept as such, for the whole tree under X."""
+    token = token.strip("`")
+    if token.endswith("/**"):
+        return folder(token[: -len("**")]) + "**"
+    return folder(token)
 
 
 def read_edges(readme):
@@ -125,6 +148,7 @@ def top_folder(path):
 def check(root, rules):
     problems = []
     unlisted = set()
+    arrows = {}  # (folder, folder) -> the first include that makes it
     for path in sources(root):
         source = rules.owner(path)
         if source is None:
@@ -132,9 +156,7 @@ def check(root, rules):
                 unlisted.add(top_folder(path))
                 problems.append(f"{path}:1: folder {top_folder(path)} has no include edges")
             continue
-        allowed, libraries, anything = rules.rules[source]
-        if anything:
-            continue
+        _, libraries, anything = rules.rules[source]
         text = (root / path).read_text(encoding="utf-8", errors="replace")
         for number, line in enumerate(text.splitlines(), 1):
             match = INCLUDE.match(line)
@@ -143,6 +165,13 @@ def check(root, rules):
             bracket, header = match.groups()
             shown = f"<{header}>" if bracket == "<" else f'"{header}"'
             target = target_of(root, path, bracket, header)
+            if target is not None:
+                owner = rules.owner(target) or top_folder(target)
+                # A folder that may include anything is a leaf: no folder with rules includes it.
+                if owner != source and not anything:
+                    arrows.setdefault((source, owner), f"{path}:{number}")
+            if anything:
+                continue
             if target is None:
                 if (bracket == "<" and header in STANDARD) or libraries:
                     continue
@@ -150,10 +179,44 @@ def check(root, rules):
                     f"{path}:{number}: folder {source} may not include outside header {shown}"
                 )
                 continue
-            if target.startswith(source) or any(target.startswith(a) for a in allowed):
+            if rules.allows(source, target):
                 continue
-            owner = rules.owner(target) or top_folder(target)
             problems.append(f"{path}:{number}: folder {source} may not include {owner} ({shown})")
+    return problems + cycles(arrows)
+
+
+def cycles(arrows):
+    """One line per folder cycle in the include arrows, naming an include for each step."""
+    graph = {}
+    for a, b in arrows:
+        graph.setdefault(a, set()).add(b)
+    problems = []
+    seen = set()  # cycles already said, by their folders
+    state = {}  # folder -> 1 while on the path, 2 when done
+    path = []
+
+    def visit(node):
+        state[node] = 1
+        path.append(node)
+        for nxt in sorted(graph.get(node, ())):
+            if state.get(nxt) == 1:
+                loop = path[path.index(nxt) :] + [nxt]
+                key = frozenset(loop)
+                if key not in seen:
+                    seen.add(key)
+                    steps = ", ".join(
+                        f"{loop[i]} -> {loop[i + 1]} ({arrows[(loop[i], loop[i + 1])]})"
+                        for i in range(len(loop) - 1)
+                    )
+                    problems.append(f"{arrows[(loop[0], loop[1])]}: include cycle: {steps}")
+            elif state.get(nxt) is None:
+                visit(nxt)
+        path.pop()
+        state[node] = 2
+
+    for node in sorted(graph):
+        if state.get(node) is None:
+            visit(node)
     return problems
 
 

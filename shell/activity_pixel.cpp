@@ -8,7 +8,7 @@
 #include "platform/tween.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_sprite_animation.h"
-#include "shell/registered.h"
+#include "shell/world_singleton.h"
 
 namespace kalimba {
 
@@ -28,20 +28,11 @@ bool ActivityPixel::isOpen(const World& world) {
 }
 
 ActivityPixel& ActivityPixel::Instance(World& world) {
-  Statics& s = statics(world);
-  if (ActivityPixel* instance = registered(s.instance))
-    return *instance;
-  SceneObject& object = world.createObject("ActivityPixel");
-  ActivityPixel& made = object.addComponent<ActivityPixel>();
-  // Registered here as well: inside a scene load its created hook waits for the load's end.
-  s.instance = &made;
-  s.instanceGo = &object;
-  return made;
+  return WorldSingleton<ActivityPixel>::findOrMake(world, "ActivityPixel", false);
 }
 
 SceneObject* ActivityPixel::instanceGo(const World& world) {
-  const Statics* s = world.findState<Statics>();
-  return s && registered(s->instance) ? s->instanceGo.get() : nullptr;
+  return WorldSingleton<ActivityPixel>::object(world);
 }
 
 void ActivityPixel::onCreated() {
@@ -49,11 +40,7 @@ void ActivityPixel::onCreated() {
     spriteAnimation->Pause();
     pixel->alpha = 0;
   }
-  Statics& s = statics(world());
-  if (!registered(s.instance)) {
-    s.instance = this;
-    s.instanceGo = &object();
-  }
+  WorldSingleton<ActivityPixel>::offer(*this);
 }
 
 bool ActivityPixel::complete() const {

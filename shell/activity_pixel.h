@@ -26,8 +26,6 @@ public:
   Handle<UiPanel> pixel;
 
   struct Statics {
-    Handle<ActivityPixel> instance;
-    Handle<SceneObject> instanceGo;
     // Shared by every indicator of the world, registered or not.
     bool isOpen = false;
   };

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "platform/scene/handle.h"
-#include "platform/scene/scene_object.h"
-#include "platform/scene/world.h"
 #include "platform/ui/ui_panel.h"
-#include "shell/registered.h"
 #include "shell/screen_base.h"
+#include "shell/world_singleton.h"
 
 namespace kalimba {
 
@@ -17,21 +15,10 @@ template <class Self> class MessageScreen : public ScreenBase {
 public:
   Handle<UiPanel> mainPanel;
 
-  struct Statics {
-    Handle<Self> instance;
-    Handle<SceneObject> instanceGo;
-  };
-
   // The registered screen, or null; never makes one.
-  static Self* Instance(const World& world) {
-    const Statics* s = world.findState<Statics>();
-    return s ? registered(s->instance) : nullptr;
-  }
+  static Self* Instance(const World& world) { return WorldSingleton<Self>::find(world); }
   // The registered screen's object, or null.
-  static SceneObject* instanceGo(const World& world) {
-    const Statics* s = world.findState<Statics>();
-    return s && registered(s->instance) ? s->instanceGo.get() : nullptr;
-  }
+  static SceneObject* instanceGo(const World& world) { return WorldSingleton<Self>::object(world); }
 
   void Open() override { this->HideShowPanel(mainPanel.get(), true, 0); }
   void Close() override { this->HideShowPanel(mainPanel.get(), false, 0); }
@@ -41,13 +28,7 @@ public:
   }
 
 protected:
-  void onCreated() override {
-    Statics& s = this->world().template state<Statics>();
-    if (registered(s.instance))
-      return;
-    s.instance = static_cast<Self*>(this);
-    s.instanceGo = &this->object();
-  }
+  void onCreated() override { WorldSingleton<Self>::offer(static_cast<Self&>(*this)); }
 };
 
 } // namespace kalimba

@@ -1,6 +1,6 @@
 #include "shell/shell_types.h"
 
-#include "platform/core/platform_types.h"
+#include "platform/platform_types.h"
 #include "shell/activity_pixel.h"
 #include "shell/click_analytics.h"
 #include "shell/close_screen_button.h"

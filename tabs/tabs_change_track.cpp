@@ -1,22 +1,11 @@
 #include "tabs/tabs_change_track.h"
 
 #include "platform/scene/scene_object.h"
-#include "tabs/tabs_controller.h"
 
 namespace kalimba {
 
-void TabsChangeTrack::onInit() {
-  SceneObject* o = value(target);
-  _target = o ? o->getComponent<TabsController>() : nullptr;
-}
-
-void TabsChangeTrack::onReset() {
-  target.clear();
-  _target = nullptr;
-}
-
 void TabsChangeTrack::onEnter() {
-  if (TabsController* p = _target.get())
+  if (TabsController* p = component())
     p->ChangeTrack(value(trackId));
   finish();
 }

@@ -1,22 +1,11 @@
 #include "tabs/tabs_play_mode.h"
 
 #include "platform/scene/scene_object.h"
-#include "tabs/tabs_controller.h"
 
 namespace kalimba {
 
-void TabsPlayMode::onInit() {
-  SceneObject* o = value(target);
-  _target = o ? o->getComponent<TabsController>() : nullptr;
-}
-
-void TabsPlayMode::onReset() {
-  target.clear();
-  _target = nullptr;
-}
-
 void TabsPlayMode::onEnter() {
-  if (TabsController* p = _target.get()) {
+  if (TabsController* p = component()) {
     p->isTrackPreview = value(isPreview);
     if (value(startPlay)) {
       if (!p->object().activeSelf())

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/scene/handle.h"
-#include "platform/state_machine/state_action.h"
+#include "platform/state_machine/component_action.h"
+#include "tabs/tabs_controller.h"
 
 namespace kalimba {
 
-class TabsController;
-
 // Screen-flow action: sets the player's settings preview and wait-for-user mode.
-class TabsSettings : public StateAction {
+class TabsSettings : public ComponentAction<TabsController> {
 public:
   // Declares the type and its fields to the scene-file and clone tables; registerTabsTypes()
   // calls it once.
@@ -18,18 +16,12 @@ public:
   static constexpr const char* kIsPreviewHint = "Is Preview.";
   static constexpr const char* kWaitUserHint = "Wait User.";
 
-  ObjectVar target;
   BoolVar isPreview;
   BoolVar waitUser;
 
-  void onInit() override;
-  void onReset() override;
   void onEnter() override;
 
-  TabsController* player() const { return _target.get(); }
-
-private:
-  Handle<TabsController> _target;
+  TabsController* player() const { return component(); }
 };
 
 } // namespace kalimba

@@ -102,12 +102,10 @@ private:
 
 // On the listener's object ahead of the recorder, so the recorder receives what it did: tells
 // how long the mix has been quiet, and fades it to silence once asked to.
-class Session::MixTail final : public Component {
+class Session::MixTail final : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-
   // Called on the audio thread.
-  void onAudioFilter(std::span<float> samples, int channels, int) override {
+  void filterOnAudioThread(std::span<float> samples, int channels, int) override {
     const std::size_t width = static_cast<std::size_t>(std::max(channels, 1));
     const bool fading = fading_.load(std::memory_order_acquire);
     std::int64_t quiet = quiet_.load(std::memory_order_relaxed);

@@ -2,20 +2,22 @@
 
 #include <cstdint>
 
-namespace kalimba {
+#include "platform/audio/audio_callback.h"
 
-class Mixer;
+namespace kalimba {
 
 // Channel layout of the output; the value is the channel count.
 enum class SpeakerMode : int { Mono = 1, Stereo = 2 };
 
-// Where the mix goes. A device pulls blocks from the mixer it was started with, on its own thread
-// or, for the offline device, when the frame loop asks it to through advance().
+// Where the mix goes. A device pulls blocks from the callback it was started with (the mixer), on
+// its own thread or, for the offline device, when the frame loop asks it to through advance():
+// aboutToStart in start(), then a block at a time, then stopped() in stop().
 class AudioDevice {
 public:
   virtual ~AudioDevice() = default;
-  // Main thread. After stop() the device no longer calls the mixer.
-  virtual void start(Mixer& mixer) = 0;
+  // Main thread. A device started again stops first. After stop() the device no longer calls
+  // the callback.
+  virtual void start(AudioCallback& callback) = 0;
   virtual void stop() = 0;
   virtual int sampleRate() const = 0;
   virtual SpeakerMode speakerMode() const { return SpeakerMode::Stereo; }

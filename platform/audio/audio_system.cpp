@@ -82,10 +82,6 @@ void AudioSystem::listenerDisabled(Listener& listener) {
   }
 }
 
-void AudioSystem::CallFilter(void* component, std::span<float> samples, int channels, int rate) {
-  static_cast<Component*>(component)->onAudioFilter(samples, channels, rate);
-}
-
 void AudioSystem::gatherFilters() {
   gathered_.clear();
   Listener* listener = listener_.get();
@@ -94,8 +90,9 @@ void AudioSystem::gatherFilters() {
   SceneObject& object = listener->object();
   for (std::size_t i = 0; i < object.componentCount(); ++i) {
     Component& c = object.component(i);
-    if (c.hasAudioFilter() && c.isActiveAndEnabled() && !c.isDestroyed())
-      gathered_.push_back(MixFilter{&AudioSystem::CallFilter, &c});
+    if (auto* filter = dynamic_cast<MixFilter*>(&c);
+        filter && c.isActiveAndEnabled() && !c.isDestroyed())
+      gathered_.push_back(filter);
   }
 }
 
@@ -113,11 +110,7 @@ void AudioSystem::sendVoices() {
 void AudioSystem::frame(float step) {
   sendVoices();
   gatherFilters();
-  bool same = gathered_.size() == filters_.size() &&
-              std::equal(gathered_.begin(), gathered_.end(), filters_.begin(),
-                         [](const MixFilter& a, const MixFilter& b) {
-                           return a.process == b.process && a.context == b.context;
-                         });
+  bool same = gathered_ == filters_;
   if (holding_) {
     mixer_.resumeFilters(gathered_);
     holding_ = false;

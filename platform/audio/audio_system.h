@@ -60,15 +60,14 @@ private:
   void sendVoices();
   // Filter components of the listener's object that are live now.
   void gatherFilters();
-  static void CallFilter(void* component, std::span<float> samples, int channels, int rate);
 
   Mixer mixer_;
   std::unique_ptr<AudioDevice> device_;
   World* world_ = nullptr;
   std::vector<Voice*> voices_;
   Handle<Listener> listener_;
-  std::vector<MixFilter> filters_;
-  std::vector<MixFilter> gathered_;
+  std::vector<MixFilter*> filters_;
+  std::vector<MixFilter*> gathered_;
   bool holding_ = false;
 };
 

@@ -14,7 +14,7 @@ Limiter::Limiter(int sampleRate, const Settings& settings)
           std::exp(-kReleaseStep / (static_cast<double>(settings.releaseSeconds) * sampleRate)))),
       lastGain_(settings.headroom) {}
 
-void Limiter::process(std::span<float> samples, int channels) {
+void Limiter::processOnAudioThread(std::span<float> samples, int channels) {
   if (channels <= 0)
     return;
   const auto stride = static_cast<size_t>(channels);

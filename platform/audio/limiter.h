@@ -12,9 +12,9 @@ namespace kalimba {
 // untouched but for the headroom, and no chord reaches full scale. There is no look-ahead, so
 // nothing is delayed: the first sample of a note leaves in the block that mixed it.
 //
-// Constructed and configured on the main thread before any block is processed; process() is then
-// called on the audio thread only, one block at a time. It must not allocate, lock or log, and it
-// does none of these: its state is a few numbers.
+// Constructed and configured on the main thread before any block is processed; then
+// processOnAudioThread() is called on the audio thread only, one block at a time. It must not
+// allocate, lock or log, and it does none of these: its state is a few numbers.
 class Limiter {
 public:
   struct Settings {
@@ -29,10 +29,10 @@ public:
   Limiter(int sampleRate, const Settings& settings);
 
   // Audio thread: limits interleaved samples in place.
-  void process(std::span<float> samples, int channels);
+  void processOnAudioThread(std::span<float> samples, int channels);
 
   // The gain the limiter applied to the last frame, headroom included; audio thread (or a test
-  // that drives process() itself).
+  // that drives processOnAudioThread() itself).
   float lastGain() const { return lastGain_; }
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/audio/mixer.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace kalimba {
@@ -171,7 +173,7 @@ void Mixer::reclaim() {
   std::erase_if(retired_, [done](const Retired& r) { return r.fence <= done; });
 }
 
-void Mixer::setFilters(std::span<const MixFilter> filters) {
+void Mixer::setFilters(std::span<MixFilter* const> filters) {
   auto list = std::make_unique<FilterList>();
   list->filters.assign(filters.begin(), filters.end());
   filters_.store(list.get(), std::memory_order_seq_cst);
@@ -185,13 +187,10 @@ void Mixer::holdFilters() {
   waitForBlockBoundary();
 }
 
-void Mixer::resumeFilters(std::span<const MixFilter> filters) {
+void Mixer::resumeFilters(std::span<MixFilter* const> filters) {
   // The usual case, the same receivers as before the hold, allocates nothing.
-  if (filterList_ &&
-      std::equal(filters.begin(), filters.end(), filterList_->filters.begin(),
-                 filterList_->filters.end(), [](const MixFilter& a, const MixFilter& b) {
-                   return a.process == b.process && a.context == b.context;
-                 })) {
+  if (filterList_ && std::equal(filters.begin(), filters.end(), filterList_->filters.begin(),
+                                filterList_->filters.end())) {
     holding_.store(false, std::memory_order_seq_cst);
     return;
   }
@@ -212,26 +211,33 @@ void Mixer::waitForBlockBoundary() {
   }
 }
 
-void Mixer::render(std::span<float> out) {
+void Mixer::aboutToStart(int sampleRate, int maxBlockFrames) {
+  (void)maxBlockFrames;
+  if (sampleRate != kSampleRate)
+    throw std::invalid_argument("the mixer runs at " + std::to_string(kSampleRate) +
+                                " Hz, not at the device's " + std::to_string(sampleRate) + " Hz");
+}
+
+void Mixer::renderOnAudioThread(std::span<float> out) {
   blockState_.fetch_add(1, std::memory_order_seq_cst);
   Command c;
   while (queue_.pop(c))
-    apply(c);
+    applyOnAudioThread(c);
   const int frames = static_cast<int>(out.size() / kChannels);
   std::fill(out.begin(), out.end(), 0.0f);
   for (VoiceControl* v = frames > 0 ? active_ : nullptr; v != nullptr;) {
     VoiceControl* next = v->render_.next;
-    mixVoice(*v, out.data(), frames);
+    mixVoiceOnAudioThread(*v, out.data(), frames);
     v = next;
   }
   for (size_t i = 0; frames > 0 && i < tailCount_;) {
-    if (mixTail(tails_[i], out.data(), frames))
+    if (mixTailOnAudioThread(tails_[i], out.data(), frames))
       tails_[i] = tails_[--tailCount_];
     else
       ++i;
   }
   std::span<float> mixed = out.first(static_cast<size_t>(frames) * kChannels);
-  limiter_.process(mixed, kChannels);
+  limiter_.processOnAudioThread(mixed, kChannels);
   if (holding_.load(std::memory_order_seq_cst)) {
     if (backlogValues_ + mixed.size() <= backlog_.size()) {
       std::copy(mixed.begin(), mixed.end(),
@@ -243,12 +249,12 @@ void Mixer::render(std::span<float> out) {
   } else if (FilterList* list = filters_.load(std::memory_order_seq_cst)) {
     if (backlogValues_ > 0) {
       std::span<float> held(backlog_.data(), backlogValues_);
-      for (const MixFilter& f : list->filters)
-        f.process(f.context, held, kChannels, kSampleRate);
+      for (MixFilter* f : list->filters)
+        f->filterOnAudioThread(held, kChannels, kSampleRate);
       backlogValues_ = 0;
     }
-    for (const MixFilter& f : list->filters)
-      f.process(f.context, mixed, kChannels, kSampleRate);
+    for (MixFilter* f : list->filters)
+      f->filterOnAudioThread(mixed, kChannels, kSampleRate);
   } else {
     backlogValues_ = 0;
   }
@@ -261,11 +267,11 @@ void Mixer::render(std::span<float> out) {
   blockState_.fetch_add(1, std::memory_order_seq_cst);
 }
 
-void Mixer::apply(const Command& c) {
+void Mixer::applyOnAudioThread(const Command& c) {
   switch (c.type) {
   case CommandType::Play: {
     // A restart starts the new note at once; the old one fades out beside it.
-    fadeOut(*c.voice);
+    fadeOutOnAudioThread(*c.voice);
     VoiceControl::Render& r = c.voice->render_;
     r.clip = c.clip;
     r.position = c.value << 32;
@@ -277,15 +283,15 @@ void Mixer::apply(const Command& c) {
     r.gainLeft = r.gainRight = r.targetLeft = r.targetRight = 0.0f;
     c.voice->reported_.store(static_cast<uint64_t>(c.epoch) << 32 | (c.value & 0xffffffffu),
                              std::memory_order_release);
-    link(*c.voice);
+    linkOnAudioThread(*c.voice);
     playsStarted_.store(playsStarted_.load(std::memory_order_relaxed) + 1,
                         std::memory_order_release);
     break;
   }
   case CommandType::Stop:
   case CommandType::Remove:
-    fadeOut(*c.voice);
-    unlink(*c.voice);
+    fadeOutOnAudioThread(*c.voice);
+    unlinkOnAudioThread(*c.voice);
     break;
   case CommandType::Seek: {
     VoiceControl::Render& r = c.voice->render_;
@@ -318,7 +324,7 @@ void Mixer::apply(const Command& c) {
   }
 }
 
-void Mixer::link(VoiceControl& voice) {
+void Mixer::linkOnAudioThread(VoiceControl& voice) {
   VoiceControl::Render& r = voice.render_;
   if (r.linked)
     return;
@@ -330,7 +336,7 @@ void Mixer::link(VoiceControl& voice) {
   active_ = &voice;
 }
 
-void Mixer::unlink(VoiceControl& voice) {
+void Mixer::unlinkOnAudioThread(VoiceControl& voice) {
   VoiceControl::Render& r = voice.render_;
   if (!r.linked)
     return;
@@ -344,7 +350,7 @@ void Mixer::unlink(VoiceControl& voice) {
   r.prev = r.next = nullptr;
 }
 
-void Mixer::mixVoice(VoiceControl& voice, float* out, int frames) {
+void Mixer::mixVoiceOnAudioThread(VoiceControl& voice, float* out, int frames) {
   VoiceControl::Render& r = voice.render_;
   // Gain changes ramp over the block so a volume step does not click; the last frame of the
   // block is at the new gain.
@@ -356,14 +362,14 @@ void Mixer::mixVoice(VoiceControl& voice, float* out, int frames) {
   r.gainRight = r.targetRight;
   if (ended) {
     voice.endedGeneration_.store(r.generation, std::memory_order_release);
-    unlink(voice);
+    unlinkOnAudioThread(voice);
     return;
   }
   voice.reported_.store(static_cast<uint64_t>(r.epoch) << 32 | ((r.position >> 32) & 0xffffffffu),
                         std::memory_order_release);
 }
 
-void Mixer::fadeOut(const VoiceControl& voice) {
+void Mixer::fadeOutOnAudioThread(const VoiceControl& voice) {
   const VoiceControl::Render& r = voice.render_;
   if (!r.linked || !(r.gainLeft > 0.0f || r.gainRight > 0.0f) || tailCount_ == tails_.size())
     return;
@@ -380,7 +386,7 @@ void Mixer::fadeOut(const VoiceControl& voice) {
   t.fence = seenFence_ + 1;
 }
 
-bool Mixer::mixTail(Tail& t, float* out, int frames) {
+bool Mixer::mixTailOnAudioThread(Tail& t, float* out, int frames) {
   // A straight line to silence over the fade, however the blocks fall.
   const int count = std::min(frames, t.remaining);
   const float left = static_cast<float>(t.remaining - count) / static_cast<float>(t.remaining);

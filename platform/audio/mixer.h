@@ -7,30 +7,29 @@
 #include <span>
 #include <vector>
 
+#include "platform/audio/audio_callback.h"
 #include "platform/audio/command_queue.h"
 #include "platform/audio/limiter.h"
+#include "platform/audio/mix_filter.h"
 #include "platform/audio/voice_control.h"
 
 namespace kalimba {
 
-// A receiver of the final mix: `process` is called on the audio thread for every block with the
-// interleaved samples, the channel count and the rate; it may change the samples in place and
-// must not allocate, lock or log.
-struct MixFilter {
-  void (*process)(void* context, std::span<float> samples, int channels, int sampleRate) = nullptr;
-  void* context = nullptr;
-};
-
 // Mixes voices into 48000 Hz stereo, through the master bus's headroom and limiter, so the filters
 // and the device see the same mix, never at full scale. The main thread changes voices through
 // their control blocks and calls flush() at least once per frame, each call handing the changes
-// since the last to the audio thread in one batch; the audio thread calls render() for each block.
-// Nothing the audio thread may still be reading is freed before the audio thread has finished a
-// block that began after its release.
-class Mixer {
+// since the last to the audio thread in one batch; the device drives the mixer as its
+// AudioCallback, calling renderOnAudioThread() for each block. Nothing the audio thread may still
+// be reading is freed before the audio thread has finished a block that began after its release.
+//
+// Every function that runs on the audio thread, here and in the devices, filters and anything
+// they call, has a name that ends in `OnAudioThread`: a reader sees at the call and at the
+// definition that it must not allocate, lock or log. The audio thread is the device's own, or,
+// for the offline device, whichever thread advances it (the main thread, in the Audio phase).
+class Mixer final : public AudioCallback {
 public:
-  static constexpr int kSampleRate = 48000;
-  static constexpr int kChannels = 2;
+  static constexpr int kSampleRate = MixFormat::kSampleRate;
+  static constexpr int kChannels = MixFormat::kChannels;
   // Gain of the master bus below the limiter's knee: a voice alone sounds at this level.
   static constexpr float kHeadroom = Limiter::Settings{}.headroom;
   // A voice stopped, removed or restarted while it can be heard fades out over this many frames
@@ -55,21 +54,27 @@ public:
   void flush();
   // Replaces the receivers of the final mix. Returns once no block is still running with the old
   // list, so a removed receiver may be freed right after.
-  void setFilters(std::span<const MixFilter> filters);
+  void setFilters(std::span<MixFilter* const> filters);
   // Holds back the filter calls until resumeFilters(): blocks mixed meanwhile are kept (up to
   // kBacklogFrames) and handed to the filters, in order, before the next block. Returns once no
   // filter call is running, so receivers may be freed while the hold lasts.
   void holdFilters();
-  void resumeFilters(std::span<const MixFilter> filters);
+  void resumeFilters(std::span<MixFilter* const> filters);
   // Frames that did not fit in the held-back blocks and were never filtered; any thread.
   uint64_t framesDroppedByHold() const { return dropped_.load(std::memory_order_relaxed); }
   static constexpr size_t kBacklogFrames = 48000;
   // Things released but not yet freed (for tests of the reclamation).
   size_t pendingReclaims() const { return retired_.size(); }
 
+  // The device's calls. The mixer takes blocks of any size; a device must run at kSampleRate
+  // (std::invalid_argument otherwise) and convert to the card's rate after the mix.
+  void aboutToStart(int sampleRate, int maxBlockFrames) override;
   // Audio thread: mixes the next block into `out` (interleaved stereo, frames x 2 values), limits
   // it, then hands it to the filters. Must not allocate, lock or log.
-  void render(std::span<float> out);
+  void renderOnAudioThread(std::span<float> out) override;
+  void stopped() override {}
+  // playsStarted(), which a device that times its blocks notes with each.
+  std::uint64_t progress() const override { return playsStarted(); }
   // Frames mixed so far; any thread.
   uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
   // Plays staged so far (main thread) and plays the audio thread has begun to mix (any thread):
@@ -93,7 +98,7 @@ private:
     StereoGains gains;
   };
   struct FilterList {
-    std::vector<MixFilter> filters;
+    std::vector<MixFilter*> filters;
   };
   // The fade of a voice that was let go of while audible: a copy of its playback, so the voice
   // itself is free at once (to restart, or to be freed). Audio thread only.
@@ -125,13 +130,13 @@ private:
   void reclaim();
 
   // Audio thread.
-  void apply(const Command& command);
-  void link(VoiceControl& voice);
-  void unlink(VoiceControl& voice);
-  void mixVoice(VoiceControl& voice, float* out, int frames);
-  void fadeOut(const VoiceControl& voice);
+  void applyOnAudioThread(const Command& command);
+  void linkOnAudioThread(VoiceControl& voice);
+  void unlinkOnAudioThread(VoiceControl& voice);
+  void mixVoiceOnAudioThread(VoiceControl& voice, float* out, int frames);
+  void fadeOutOnAudioThread(const VoiceControl& voice);
   // True when the fade is over.
-  bool mixTail(Tail& tail, float* out, int frames);
+  bool mixTailOnAudioThread(Tail& tail, float* out, int frames);
   void waitForBlockBoundary();
 
   CommandQueue<Command> queue_;

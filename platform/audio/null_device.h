@@ -16,7 +16,7 @@ public:
   explicit NullDevice(int blockFrames = 256, bool paced = true);
   ~NullDevice() override;
 
-  void start(Mixer& mixer) override;
+  void start(AudioCallback& callback) override;
   void stop() override;
   int sampleRate() const override;
   bool threaded() const override { return true; }
@@ -24,13 +24,14 @@ public:
   uint64_t blocksRendered() const { return blocks_.load(std::memory_order_acquire); }
 
 private:
-  void run(Mixer* mixer);
+  void runOnAudioThread(AudioCallback* callback);
 
   int blockFrames_;
   bool paced_;
   std::vector<float> block_;
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> blocks_{0};
+  AudioCallback* callback_ = nullptr; // main thread
   std::thread thread_;
 };
 

@@ -2,22 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/audio/mixer.h"
+#include <utility>
 
 namespace kalimba {
 
 OfflineDevice::OfflineDevice(bool keepOutput)
-    : keepOutput_(keepOutput), block_(static_cast<size_t>(kBlockFrames) * Mixer::kChannels) {}
+    : keepOutput_(keepOutput), block_(static_cast<size_t>(kBlockFrames) * MixFormat::kChannels) {}
 
-void OfflineDevice::start(Mixer& mixer) {
-  mixer_ = &mixer;
+void OfflineDevice::start(AudioCallback& callback) {
+  stop();
+  callback.aboutToStart(MixFormat::kSampleRate, kBlockFrames);
+  callback_ = &callback;
 }
 void OfflineDevice::stop() {
-  mixer_ = nullptr;
+  if (AudioCallback* callback = std::exchange(callback_, nullptr))
+    callback->stopped();
 }
 int OfflineDevice::sampleRate() const {
-  return Mixer::kSampleRate;
+  return MixFormat::kSampleRate;
 }
 
 void OfflineDevice::advance(double step) {
@@ -29,7 +31,7 @@ void OfflineDevice::advance(double step) {
   ++steps_;
   auto target =
       baseFrames_ +
-      static_cast<int64_t>(std::floor(static_cast<double>(steps_) * Mixer::kSampleRate * step));
+      static_cast<int64_t>(std::floor(static_cast<double>(steps_) * MixFormat::kSampleRate * step));
   if (target > framesRendered_)
     renderFrames(target - framesRendered_);
 }
@@ -37,9 +39,9 @@ void OfflineDevice::advance(double step) {
 void OfflineDevice::renderFrames(int64_t frames) {
   while (frames > 0) {
     int n = static_cast<int>(std::min<int64_t>(frames, kBlockFrames));
-    std::span<float> out(block_.data(), static_cast<size_t>(n) * Mixer::kChannels);
-    if (mixer_)
-      mixer_->render(out);
+    std::span<float> out(block_.data(), static_cast<size_t>(n) * MixFormat::kChannels);
+    if (callback_)
+      callback_->renderOnAudioThread(out);
     else
       std::fill(out.begin(), out.end(), 0.0f);
     if (keepOutput_)

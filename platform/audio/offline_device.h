@@ -18,7 +18,7 @@ public:
   // With `keepOutput` the mixed samples are kept for reading back (tests, renders).
   explicit OfflineDevice(bool keepOutput = false);
 
-  void start(Mixer& mixer) override;
+  void start(AudioCallback& callback) override;
   void stop() override;
   int sampleRate() const override;
   bool threaded() const override { return false; }
@@ -34,7 +34,7 @@ public:
   void clearOutput() { output_.clear(); }
 
 private:
-  Mixer* mixer_ = nullptr;
+  AudioCallback* callback_ = nullptr;
   bool keepOutput_;
   std::vector<float> block_;
   std::vector<float> output_;

@@ -23,10 +23,6 @@ Curve Curve::Linear(float t0, float v0, float t1, float v1) {
   return Curve{{t0, v0, slope, slope}, {t1, v1, slope, slope}};
 }
 
-Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) {
-  return Curve{{t0, v0, 0, 0}, {t1, v1, 0, 0}};
-}
-
 int Curve::addKey(Keyframe key) {
   auto it = std::lower_bound(keys_.begin(), keys_.end(), key.time,
                              [](const Keyframe& k, float t) { return k.time < t; });

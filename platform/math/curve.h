@@ -25,8 +25,6 @@ public:
   static Curve Constant(float value);
   // Straight line through (t0, v0) and (t1, v1), held flat beyond them.
   static Curve Linear(float t0, float v0, float t1, float v1);
-  // Flat at both ends: starts and ends at rest.
-  static Curve EaseInOut(float t0, float v0, float t1, float v1);
 
   // Inserts in time order and returns the key's index. A key at the time of an existing one
   // replaces it, since two values at one time leave no interval to interpolate over.

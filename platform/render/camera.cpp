@@ -5,6 +5,7 @@
 #include "platform/data/component_types.h"
 #include "platform/input/screen.h"
 #include "platform/math/mathf.h"
+#include "platform/render/camera_render_step.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 
@@ -51,6 +52,31 @@ Ray Camera::Projection::ScreenPointToRay(Vector3 screen) const {
   const float ndcY = height > 0 ? screen.y / height * 2.0f - 1.0f : 0.0f;
   const Vector3 local{ndcX * tanHalfHeight * aspect, ndcY * tanHalfHeight, 1.0f};
   return {position, (toWorld * local).normalized()};
+}
+
+void Camera::Projection::viewProjection(float nearPlane, float farPlane, float m[16]) const {
+  const float n = nearPlane, f = farPlane;
+  const float a = (f + n) / (f - n), b = -2.0f * f * n / (f - n);
+  const float sx = 1.0f / (tanHalfHeight * aspect), sy = 1.0f / tanHalfHeight;
+  for (int i = 0; i < 3; ++i) {
+    const Vector3 r = toLocal.rows[i];
+    const float t = -Vector3::Dot(r, position);
+    const float row[4] = {r.x, r.y, r.z, t};
+    for (int j = 0; j < 4; ++j) {
+      if (i == 0)
+        m[j] = row[j] * sx;
+      else if (i == 1)
+        m[4 + j] = row[j] * sy;
+      else {
+        m[8 + j] = row[j] * a + (j == 3 ? b : 0.0f);
+        m[12 + j] = row[j];
+      }
+    }
+  }
+}
+
+void Camera::Statics::madeIn(World& world) {
+  CameraRenderStep::install(world);
 }
 
 void Camera::onCreated() {

@@ -31,6 +31,10 @@ public:
 
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Ray ScreenPointToRay(Vector3 screen) const;
+    // Row-major 4x4: the view and perspective for GL's clip space between the clip planes
+    // `nearPlane` and `farPlane`, matching WorldToScreenPoint (x right, y up, looking along the
+    // camera's +z).
+    void viewProjection(float nearPlane, float farPlane, float m[16]) const;
     bool operator==(const Projection&) const = default;
   };
   Projection projection() const;
@@ -44,6 +48,8 @@ public:
   // until a walk of the list drops them.
   struct Statics {
     std::vector<Handle<Camera>> all;
+    // Sets the cameras' pass as the world's render step.
+    static void madeIn(World& world);
   };
 
   // Pixels of the world's Screen.

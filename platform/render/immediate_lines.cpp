@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/render/camera_render_step.h"
 
 namespace kalimba {
 
@@ -13,6 +14,10 @@ constexpr std::size_t kReservedVertices = 4096;
 constexpr std::size_t kReservedBatches = 512;
 constexpr std::size_t kReservedDepth = 16;
 } // namespace
+
+void ImmediateLines::madeIn(World& world) {
+  CameraRenderStep::install(world);
+}
 
 ImmediateLines::ImmediateLines() {
   vertices_.reserve(kReservedVertices);

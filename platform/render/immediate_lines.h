@@ -8,10 +8,12 @@
 
 namespace kalimba {
 
+class World;
+
 // Immediate-mode line drawing: components record line batches in a camera's after-render hooks
 // and the renderer draws them over that camera's picture (CameraRenderer::drawImmediate); the
-// world clears them after each camera. World state: world.state<ImmediateLines>(). Main thread
-// only.
+// render step clears them after each camera. World state: world.state<ImmediateLines>(). Main
+// thread only.
 //
 //   lines.PushMatrix();
 //   lines.SetPass(material);
@@ -29,6 +31,9 @@ namespace kalimba {
 // have grown to a frame's worth: clear() keeps their capacity.
 class ImmediateLines {
 public:
+  // Sets the cameras' pass as the world's render step, which clears the lines every frame.
+  static void madeIn(World& world);
+
   struct Batch {
     bool ortho = false; // the 0-to-1 screen projection, else the camera's
     LineMaterial material;

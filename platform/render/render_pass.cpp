@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/render/camera_render_step.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 
@@ -21,6 +22,10 @@ std::vector<Handle<Camera>>& liveList(World& world) {
 }
 
 } // namespace
+
+void RenderPass::madeIn(World& world) {
+  CameraRenderStep::install(world);
+}
 
 void camerasInDepthOrder(World& world, std::vector<Camera*>& out) {
   out.clear();

@@ -9,8 +9,8 @@ namespace kalimba {
 
 class World;
 
-// Draws the world's pictures: the world calls it in the render step of every frame, on the main
-// thread, after the Render phase hooks:
+// Draws the world's pictures: the render step (CameraRenderStep) calls it in every frame, on the
+// main thread, after the Render phase hooks:
 //   beginFrame; for each camera in depth order: renderCamera, that camera's object's
 //   after-render hooks, drawImmediate; the other after-render hooks; endFrame.
 // A renderer serves the one world whose RenderPass holds it.
@@ -30,6 +30,8 @@ public:
 // world.state<RenderPass>(), set by the host. Main thread only.
 struct RenderPass {
   CameraRenderer* renderer = nullptr;
+  // Sets the cameras' pass as the world's render step.
+  static void madeIn(World& world);
 };
 
 // The cameras that draw this frame: enabled, on active objects, by depth (lower first), equal

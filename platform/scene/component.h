@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <type_traits>
 
 #include "platform/scene/handle.h"
@@ -43,13 +42,6 @@ public:
   RoutineId startRoutine(Routine routine);
   void stopRoutine(RoutineId id);
   void stopAllRoutines();
-
-  // Called on the audio thread for every mixed block, on components of the listener's object
-  // that return true from hasAudioFilter(). Must not allocate, lock or log.
-  virtual bool hasAudioFilter() const { return false; }
-  virtual void onAudioFilter(std::span<float> samples, int channels, int sampleRate) {
-    (void)samples, (void)channels, (void)sampleRate;
-  }
 
   // UI input delivered in the frame's input phase.
   virtual void onPointerDown() {}

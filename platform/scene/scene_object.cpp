@@ -74,23 +74,6 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
   world_->objectActiveChanged(*this, was);
 }
 
-std::size_t SceneObject::siblingIndex() const {
-  auto& list = world_->siblingsOf(const_cast<SceneObject&>(*this));
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == this)
-      return i;
-  return 0;
-}
-
-void SceneObject::setSiblingIndex(std::size_t index) {
-  auto& list = world_->siblingsOf(*this);
-  std::size_t from = siblingIndex();
-  index = std::min(index, list.size() - 1);
-  auto self = std::move(list[from]);
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
-}
-
 void SceneObject::attach(std::unique_ptr<Component> component, int executionOrder) {
   Component& c = *component;
   c.object_ = this;

@@ -46,8 +46,6 @@ public:
   SceneObject* findChild(std::string_view name) const;
   // Moves this object under `parent` (null: a root of its scene), appended as the last child.
   void setParent(SceneObject* parent, bool worldPositionStays = true);
-  std::size_t siblingIndex() const;
-  void setSiblingIndex(std::size_t index);
   bool isChildOf(const SceneObject& ancestor) const;
 
   World& world() const { return *world_; }

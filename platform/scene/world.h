@@ -13,13 +13,13 @@
 #include "platform/core/random.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
+#include "platform/scene/render_step.h"
 #include "platform/scene/routine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
 
 namespace kalimba {
 
-class Camera;
 class JobSystem;
 class MainThreadQueue;
 
@@ -60,12 +60,10 @@ enum class LoadMode { Single, Additive };
 // if it is still enabled, active and not destroyed; one enabled during a frame gets its started
 // hook and first frame work in the next frame.
 //
-// The render step (platform/render/render_pass.h) draws each camera in depth order: the
-// renderer (if the host set one) renders the camera, then the after-render hooks of the
-// components on the camera's object run in execution order, then the renderer draws the
-// immediate lines those hooks recorded and the lines are cleared. The after-render hooks of every
-// other component follow, in execution order, and lines they record are dropped. Without a
-// renderer the hooks run the same way.
+// The render step is the world's RenderStep when one is set (platform/render/'s cameras' pass
+// sets itself when the world first makes cameras, immediate lines or a RenderPass): it draws
+// each camera and runs the after-render hooks of the components on that camera's object, then
+// those of every other component. Without a step every after-render hook runs in execution order.
 class World {
 public:
   explicit World(WorldOptions options = {});
@@ -128,6 +126,8 @@ public:
   using HookId = std::uint64_t;
   HookId addPhaseHook(FramePhase phase, std::function<void()> hook);
   void removePhaseHook(HookId id);
+  // What the render step runs (see RenderStep); null for none. Main thread, outside step().
+  void setRenderStep(RenderStep* step) { renderStep_ = step; }
   // Delivered in the next frame's input phase, in the order posted (UI clicks, state-machine
   // events, host commands).
   void postHostEvent(std::function<void()> event);
@@ -174,7 +174,9 @@ public:
   //
   // state<T>() is this world's instance of T, made on first use and destroyed (in reverse order
   // of creation) when the world is torn down, after every teardown hook has run. findState<T>()
-  // is the same instance, or null while none has been made.
+  // is the same instance, or null while none has been made. A T with a `static void
+  // madeIn(World&)` has it called once, right after its instance is made, so a system can set
+  // itself up in the world that first uses its state.
   template <class T> T& state();
   template <class T> T* findState() const;
 
@@ -182,6 +184,7 @@ private:
   friend class SceneObject;
   friend class Component;
   friend struct HookCaller;
+  friend class AfterRenderHooks;
 
   struct StateHolder {
     virtual ~StateHolder() = default;
@@ -239,6 +242,8 @@ private:
   // frame
   void runPhase(FramePhase phase);
   void renderStep();
+  void afterRenderOn(const SceneObject& object);
+  void afterRenderRest();
   template <class F> void forEachLive(bool Component::*skip, F&& fn);
 
   std::unique_ptr<Clock> clock_;
@@ -255,7 +260,8 @@ private:
   std::vector<Component*> components_; // by (execution order, sequence)
   std::uint64_t nextSequence_ = 0;
   std::vector<Component*> phaseScratch_;
-  std::vector<Camera*> cameraScratch_;
+  RenderStep* renderStep_ = nullptr;
+  std::vector<const SceneObject*> afterRenderDone_; // objects whose hooks ran in this step
   std::vector<Gathered> gathered_; // a stack: nested activations push above their caller
   int batchDepth_ = 0;
   std::size_t batchPending_ = 0;
@@ -309,6 +315,8 @@ template <class T> T& World::state() {
   if (stateBySlot_.size() <= slot)
     stateBySlot_.resize(slot + 1, nullptr);
   stateBySlot_[slot] = value;
+  if constexpr (requires(World & w) { T::madeIn(w); })
+    T::madeIn(*this);
   return *value;
 }
 

@@ -2,10 +2,11 @@
 
 #include "platform/scene/world.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/async/main_thread_queue.h"
-#include "platform/render/render_pass.h"
+#include "platform/scene/after_render_hooks.h"
 #include "platform/scene/hook_caller.h"
 
 namespace kalimba {
@@ -53,53 +54,37 @@ template <class F> void World::forEachLive(bool Component::*skip, F&& fn) {
 }
 
 void World::renderStep() {
-  const RenderPass* pass = findState<RenderPass>();
-  CameraRenderer* renderer = pass ? pass->renderer : nullptr;
-  ImmediateLines& lines = state<ImmediateLines>();
-  if (renderer)
-    detail::guarded("render", [&] { renderer->beginFrame(*this); });
-
   // One list for the whole step, as for the other passes.
   phaseScratch_.clear();
   for (Component* c : components_)
     if (c->live_ && c->started_ && !c->destroyed_ && !c->noAfterRender_)
       phaseScratch_.push_back(c);
-  auto stillLive = [](const Component* c) { return c->live_ && c->started_ && !c->destroyed_; };
+  afterRenderDone_.clear();
+  AfterRenderHooks hooks(*this);
+  if (renderStep_)
+    renderStep_->run(hooks);
+  else
+    hooks.runRest();
+  if (renderStep_)
+    renderStep_->finish();
+}
 
-  camerasInDepthOrder(*this, cameraScratch_);
-  // A camera drawn earlier on the same object: that object's hooks have run this frame.
-  auto drawnBefore = [&](std::size_t end, const SceneObject* object) {
-    for (std::size_t j = 0; j < end; ++j)
-      if (cameraScratch_[j] && &cameraScratch_[j]->object() == object)
-        return true;
-    return false;
-  };
-  for (std::size_t i = 0; i < cameraScratch_.size(); ++i) {
-    Camera& camera = *cameraScratch_[i];
-    // A hook of an earlier camera may have turned this one off.
-    if (!camera.isActiveAndEnabled() || camera.isDestroyed()) {
-      cameraScratch_[i] = nullptr;
-      continue;
-    }
-    lines.clear();
-    if (renderer)
-      detail::guarded("render", [&] { renderer->renderCamera(camera); });
-    const SceneObject* object = &camera.object();
-    if (!drawnBefore(i, object))
-      for (Component* c : phaseScratch_)
-        if (c->object_ == object && stillLive(c))
-          HookCaller::afterRender(*c);
-    if (renderer)
-      detail::guarded("render", [&] { renderer->drawImmediate(camera, lines); });
-    lines.clear();
-  }
+void World::afterRenderOn(const SceneObject& object) {
+  if (std::find(afterRenderDone_.begin(), afterRenderDone_.end(), &object) !=
+      afterRenderDone_.end())
+    return;
+  afterRenderDone_.push_back(&object);
   for (Component* c : phaseScratch_)
-    if (stillLive(c) && !drawnBefore(cameraScratch_.size(), c->object_))
+    if (c->object_ == &object && c->live_ && c->started_ && !c->destroyed_)
       HookCaller::afterRender(*c);
-  // No camera draws what those hooks recorded.
-  lines.clear();
-  if (renderer)
-    detail::guarded("render", [&] { renderer->endFrame(*this); });
+}
+
+void World::afterRenderRest() {
+  for (Component* c : phaseScratch_)
+    if (c->live_ && c->started_ && !c->destroyed_ &&
+        std::find(afterRenderDone_.begin(), afterRenderDone_.end(), c->object_) ==
+            afterRenderDone_.end())
+      HookCaller::afterRender(*c);
 }
 
 void World::step() {

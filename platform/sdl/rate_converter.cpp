@@ -7,7 +7,7 @@ RateConverter::RateConverter(int sourceRate, int outputRate, int blockFrames)
       step_(static_cast<double>(sourceRate) / static_cast<double>(outputRate)),
       block_(static_cast<std::size_t>(blockFrames) * 2) {}
 
-void RateConverter::nextFrame(Render render, void* context) {
+void RateConverter::nextFrameOnAudioThread(Render render, void* context) {
   if (read_ == frames_) {
     render(context, block_);
     frames_ = block_.size() / 2;
@@ -20,10 +20,10 @@ void RateConverter::nextFrame(Render render, void* context) {
   ++read_;
 }
 
-void RateConverter::pull(std::span<float> out, Render render, void* context) {
+void RateConverter::pullOnAudioThread(std::span<float> out, Render render, void* context) {
   if (!primed_) {
-    nextFrame(render, context);
-    nextFrame(render, context);
+    nextFrameOnAudioThread(render, context);
+    nextFrameOnAudioThread(render, context);
     primed_ = true;
   }
   const std::size_t frames = out.size() / 2;
@@ -34,7 +34,7 @@ void RateConverter::pull(std::span<float> out, Render render, void* context) {
     fraction_ += step_;
     while (fraction_ >= 1) {
       fraction_ -= 1;
-      nextFrame(render, context);
+      nextFrameOnAudioThread(render, context);
     }
   }
 }

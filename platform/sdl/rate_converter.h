@@ -16,14 +16,15 @@ public:
 
   RateConverter(int sourceRate, int outputRate, int blockFrames);
 
-  // Fills `out` (interleaved stereo) at the output rate.
-  void pull(std::span<float> out, Render render, void* context);
+  // Fills `out` (interleaved stereo) at the output rate; runs on the audio thread, and `render`
+  // with it.
+  void pullOnAudioThread(std::span<float> out, Render render, void* context);
 
   int sourceRate() const { return sourceRate_; }
   int outputRate() const { return outputRate_; }
 
 private:
-  void nextFrame(Render render, void* context);
+  void nextFrameOnAudioThread(Render render, void* context);
 
   int sourceRate_;
   int outputRate_;

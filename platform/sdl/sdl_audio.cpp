@@ -7,13 +7,12 @@
 #include <SDL.h>
 
 #include "platform/audio/command_queue.h"
-#include "platform/audio/mixer.h"
 #include "platform/sdl/rate_converter.h"
 
 namespace kalimba {
 
 struct SdlAudioDevice::State {
-  std::atomic<Mixer*> mixer{nullptr};
+  std::atomic<AudioCallback*> callback{nullptr};
   std::unique_ptr<RateConverter> converter;
   std::atomic<std::uint64_t> callbacks{0};
   // The callback is the queue's one producer, the main thread its one consumer.
@@ -34,29 +33,29 @@ std::uint64_t threadNanoseconds() {
   return 0;
 }
 
-void renderMix(void* context, std::span<float> block) {
-  static_cast<Mixer*>(context)->render(block);
+void renderMixOnAudioThread(void* context, std::span<float> block) {
+  static_cast<AudioCallback*>(context)->renderOnAudioThread(block);
 }
 
-void audioCallback(void* userdata, Uint8* stream, int length) {
+void sdlCallbackOnAudioThread(void* userdata, Uint8* stream, int length) {
   auto* state = static_cast<SdlAudioDevice::State*>(userdata);
   const std::uint64_t begin = state->records ? SDL_GetPerformanceCounter() : 0;
   const std::uint64_t cpuBegin = state->records ? threadNanoseconds() : 0;
   std::span<float> out(reinterpret_cast<float*>(stream),
                        static_cast<std::size_t>(length) / sizeof(float));
-  Mixer* mixer = state->mixer.load(std::memory_order_acquire);
-  if (!mixer) {
+  AudioCallback* callback = state->callback.load(std::memory_order_acquire);
+  if (!callback) {
     std::fill(out.begin(), out.end(), 0.0f);
   } else if (state->converter) {
-    state->converter->pull(out, &renderMix, mixer);
+    state->converter->pullOnAudioThread(out, &renderMixOnAudioThread, callback);
   } else {
-    mixer->render(out);
+    callback->renderOnAudioThread(out);
   }
   state->callbacks.fetch_add(1, std::memory_order_release);
   if (state->records) {
     const SdlAudioDevice::CallbackRecord record{begin, SDL_GetPerformanceCounter(),
                                                 threadNanoseconds() - cpuBegin,
-                                                mixer ? mixer->playsStarted() : 0};
+                                                callback ? callback->progress() : 0};
     if (!state->records->push(record))
       state->recordsDropped.fetch_add(1, std::memory_order_relaxed);
   }
@@ -68,11 +67,11 @@ SdlAudioDevice::SdlAudioDevice(int bufferFrames) : state_(std::make_unique<State
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw AudioDeviceError(std::string("no audio: ") + SDL_GetError());
   SDL_AudioSpec want{};
-  want.freq = Mixer::kSampleRate;
+  want.freq = MixFormat::kSampleRate;
   want.format = AUDIO_F32SYS;
-  want.channels = Mixer::kChannels;
+  want.channels = MixFormat::kChannels;
   want.samples = static_cast<Uint16>(bufferFrames);
-  want.callback = &audioCallback;
+  want.callback = &sdlCallbackOnAudioThread;
   want.userdata = state_.get();
   SDL_AudioSpec have{};
   // SDL converts format and channels itself; a rate the card insists on is ours to convert, after
@@ -85,9 +84,9 @@ SdlAudioDevice::SdlAudioDevice(int bufferFrames) : state_(std::make_unique<State
   }
   outputRate_ = have.freq;
   bufferFrames_ = have.samples;
-  if (outputRate_ != Mixer::kSampleRate)
+  if (outputRate_ != MixFormat::kSampleRate)
     state_->converter =
-        std::make_unique<RateConverter>(Mixer::kSampleRate, outputRate_, bufferFrames_);
+        std::make_unique<RateConverter>(MixFormat::kSampleRate, outputRate_, bufferFrames_);
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
@@ -96,21 +95,26 @@ SdlAudioDevice::~SdlAudioDevice() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioDevice::start(Mixer& mixer) {
-  state_->mixer.store(&mixer, std::memory_order_release);
+void SdlAudioDevice::start(AudioCallback& callback) {
+  stop();
+  // The converter pulls blocks of the buffer's size at the mix's rate too.
+  callback.aboutToStart(MixFormat::kSampleRate, bufferFrames_);
+  state_->callback.store(&callback, std::memory_order_release);
   SDL_PauseAudioDevice(device_, 0);
 }
 
 void SdlAudioDevice::stop() {
   SDL_PauseAudioDevice(device_, 1);
-  // Taking the device's lock waits for a callback under way; after it none sees the mixer.
+  // Taking the device's lock waits for a callback under way; after it none sees the callback.
   SDL_LockAudioDevice(device_);
-  state_->mixer.store(nullptr, std::memory_order_release);
+  AudioCallback* callback = state_->callback.exchange(nullptr, std::memory_order_acq_rel);
   SDL_UnlockAudioDevice(device_);
+  if (callback)
+    callback->stopped();
 }
 
 int SdlAudioDevice::sampleRate() const {
-  return Mixer::kSampleRate;
+  return MixFormat::kSampleRate;
 }
 
 std::string SdlAudioDevice::driverName() const {

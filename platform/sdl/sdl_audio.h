@@ -18,9 +18,10 @@ struct AudioDeviceError : std::runtime_error {
 };
 
 // The desktop's sound card through SDL: 48000 Hz float stereo asked for, with a buffer of
-// `bufferFrames` frames. The mixer runs inside SDL's audio callback; when the card insists on
-// another rate the final mix (after the filters, which always see the mixer's rate) goes through
-// a rate converter made when the device opens, so the callback allocates nothing.
+// `bufferFrames` frames. The device's callback (the mixer) runs inside SDL's audio callback, in
+// blocks of at most bufferFrames(); when the card insists on another rate the final mix (after
+// the filters, which always see the mix's rate) goes through a rate converter made when the
+// device opens, so the callback allocates nothing.
 class SdlAudioDevice final : public AudioDevice {
 public:
   // Throws AudioDeviceError naming SDL's reason.
@@ -29,9 +30,9 @@ public:
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-  void start(Mixer& mixer) override;
+  void start(AudioCallback& callback) override;
   void stop() override;
-  // The mixer's rate, which the filters see; the card's own is outputRate().
+  // The mix's rate, which the filters see; the card's own is outputRate().
   int sampleRate() const override;
   bool threaded() const override { return true; }
 
@@ -44,8 +45,8 @@ public:
 
   // One callback, for timing the device: when it began and ended, on SDL's performance counter
   // (sdlSecondsOfCounter), the processor time its thread spent in it (which leaves out time the
-  // thread was kept waiting for a processor; 0 where the system has no such clock), and the plays
-  // the mixer had begun to mix by its end.
+  // thread was kept waiting for a processor; 0 where the system has no such clock), and the
+  // callback's progress() by its end (the mixer's: the plays it had begun to mix).
   struct CallbackRecord {
     std::uint64_t begin = 0, end = 0;
     std::uint64_t cpuNanoseconds = 0;

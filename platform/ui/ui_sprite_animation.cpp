@@ -14,12 +14,6 @@ void UiSpriteAnimation::registerType() {
       .field("loop", &UiSpriteAnimation::loop);
 }
 
-void UiSpriteAnimation::ResetToBeginning() {
-  time_ = 0;
-  if (UiSprite* sprite = object().getComponent<UiSprite>())
-    sprite->frame = 0;
-}
-
 void UiSpriteAnimation::onFrame() {
   UiSprite* sprite = object().getComponent<UiSprite>();
   if (!playing_ || !sprite || sprite->frames <= 1 || framesPerSecond <= 0)

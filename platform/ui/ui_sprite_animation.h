@@ -19,8 +19,6 @@ public:
   void Play() { playing_ = true; }
   void Pause() { playing_ = false; }
   bool isPlaying() const { return playing_; }
-  // Back to frame 0, keeping whether it plays.
-  void ResetToBeginning();
 
 protected:
   void onFrame() override;

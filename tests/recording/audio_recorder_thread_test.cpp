@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/async/native_buffer.h"
+#include "platform/audio/mix_filter.h"
 #include "tests/recording/recording_fixture.h"
 
 namespace kalimba::testing {
@@ -13,10 +14,9 @@ namespace {
 
 // Frame n carries left = n mod 30000 and right = its negation once recorded, so a file with a
 // lost, repeated or foreign block shows a break in the count.
-class CountingSource : public Component {
+class CountingSource : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int channels, int) override {
+  void filterOnAudioThread(std::span<float> samples, int channels, int) override {
     for (std::size_t i = 0; i + 1 < samples.size(); i += static_cast<std::size_t>(channels)) {
       float v = (static_cast<float>(next % 30000) + 0.5f) / 32767.0f;
       samples[i] = v;

@@ -24,10 +24,9 @@ namespace kalimba::testing {
 // Writes a known signal into the mix it is handed, in place, so a recorder after it on the
 // listener's object records values the test can predict: frame n holds left = value(n) and
 // right = -value(n). Touched only by the thread that mixes.
-class SignalSource : public Component {
+class SignalSource : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int channels, int) override {
+  void filterOnAudioThread(std::span<float> samples, int channels, int) override {
     for (std::size_t i = 0; i + 1 < samples.size(); i += static_cast<std::size_t>(channels)) {
       samples[i] = value(frame);
       samples[i + 1] = -value(frame);

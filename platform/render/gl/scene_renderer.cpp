@@ -16,6 +16,7 @@
 #include "platform/render/gl/frame_target.h"
 #include "platform/render/gl/gl.h"
 #include "platform/render/gl/render_context.h"
+#include "platform/render/gl/scene_gl.h"
 #include "platform/render/gl/scene_shaders.h"
 #include "platform/render/gl/shader_program.h"
 #include "platform/render/image/image.h"
@@ -36,8 +37,6 @@ namespace kalimba {
 namespace {
 
 constexpr float kBackground[4] = {0.10f, 0.095f, 0.09f, 1.0f};
-constexpr int kAtlasSize = 1024;
-constexpr int kGrainWidth = 256, kGrainHeight = 512;
 
 // Adds the time of a stretch of GL calls to a frame's total.
 class GlTimeSpan {
@@ -54,84 +53,8 @@ private:
   std::chrono::steady_clock::time_point begin_;
 };
 
-// Value noise on an integer lattice that wraps at `period`, so the grain tiles seamlessly.
-float lattice(int x, int y, int period) {
-  auto h = static_cast<std::uint32_t>(((x % period) + period) % period) * 73856093u ^
-           static_cast<std::uint32_t>(((y % period) + period) % period) * 19349663u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-}
-
-float valueNoise(float x, float y, int period) {
-  const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-  const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-  const float a = lattice(x0, y0, period), b = lattice(x0 + 1, y0, period);
-  const float c = lattice(x0, y0 + 1, period), d = lattice(x0 + 1, y0 + 1, period);
-  return (a + (b - a) * ux) + ((c + (d - c) * ux) - (a + (b - a) * ux)) * uy;
-}
-
-// One tile of wood grain as shades of the wood's colour: growth rings running along y, bent by
-// low-frequency noise, with fine fibres. Made once, by code, when the renderer starts.
-std::vector<std::uint8_t> woodGrain() {
-  std::vector<std::uint8_t> shade(static_cast<std::size_t>(kGrainWidth) * kGrainHeight);
-  for (int y = 0; y < kGrainHeight; ++y) {
-    for (int x = 0; x < kGrainWidth; ++x) {
-      const float u = static_cast<float>(x) / kGrainWidth, v = static_cast<float>(y) / kGrainHeight;
-      float warp = 0, amplitude = 0.5f;
-      for (int octave = 0, cells = 4; octave < 4; ++octave, cells *= 2, amplitude *= 0.5f)
-        warp += amplitude *
-                valueNoise(u * static_cast<float>(cells), v * static_cast<float>(cells), cells);
-      float rings = 0.5f + 0.5f * std::sin((u * 22.0f + warp * 6.0f) * 6.2831853f);
-      rings = rings * rings * rings;
-      const float fibre = valueNoise(u * 128.0f, v * 6.0f, 128);
-      const float value = 0.78f + 0.22f * (1.0f - rings) + 0.08f * (fibre - 0.5f);
-      shade[static_cast<std::size_t>(y) * kGrainWidth + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-    }
-  }
-  return shade;
-}
-
-// Row-major 4x4: the camera's view and perspective for GL's clip space, matching
-// Camera::Projection::WorldToScreenPoint (x right, y up, looking along the camera's +z).
-void viewProjectionOf(const Camera& camera, const Camera::Projection& p, float m[16]) {
-  const float n = camera.nearClipPlane, f = camera.farClipPlane;
-  const float a = (f + n) / (f - n), b = -2.0f * f * n / (f - n);
-  const float sx = 1.0f / (p.tanHalfHeight * p.aspect), sy = 1.0f / p.tanHalfHeight;
-  for (int i = 0; i < 3; ++i) {
-    const Vector3 r = p.toLocal.rows[i];
-    const float t = -Vector3::Dot(r, p.position);
-    const float row[4] = {r.x, r.y, r.z, t};
-    for (int j = 0; j < 4; ++j) {
-      if (i == 0)
-        m[j] = row[j] * sx;
-      else if (i == 1)
-        m[4 + j] = row[j] * sy;
-      else {
-        m[8 + j] = row[j] * a + (j == 3 ? b : 0.0f);
-        m[12 + j] = row[j];
-      }
-    }
-  }
-}
-
 // The 0-to-1 projection of the immediate-mode lines: the screen spans 0..1, origin bottom left.
 constexpr float kOrtho[16] = {2, 0, 0, -1, 0, 2, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// A new 2D texture, bound, sampled with `filter` on both axes and `wrap` at its edges, ready
-// for tightly packed rows.
-GLuint newTexture(GLint filter, GLint wrap) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  return texture;
-}
 
 template <class T>
 void upload(GLenum target, GLuint buffer, const std::vector<T>& data, std::size_t& capacity) {
@@ -147,133 +70,20 @@ void upload(GLenum target, GLuint buffer, const std::vector<T>& data, std::size_
 
 } // namespace
 
-namespace {
-
-std::string sceneFragment(int shading) {
-  std::string source = "#version 330 core\n#define SHADING ";
-  source += std::to_string(shading);
-  source += shaders::kSceneFragment;
-  return source;
-}
-
-constexpr int kShadingCount = 5;
-
-} // namespace
-
-struct SceneRenderer::Gl {
-  // The scene's program for one shading (or, with -1, for any) and its uniforms.
-  struct Scene {
-    ShaderProgram program;
-    int viewProjection, eye, grain;
-    explicit Scene(int shading)
-        : program(shading < 0 ? "scene" : "scene/" + std::to_string(shading), shaders::kSceneVertex,
-                  sceneFragment(shading)),
-          viewProjection(program.uniform("uViewProjection")), eye(program.uniform("uEye")),
-          grain(program.uniform("uGrain")) {}
-  };
-  Scene anyShading{-1};
-  std::array<Scene, kShadingCount> byShading{Scene{0}, Scene{1}, Scene{2}, Scene{3}, Scene{4}};
-  ShaderProgram lines{"lines", shaders::kLineVertex, shaders::kLineFragment};
-  ShaderProgram ui{"ui", shaders::kUiVertex, shaders::kUiFragment};
-  int uiScreen = ui.uniform("uScreen");
-  int uiAtlas = ui.uniform("uAtlas");
-  int uiImage = ui.uniform("uImage");
-  GLuint uiVao = 0, uiVbo = 0;
-  std::size_t uiBytes = 0;
-  int linesMatrix = lines.uniform("uMatrix");
-  int linesColor = lines.uniform("uColor");
-  int linesId = lines.uniform("uId");
-  GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
-  GLuint linesVao = 0, linesVbo = 0;
-  GLuint atlas = 0, grain = 0;
-  std::size_t sceneVboBytes = 0, sceneIboBytes = 0, linesBytes = 0;
-  std::uint64_t atlasGeneration = ~0ull;
-
-  Gl() {
-    glGenVertexArrays(1, &sceneVao);
-    glGenBuffers(1, &sceneVbo);
-    glGenBuffers(1, &sceneIbo);
-    glBindVertexArray(sceneVao);
-    glBindBuffer(GL_ARRAY_BUFFER, sceneVbo);
-    glBufferData(GL_ARRAY_BUFFER, 1, nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sceneIbo);
-    const auto stride = static_cast<GLsizei>(sizeof(DrawVertex));
-    auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DrawVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(DrawVertex, rgba)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribIPointer(4, 1, GL_UNSIGNED_INT, stride, at(offsetof(DrawVertex, shading)));
-    glEnableVertexAttribArray(5);
-    glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, stride, at(offsetof(DrawVertex, id)));
-
-    glGenVertexArrays(1, &uiVao);
-    glGenBuffers(1, &uiVbo);
-    glBindVertexArray(uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    const GLsizei uiStride = 9 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, uiStride, at(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, uiStride, at(2 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, uiStride, at(4 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, uiStride, at(8 * sizeof(float)));
-
-    glGenVertexArrays(1, &linesVao);
-    glGenBuffers(1, &linesVbo);
-    glBindVertexArray(linesVao);
-    glBindBuffer(GL_ARRAY_BUFFER, linesVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), at(0));
-    glBindVertexArray(0);
-
-    atlas = newTexture(GL_LINEAR, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 nullptr);
-
-    // A texel is about a pixel wide on screen at the app's sizes, so nearest sampling looks the
-    // same as filtering, which costs more than the rest of the board's shading in a software
-    // rasteriser (and trilinear more again).
-    grain = newTexture(GL_NEAREST, GL_REPEAT);
-    const std::vector<std::uint8_t> shade = woodGrain();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kGrainWidth, kGrainHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 shade.data());
-  }
-  ~Gl() {
-    const GLuint textures[] = {atlas, grain};
-    glDeleteTextures(2, textures);
-    const GLuint buffers[] = {sceneVbo, sceneIbo, linesVbo, uiVbo};
-    glDeleteBuffers(4, buffers);
-    const GLuint arrays[] = {sceneVao, linesVao, uiVao};
-    glDeleteVertexArrays(3, arrays);
-  }
-  Gl(const Gl&) = delete;
-  Gl& operator=(const Gl&) = delete;
-};
-
 SceneRenderer::SceneRenderer(World& world, RenderContext& context, Options options)
     : world_(world), context_(context), options_(options) {
   context_.makeCurrent();
-  gl_ = std::make_unique<Gl>();
+  gl_ = std::make_unique<SceneGl>();
   const Screen& screen = world_.state<Screen>();
   target_ = std::make_unique<FrameTarget>(std::max(1, screen.width), std::max(1, screen.height),
                                           options_.samples);
   font_ = Font::load(Font::defaultPath());
-  atlas_ = std::make_unique<GlyphAtlas>(*font_, kAtlasSize);
+  atlas_ = std::make_unique<GlyphAtlas>(*font_, SceneGl::kAtlasSize);
   // A model, its overlays and a full pool of markers fit in this many times over.
   builder_.reserve(32768, 16384, 256);
   textVertices_.reserve(256 * 4 * 6 * 9);
   lineVertices_.reserve(3 * 1024);
   ui_ = std::make_unique<UiDrawList>();
-  uiVertices_.reserve(9 * 6 * 1024);
-  uiBatches_.reserve(64);
   // A label's size is its cap height on screen; glyphs are rasterised at the em size that gives.
   emPerCap_ = 100.0f / std::max(1.0f, font_->metrics(100).capHeight);
   world_.state<RenderPass>().renderer = this;
@@ -354,7 +164,7 @@ void SceneRenderer::renderCamera(Camera& camera) {
     prepare(camera);
   gl.emplace(glSeconds_);
   float viewProjection[16];
-  viewProjectionOf(camera, projectionFor(camera), viewProjection);
+  projectionFor(camera).viewProjection(camera.nearClipPlane, camera.farClipPlane, viewProjection);
   drawScene(viewProjection, camera);
   drawTexts(camera);
 }
@@ -387,7 +197,7 @@ void SceneRenderer::renderCameraAlone(Camera& camera, FrameTarget& target) {
   builtAloneFrame_ = world_.time().frameCount;
   gl.emplace(pendingGlSeconds_);
   float viewProjection[16];
-  viewProjectionOf(camera, projectionFor(camera), viewProjection);
+  projectionFor(camera).viewProjection(camera.nearClipPlane, camera.farClipPlane, viewProjection);
   drawScene(viewProjection, camera);
   drawTexts(camera);
   target.resolve();
@@ -434,7 +244,7 @@ void SceneRenderer::build(Camera& camera) {
 }
 
 void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   glBindVertexArray(g.sceneVao);
   upload(GL_ARRAY_BUFFER, g.sceneVbo, builder_.vertices(), g.sceneVboBytes);
   // One index buffer with every (layer, shading) list one after another.
@@ -443,12 +253,12 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
     int shading;
     std::size_t first, count;
   };
-  std::array<Range, 3 * kShadingCount> ranges{};
+  std::array<Range, 3 * SceneGl::kShadingCount> ranges{};
   std::size_t total = 0, used = 0;
   // Opaque surfaces roughly front to back (the board, behind everything, last), so the depth
   // test spares the board's shading wherever tines cover it.
-  constexpr Shading kOpaqueOrder[kShadingCount] = {Shading::Metal, Shading::Lacquer, Shading::Unlit,
-                                                   Shading::Shadow, Shading::Wood};
+  constexpr Shading kOpaqueOrder[SceneGl::kShadingCount] = {
+      Shading::Metal, Shading::Lacquer, Shading::Unlit, Shading::Shadow, Shading::Wood};
   for (Layer layer : {Layer::Opaque, Layer::Shadow, Layer::Blended})
     for (const Shading order : kOpaqueOrder) {
       const int shading = static_cast<int>(order);
@@ -483,7 +293,8 @@ void SceneRenderer::drawScene(const float viewProjection[16], Camera& camera) {
     const Range& r = ranges[i];
     // Opaque and shadow triangles have a program for their shading alone; blended ones, drawn
     // in their own order, take the program that reads the shading per vertex.
-    const Gl::Scene& program = r.layer == Layer::Blended ? g.anyShading : g.byShading[r.shading];
+    const SceneGl::Scene& program =
+        r.layer == Layer::Blended ? g.anyShading : g.byShading[r.shading];
     program.program.use();
     glUniformMatrix4fv(program.viewProjection, 1, GL_TRUE, viewProjection);
     glUniform3f(program.eye, eye.x, eye.y, eye.z);
@@ -552,7 +363,7 @@ void SceneRenderer::drawTexts(Camera& camera) {
   if (textVertices_.empty())
     return;
   const Camera::Projection p = projectionFor(camera);
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   uploadAtlas();
   // Through the UI's program and buffer: drawn here, before the UI refills it.
   glBindVertexArray(g.uiVao);
@@ -571,7 +382,7 @@ void SceneRenderer::drawTexts(Camera& camera) {
 }
 
 void SceneRenderer::uploadAtlas() {
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.atlas);
   if (atlas_->dirty() || atlas_->generation() != g.atlasGeneration) {
@@ -583,7 +394,7 @@ void SceneRenderer::uploadAtlas() {
   }
 }
 
-unsigned SceneRenderer::spriteTexture(std::string_view image) {
+unsigned SceneRenderer::imageTexture(std::string_view image) {
   if (auto found = sprites_.find(image); found != sprites_.end())
     return found->second;
   GLuint texture = 0;
@@ -609,76 +420,43 @@ unsigned SceneRenderer::spriteTexture(std::string_view image) {
   return texture;
 }
 
-// The UI over every camera's picture, in its draw order: flat quads, sprite cells and text, one
-// draw per run of items that share a texture.
+int SceneRenderer::emForCap(int capPixels) {
+  return GlyphAtlas::clampPixelSize(
+      static_cast<int>(std::lround(static_cast<float>(capPixels) * emPerCap_)));
+}
+
+float SceneRenderer::layoutLine(std::string_view utf8, int em, UiTextAlign align,
+                                std::vector<UiGlyph>& out) {
+  const TextAlign to = align == UiTextAlign::Right    ? TextAlign::Right
+                       : align == UiTextAlign::Center ? TextAlign::Center
+                                                      : TextAlign::Left;
+  quads_.clear();
+  const float width = layoutText(*atlas_, utf8, em, to, quads_);
+  out.clear();
+  for (const GlyphQuad& q : quads_)
+    out.push_back({q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1});
+  return width;
+}
+
+UiBatchSource::LineMetrics SceneRenderer::lineMetrics(int em) {
+  const Font::Metrics m = font_->metrics(em);
+  return {m.ascender, m.descender};
+}
+
+// The UI over every camera's picture, as its batch laid it out: one draw per run.
 void SceneRenderer::drawUi() {
   buildUiDrawList(world_, *ui_);
   if (ui_->order.empty())
     return;
-  uiVertices_.clear();
-  uiBatches_.clear();
-  auto quad = [this](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                     Color c, float mode, unsigned texture) {
-    if (uiBatches_.empty() || uiBatches_.back().texture != texture)
-      uiBatches_.push_back({texture, static_cast<std::uint32_t>(uiVertices_.size() / 9), 0});
-    const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
-                                 {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
-    for (const auto& v : corners) {
-      const float vertex[9] = {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a, mode};
-      uiVertices_.insert(uiVertices_.end(), std::begin(vertex), std::end(vertex));
-    }
-    uiBatches_.back().count += 6;
-  };
-  for (const UiDrawItem& item : ui_->order) {
-    if (item.kind == UiDrawItem::Quad) {
-      const UiDrawQuad& q = ui_->quads[item.index];
-      const Rect& r = q.rect;
-      if (q.image.empty()) {
-        quad(r.x, r.y, r.xMax(), r.yMax(), 0, 0, 0, 0, q.color, 0, 0);
-        continue;
-      }
-      const unsigned texture = spriteTexture(q.image);
-      if (!texture)
-        continue;
-      const int frames = std::max(1, q.frames);
-      const float cell = 1.0f / static_cast<float>(frames);
-      const float u0 = static_cast<float>(std::clamp(q.frame, 0, frames - 1)) * cell;
-      // Row 0 of the sheet is its top: the quad's bottom takes v = 1.
-      quad(r.x, r.y, r.xMax(), r.yMax(), u0, 1, u0 + cell, 0, q.color, 1, texture);
-      continue;
-    }
-    const UiDrawText& t = ui_->texts[item.index];
-    const int em = GlyphAtlas::clampPixelSize(
-        static_cast<int>(std::lround(static_cast<float>(t.pixelSize) * emPerCap_)));
-    const TextAlign align = t.align == UiTextAlign::Right    ? TextAlign::Right
-                            : t.align == UiTextAlign::Center ? TextAlign::Center
-                                                             : TextAlign::Left;
-    const std::string_view text = ui_->text(t);
-    quads_.clear();
-    const float width = layoutText(*atlas_, text, em, align, quads_);
-    const float x = std::round(t.anchor.x), y = std::round(t.anchor.y);
-    for (const GlyphQuad& g : quads_)
-      quad(x + g.x0, y + g.y0, x + g.x1, y + g.y1, g.u0, g.v0, g.u1, g.v1, t.color, 2, 0);
-    if (t.caret >= 0) {
-      quads_.clear();
-      const auto caret = std::min<std::size_t>(static_cast<std::size_t>(t.caret), text.size());
-      const float before = layoutText(*atlas_, text.substr(0, caret), em, TextAlign::Left, quads_);
-      const float start = align == TextAlign::Left    ? 0
-                          : align == TextAlign::Right ? -width
-                                                      : -width * 0.5f;
-      const float cx = std::round(x + start + before);
-      const Font::Metrics m = font_->metrics(em);
-      quad(cx, y + m.descender, cx + std::max(1.0f, std::round(static_cast<float>(em) / 16)),
-           y + m.ascender, 0, 0, 0, 0, t.color, 0, 0);
-    }
-  }
-  if (uiVertices_.empty())
+  uiBatch_.build(*ui_, *this);
+  const std::vector<float>& vertices = uiBatch_.vertices();
+  if (vertices.empty())
     return;
   const GlTimeSpan span(glSeconds_);
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   uploadAtlas();
   glBindVertexArray(g.uiVao);
-  upload(GL_ARRAY_BUFFER, g.uiVbo, uiVertices_, g.uiBytes);
+  upload(GL_ARRAY_BUFFER, g.uiVbo, vertices, g.uiBytes);
   g.ui.use();
   const Screen& screen = world_.state<Screen>();
   glUniform2f(g.uiScreen, static_cast<float>(screen.width), static_cast<float>(screen.height));
@@ -688,10 +466,10 @@ void SceneRenderer::drawUi() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  for (const UiBatch& b : uiBatches_) {
+  for (const UiBatch::Run& r : uiBatch_.runs()) {
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, b.texture);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    glBindTexture(GL_TEXTURE_2D, r.texture);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
   }
   glActiveTexture(GL_TEXTURE0);
   glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -704,7 +482,7 @@ void SceneRenderer::drawImmediate(Camera& camera, const ImmediateLines& lines) {
   if (batches.empty())
     return;
   const GlTimeSpan span(glSeconds_);
-  Gl& g = *gl_;
+  SceneGl& g = *gl_;
   lineVertices_.clear();
   for (const Vector3& v : lines.vertices()) {
     lineVertices_.push_back(v.x);
@@ -716,7 +494,7 @@ void SceneRenderer::drawImmediate(Camera& camera, const ImmediateLines& lines) {
   g.lines.use();
   glUniform1ui(g.linesId, kLinesId);
   float viewProjection[16];
-  viewProjectionOf(camera, projectionFor(camera), viewProjection);
+  projectionFor(camera).viewProjection(camera.nearClipPlane, camera.farClipPlane, viewProjection);
   for (const ImmediateLines::Batch& b : batches) {
     if (b.count == 0)
       continue;

@@ -11,6 +11,7 @@
 #include "platform/render/camera_feed.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/render_pass.h"
+#include "platform/ui/ui_batch.h"
 
 namespace kalimba {
 
@@ -21,6 +22,7 @@ class GlyphAtlas;
 class Font;
 class MeshRenderer;
 class RenderContext;
+struct SceneGl;
 class World;
 struct GlyphQuad;
 struct Image;
@@ -35,7 +37,7 @@ class UiDrawList;
 //
 // While it lives it is the world's renderer (RenderPass); the context must be current on this
 // thread whenever the world steps. Steady-state frames allocate nothing of ours.
-class SceneRenderer final : public CameraRenderer, public CameraFeedSource {
+class SceneRenderer final : public CameraRenderer, public CameraFeedSource, private UiBatchSource {
 public:
   struct Options {
     int samples = 4;
@@ -85,7 +87,6 @@ public:
   void endFrame(World& world) override;
 
 private:
-  struct Gl;
   void build(Camera& camera);
   void drawScene(const float viewProjection[16], Camera& camera);
   void layoutTexts(Camera& camera);
@@ -94,12 +95,17 @@ private:
   // The camera's projection, at the size of the target it is drawn alone into.
   Camera::Projection projectionFor(const Camera& camera) const;
   void uploadAtlas();
-  unsigned spriteTexture(std::string_view image);
+  // The UI batch's text and sprite sheets.
+  int emForCap(int capPixels) override;
+  float layoutLine(std::string_view utf8, int em, UiTextAlign align,
+                   std::vector<UiGlyph>& out) override;
+  LineMetrics lineMetrics(int em) override;
+  unsigned imageTexture(std::string_view image) override;
 
   World& world_;
   RenderContext& context_;
   Options options_;
-  std::unique_ptr<Gl> gl_;
+  std::unique_ptr<SceneGl> gl_;
   std::unique_ptr<FrameTarget> target_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<GlyphAtlas> atlas_;
@@ -115,12 +121,7 @@ private:
   std::vector<float> textVertices_;
   std::vector<float> lineVertices_;
   std::unique_ptr<UiDrawList> ui_;
-  std::vector<float> uiVertices_;
-  struct UiBatch {
-    unsigned texture; // 0: flat colour and text
-    std::uint32_t first, count;
-  };
-  std::vector<UiBatch> uiBatches_;
+  UiBatch uiBatch_;
   // Sprite sheets by content path; a sheet that fails to load is kept as 0 and logged once.
   std::map<std::string, unsigned, std::less<>> sprites_;
   float emPerCap_ = 1;

@@ -67,10 +67,9 @@ std::vector<float> readLeft(const std::filesystem::path& file) {
 }
 
 // A sound that never fades: a constant level added to the mix ahead of the recording.
-class Drone final : public Component {
+class Drone final : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int, int) override {
+  void filterOnAudioThread(std::span<float> samples, int, int) override {
     for (float& s : samples)
       s += 0.25f;
   }

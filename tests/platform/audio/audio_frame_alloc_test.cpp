@@ -7,10 +7,9 @@
 namespace kalimba {
 namespace {
 
-class Sum : public Component {
+class Sum : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int, int) override {
+  void filterOnAudioThread(std::span<float> samples, int, int) override {
     for (float s : samples)
       total += s;
   }

@@ -5,9 +5,9 @@
 
 #include "platform/audio/clip_asset.h"
 #include "platform/audio/tine_synth.h"
-#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_error.h"
+#include "platform/platform_types.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {

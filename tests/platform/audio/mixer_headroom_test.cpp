@@ -98,19 +98,19 @@ TEST(MixerHeadroom, LimiterIsLinearBelowTheKneeBoundedAboveAndRecovers) {
   Limiter limiter(48000, settings);
   // Quiet: scaled by the headroom alone.
   std::vector<float> quiet(2 * 480, 0.5f);
-  limiter.process(quiet, 2);
+  limiter.processOnAudioThread(quiet, 2);
   for (float s : quiet)
     ASSERT_FLOAT_EQ(s, 0.5f * settings.headroom);
   // A burst ten times full scale, rising from nothing within one sample: no frame gets through.
   std::vector<float> burst(2 * 4800);
   for (size_t i = 0; i < burst.size(); ++i)
     burst[i] = (i / 2) % 48 < 24 ? 10.0f : -7.0f;
-  limiter.process(burst, 2);
+  limiter.processOnAudioThread(burst, 2);
   EXPECT_LT(Peak(burst), settings.ceiling);
   EXPECT_GT(Peak(burst), settings.knee) << "limited, not silenced";
   // Back to the quiet level within the hold and a few release times.
   std::vector<float> after(2 * 48000, 0.5f);
-  limiter.process(after, 2);
+  limiter.processOnAudioThread(after, 2);
   EXPECT_FLOAT_EQ(limiter.lastGain(), settings.headroom);
 }
 

@@ -253,27 +253,26 @@ TEST(MixerPlayback, SpatialVoicesFadeWithDistance) {
   EXPECT_NEAR(rig.right(150), half.right * gain * level, 1e-6f);
 }
 
-struct FrameCounter {
+struct FrameCounter final : MixFilter {
   std::vector<float> seen;
   int channels = 0, rate = 0;
-  static void Process(void* self, std::span<float> samples, int channels, int rate) {
-    auto* me = static_cast<FrameCounter*>(self);
-    me->seen.insert(me->seen.end(), samples.begin(), samples.end());
-    me->channels = channels;
-    me->rate = rate;
+  void filterOnAudioThread(std::span<float> samples, int channelCount, int sampleRate) override {
+    seen.insert(seen.end(), samples.begin(), samples.end());
+    channels = channelCount;
+    rate = sampleRate;
   }
 };
 
 TEST(MixerPlayback, FiltersReceiveExactlyTheFramesMixedAndMayChangeThem) {
   MixerRig rig;
   FrameCounter counter;
-  struct Halver {
-    static void Process(void*, std::span<float> samples, int, int) {
+  struct Halver final : MixFilter {
+    void filterOnAudioThread(std::span<float> samples, int, int) override {
       for (float& s : samples)
         s *= 0.5f;
     }
-  };
-  MixFilter filters[] = {{&FrameCounter::Process, &counter}, {&Halver::Process, nullptr}};
+  } halver;
+  MixFilter* filters[] = {&counter, &halver};
   rig.mixer.setFilters(filters);
   VoiceControl& voice = rig.mixer.createVoice();
   voice.setClip(SineClip(440, 48000, 0.1));

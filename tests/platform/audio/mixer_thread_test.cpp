@@ -11,11 +11,10 @@
 namespace kalimba {
 namespace {
 
-struct CountingFilter {
+struct CountingFilter final : MixFilter {
   std::atomic<uint64_t> frames{0};
-  static void Process(void* self, std::span<float> samples, int channels, int) {
-    static_cast<CountingFilter*>(self)->frames.fetch_add(samples.size() / channels,
-                                                         std::memory_order_relaxed);
+  void filterOnAudioThread(std::span<float> samples, int channels, int) override {
+    frames.fetch_add(samples.size() / channels, std::memory_order_relaxed);
   }
 };
 
@@ -70,9 +69,9 @@ TEST(MixerThreads, MainThreadChangesVoicesEveryFrameWhileTheDeviceMixes) {
       voices.erase(voices.begin());
     }
     if (frame % 50 == 0) {
-      MixFilter f{&CountingFilter::Process, &counter};
-      mixer.setFilters(frame % 100 == 0 ? std::span<const MixFilter>(&f, 1)
-                                        : std::span<const MixFilter>());
+      MixFilter* f = &counter;
+      mixer.setFilters(frame % 100 == 0 ? std::span<MixFilter* const>(&f, 1)
+                                        : std::span<MixFilter* const>());
     }
     mixer.flush();
   }
@@ -85,18 +84,17 @@ TEST(MixerThreads, MainThreadChangesVoicesEveryFrameWhileTheDeviceMixes) {
 // A filter that is being freed: the mixer promises it is no longer called once setFilters returns.
 // Each filter notes any call that arrives after its removal; the filters are kept alive to the end
 // so a broken promise shows as a count, not only under a sanitizer.
-struct RemovableFilter {
+struct RemovableFilter final : MixFilter {
   std::atomic<bool> installed{false};
   std::atomic<bool> removed{false};
   std::atomic<uint64_t>* callsAfterRemoval = nullptr;
-  static void Process(void* self, std::span<float>, int, int) {
-    auto* f = static_cast<RemovableFilter*>(self);
-    f->installed.store(true, std::memory_order_release);
+  void filterOnAudioThread(std::span<float>, int, int) override {
+    installed.store(true, std::memory_order_release);
     // Linger inside the call, so a removal that does not wait for the block is caught in the act.
-    for (int spin = 0; spin < 5000 && !f->removed.load(std::memory_order_acquire); ++spin)
+    for (int spin = 0; spin < 5000 && !removed.load(std::memory_order_acquire); ++spin)
       std::this_thread::yield();
-    if (f->removed.load(std::memory_order_acquire))
-      f->callsAfterRemoval->fetch_add(1, std::memory_order_relaxed);
+    if (removed.load(std::memory_order_acquire))
+      callsAfterRemoval->fetch_add(1, std::memory_order_relaxed);
   }
 };
 
@@ -110,8 +108,8 @@ TEST(MixerThreads, RemovedFiltersAreNotCalledAfterSetFiltersReturns) {
   for (int round = 0; round < 50; ++round) {
     auto& filter = *filters.emplace_back(std::make_unique<RemovableFilter>());
     filter.callsAfterRemoval = &callsAfterRemoval;
-    MixFilter f{&RemovableFilter::Process, &filter};
-    mixer.setFilters(std::span<const MixFilter>(&f, 1));
+    MixFilter* f = &filter;
+    mixer.setFilters(std::span<MixFilter* const>(&f, 1));
     // Give the device thread a chance to call it, so removal races a running block.
     for (int spin = 0; spin < 100000 && !filter.installed.load(std::memory_order_acquire); ++spin)
       std::this_thread::yield();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -10,10 +11,9 @@ namespace kalimba {
 namespace {
 
 // Keeps every block it is handed on the audio thread.
-class Tap : public Component {
+class Tap : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int channelCount, int sampleRate) override {
+  void filterOnAudioThread(std::span<float> samples, int channelCount, int sampleRate) override {
     seen.insert(seen.end(), samples.begin(), samples.end());
     channels = channelCount;
     rate = sampleRate;
@@ -73,30 +73,43 @@ TEST_F(VoiceComponent, OfflineMixHoldsExactlyTheFramesOfTheElapsedSteps) {
   }
 }
 
-// A device of another kind plugs in through the device interface alone: one locked to a video
+// A device of another kind plugs in through the callback interface alone: one locked to a video
 // frame rate mixes a whole video frame of samples per frame, whatever the step.
 class FrameLockedDevice final : public AudioDevice {
 public:
-  void start(Mixer& mixer) override { mixer_ = &mixer; }
-  void stop() override { mixer_ = nullptr; }
+  explicit FrameLockedDevice(std::vector<std::string>& calls) : calls_(calls) {}
+  void start(AudioCallback& callback) override {
+    callback.aboutToStart(48000, 1600);
+    calls_.push_back("aboutToStart");
+    callback_ = &callback;
+  }
+  void stop() override {
+    if (callback_)
+      callback_->stopped();
+    calls_.push_back("stopped");
+    callback_ = nullptr;
+  }
   int sampleRate() const override { return 48000; }
   bool threaded() const override { return false; }
   void advance(double step) override {
     steps.push_back(step);
     std::vector<float> block(2 * 1600);
-    if (mixer_)
-      mixer_->render(block);
+    if (callback_)
+      callback_->renderOnAudioThread(block);
+    calls_.push_back("block");
     output.insert(output.end(), block.begin(), block.end());
   }
   std::vector<double> steps;
   std::vector<float> output;
 
 private:
-  Mixer* mixer_ = nullptr;
+  std::vector<std::string>& calls_;
+  AudioCallback* callback_ = nullptr;
 };
 
 TEST_F(VoiceComponent, AnyDeviceIsAdvancedOnceAFrameAfterTheFramesChangesReachTheMixer) {
-  auto device = std::make_unique<FrameLockedDevice>();
+  std::vector<std::string> calls;
+  auto device = std::make_unique<FrameLockedDevice>(calls);
   FrameLockedDevice& locked = *device;
   AudioSystem::Of(world()).setDevice(std::move(device));
   Voice& voice = makeVoice("voice", Ones(48000));
@@ -110,6 +123,9 @@ TEST_F(VoiceComponent, AnyDeviceIsAdvancedOnceAFrameAfterTheFramesChangesReachTh
   EXPECT_FLOAT_EQ(locked.output[2 * 1600], std::sqrt(0.5f) * Mixer::kHeadroom)
       << "a voice played in a frame sounds from that frame's block";
   EXPECT_EQ(voice.playPosition(), 3200);
+  AudioSystem::Of(world()).setDevice(std::make_unique<OfflineDevice>());
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"aboutToStart", "block", "block", "block", "stopped"}));
 }
 
 TEST_F(VoiceComponent, FiltersOnTheListenersObjectReceiveExactlyTheFramesMixed) {

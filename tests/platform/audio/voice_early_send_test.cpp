@@ -16,19 +16,19 @@ namespace {
 // be pulled at a chosen point of a frame, as a real audio thread may pull one.
 class EarlySendDevice : public AudioDevice {
 public:
-  void start(Mixer& mixer) override { mixer_ = &mixer; }
-  void stop() override { mixer_ = nullptr; }
+  void start(AudioCallback& callback) override { callback_ = &callback; }
+  void stop() override { callback_ = nullptr; }
   int sampleRate() const override { return Mixer::kSampleRate; }
   bool threaded() const override { return true; }
   std::vector<float> block(int frames = 256) {
     std::vector<float> out(static_cast<size_t>(frames) * Mixer::kChannels);
-    if (mixer_)
-      mixer_->render(out);
+    if (callback_)
+      callback_->renderOnAudioThread(out);
     return out;
   }
 
 private:
-  Mixer* mixer_ = nullptr;
+  AudioCallback* callback_ = nullptr;
 };
 
 float EarlySendPeak(const std::vector<float>& samples) {

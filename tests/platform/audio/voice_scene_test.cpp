@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/voice.h"
-#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_error.h"
 #include "platform/data/scene_file.h"
 #include "platform/physics/box_volume.h"
+#include "platform/platform_types.h"
 #include "platform/render/camera.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"

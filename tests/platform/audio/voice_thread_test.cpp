@@ -12,10 +12,9 @@ namespace kalimba {
 namespace {
 
 // Touches its own memory on every block, so a call after it was freed is caught.
-class Meter : public Component {
+class Meter : public Component, public MixFilter {
 public:
-  bool hasAudioFilter() const override { return true; }
-  void onAudioFilter(std::span<float> samples, int channels, int) override {
+  void filterOnAudioThread(std::span<float> samples, int channels, int) override {
     for (size_t i = 0; i < samples.size(); ++i)
       peaks[i % peaks.size()] = std::max(peaks[i % peaks.size()], samples[i]);
     frames.fetch_add(samples.size() / static_cast<size_t>(channels), std::memory_order_relaxed);

@@ -82,7 +82,7 @@ TEST(Curve, KeyAtAnExistingTimeReplacesIt) {
   EXPECT_NE(c, (Curve{{0, 0, 0, 0}, {1, 1, 0, 0}}));
 }
 
-TEST(Curve, LinearAndEaseInOut) {
+TEST(Curve, LinearAndFlatEnds) {
   Curve line = Curve::Linear(1, 2, 3, 6);
   struct Case {
     float t, expected;
@@ -93,7 +93,7 @@ TEST(Curve, LinearAndEaseInOut) {
   EXPECT_EQ(Curve::Linear(3, 6, 1, 2), line);
 
   // Zero tangents: 2 + 8 h01(s) with h01(0.25) = 0.15625, h01(0.75) = 0.84375.
-  Curve ease = Curve::EaseInOut(0, 2, 4, 10);
+  Curve ease{{0, 2, 0, 0}, {4, 10, 0, 0}};
   for (Case k : {Case{-1, 2}, {1, 3.25f}, {2, 6}, {3, 8.75f}, {5, 10}})
     EXPECT_FLOAT_EQ(ease.Evaluate(k.t), k.expected) << "t = " << k.t;
 

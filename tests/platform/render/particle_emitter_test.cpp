@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/core/platform_types.h"
 #include "platform/math/quaternion.h"
+#include "platform/platform_types.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"

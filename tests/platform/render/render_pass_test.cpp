@@ -120,6 +120,25 @@ TEST_F(RenderPassTest, EachCameraDrawsByDepthWithItsOwnHooksAndLines) {
   }
 }
 
+// The world knows no renderer: the cameras' pass sets itself up when a world first makes lines
+// or a renderer slot, so a world without cameras still drops its lines and frames its renderer.
+TEST_F(RenderPassTest, AWorldWithoutCamerasDropsItsLinesAndStillFramesItsRenderer) {
+  world().createObject("other").addComponent<LineProbe>(trace, 9);
+  for (int frame = 0; frame < 2; ++frame) {
+    trace.clear();
+    step();
+    EXPECT_EQ(trace, (Trace{"hook other sees 0"})) << "frame " << frame;
+    EXPECT_TRUE(world().state<ImmediateLines>().empty()) << "frame " << frame;
+  }
+  resetWorld();
+  RecordingRenderer renderer(trace);
+  world().state<RenderPass>().renderer = &renderer;
+  trace.clear();
+  step();
+  EXPECT_EQ(trace, (Trace{"begin", "end"}));
+  world().state<RenderPass>().renderer = nullptr;
+}
+
 TEST_F(RenderPassTest, HookThatTurnsALaterCameraOffSkipsItThisFrame) {
   class Switch : public Component {
   public:

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/clone.h"
 #include "platform/data/scene_file.h"
+#include "platform/platform_types.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/property_id.h"
 #include "tests/support/temp_folder.h"

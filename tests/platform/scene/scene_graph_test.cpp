@@ -97,13 +97,8 @@ TEST_F(SceneGraph, LookAtIncludingAForwardParallelToUp) {
       << "world forward stands in for up";
 }
 
-TEST_F(SceneGraph, SiblingOrderAndReparentingUnderAnInactiveParent) {
+TEST_F(SceneGraph, ReparentingUnderAnInactiveParent) {
   auto& root = world().createObject("root");
-  auto& x = world().createObject("x", &root);
-  auto& y = world().createObject("y", &root);
-  y.setSiblingIndex(0);
-  EXPECT_EQ(root.child(0), &y);
-  EXPECT_EQ(x.siblingIndex(), 1u);
   root.setActive(false);
   auto& loose = world().createObject("loose");
   auto& m = loose.addComponent<Marker>();

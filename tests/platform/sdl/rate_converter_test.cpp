@@ -33,7 +33,7 @@ TEST(RateConverterTest, KeepsPitchAndPaceAtOtherRates) {
     std::vector<float> piece(2 * 333);
     std::vector<float> out;
     while (out.size() < static_cast<std::size_t>(rate) * 2) {
-      converter.pull(piece, &SineSource::render, &source);
+      converter.pullOnAudioThread(piece, &SineSource::render, &source);
       out.insert(out.end(), piece.begin(), piece.end());
     }
     const double pulled = static_cast<double>(out.size() / 2);

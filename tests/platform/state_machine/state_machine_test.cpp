@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/data_error.h"
 #include "platform/data/scene_file.h"
+#include "platform/platform_types.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"

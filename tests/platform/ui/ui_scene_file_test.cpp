@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/platform_types.h"
 #include "platform/data/assets.h"
 #include "platform/data/clone.h"
 #include "platform/data/scene_file.h"
+#include "platform/platform_types.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_event_trigger.h"

@@ -35,8 +35,6 @@ TEST_F(UiSpriteAnimationTest, StepsTheSheetAtItsRatePausesAndLoopsOrStops) {
     const std::vector<int> once = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
     EXPECT_EQ(seen, loop ? looping : once) << "loop " << loop;
     EXPECT_EQ(anim.isPlaying(), loop);
-    anim.ResetToBeginning();
-    EXPECT_EQ(sprite.frame, 0);
     world().destroy(anim.object());
     step();
   }

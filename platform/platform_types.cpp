@@ -1,4 +1,4 @@
-#include "platform/core/platform_types.h"
+#include "platform/platform_types.h"
 
 #include "platform/audio/clip_asset.h"
 #include "platform/audio/listener.h"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/color.h"
+#include "platform/ui/ui_text_align.h"
+
+namespace kalimba {
+
+class UiDrawList;
+
+// One glyph's rectangle in pixels from the text's anchor, y up, with its atlas coordinates:
+// (u0, v0) goes with the bottom left (x0, y0), (u1, v1) with the top right.
+struct UiGlyph {
+  float x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+};
+
+// What a UI batch needs from whoever draws it: text laid out in its glyph atlas and the
+// textures of sprite sheets. The renderer fills it; tests fake it.
+class UiBatchSource {
+public:
+  struct LineMetrics {
+    float ascender = 0, descender = 0; // pixels above (below, negative) the baseline
+  };
+  virtual ~UiBatchSource() = default;
+  // The em size at which capital letters are `capPixels` tall.
+  virtual int emForCap(int capPixels) = 0;
+  // Replaces `out` with the glyphs of one line at em size `em`, aligned on x = 0 as `align`
+  // says, on the baseline y = 0; returns the line's advance width.
+  virtual float layoutLine(std::string_view utf8, int em, UiTextAlign align,
+                           std::vector<UiGlyph>& out) = 0;
+  virtual LineMetrics lineMetrics(int em) = 0;
+  // The texture of a sprite sheet, or 0 when it cannot be drawn (its quads are left out).
+  virtual unsigned imageTexture(std::string_view image) = 0;
+};
+
+// The UI of one frame as triangles for the renderer to upload and draw, in draw order: flat
+// quads, sprite cells and text, with one run per stretch of triangles that share a texture.
+// Each vertex is 9 floats: x, y (pixels, origin bottom left), u, v, r, g, b, a, and the mode
+// (kFlat, kImage: the run's texture, kText: coverage from the glyph atlas). No allocation once
+// the buffers have grown to a frame's worth. Main thread only.
+class UiBatch {
+public:
+  static constexpr int kFloatsPerVertex = 9;
+  static constexpr float kFlat = 0, kImage = 1, kText = 2;
+  struct Run {
+    unsigned texture;           // 0: flat colour and text
+    std::uint32_t first, count; // vertices
+  };
+
+  UiBatch();
+  // Replaces the batch with the triangles of `list`. A text's anchor is rounded to whole pixels
+  // so glyphs sample the atlas texel for texel; a focused input's caret is a bar one sixteenth
+  // of an em wide (at least a pixel) from the descender to the ascender.
+  void build(const UiDrawList& list, UiBatchSource& source);
+
+  const std::vector<float>& vertices() const { return vertices_; }
+  const std::vector<Run>& runs() const { return runs_; }
+
+private:
+  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
+            float mode, unsigned texture);
+
+  std::vector<float> vertices_;
+  std::vector<Run> runs_;
+  std::vector<UiGlyph> glyphs_;
+};
+
+} // namespace kalimba
