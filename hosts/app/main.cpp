@@ -450,9 +450,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     // Folder flags may stand anywhere, as for `kalimba`.
-    kalimba::AppFolderFlags flags = kalimba::AppFolders::takeFlags(args);
-    kalimba::AppFolders::setCurrent(
-        kalimba::AppFolders::resolve(kalimba::AppFolders::runningExecutable(), flags));
+    kalimba::AppFolders::setCurrentFromFlags(args);
   } catch (const std::exception& e) {
     std::cerr << "kalimba-app: " << e.what() << "\n";
     return 2;

@@ -47,9 +47,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     // Folder flags may stand anywhere; every command finds its folders through AppFolders.
-    kalimba::AppFolderFlags flags = kalimba::AppFolders::takeFlags(args);
-    kalimba::AppFolders::setCurrent(
-        kalimba::AppFolders::resolve(kalimba::AppFolders::runningExecutable(), flags));
+    kalimba::AppFolders::setCurrentFromFlags(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kalimba: %s\n", e.what());
     return kExitUsage;

@@ -158,4 +158,8 @@ void AppFolders::setCurrent(AppFolders folders) {
   currentFolders() = std::make_unique<AppFolders>(std::move(folders));
 }
 
+void AppFolders::setCurrentFromFlags(std::vector<std::string>& args) {
+  setCurrent(resolve(runningExecutable(), takeFlags(args)));
+}
+
 } // namespace kalimba

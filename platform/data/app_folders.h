@@ -59,6 +59,10 @@ public:
   // host set them first. Main thread only.
   static const AppFolders& current();
   static void setCurrent(AppFolders folders);
+  // What a program does first: takes the folder flags out of its arguments and makes the
+  // folders they give, from the running executable and the environment, the current ones. Throws
+  // as takeFlags does.
+  static void setCurrentFromFlags(std::vector<std::string>& args);
 
 private:
   std::filesystem::path content_, data_, cache_, installed_;

@@ -234,9 +234,13 @@ TEST(AuthServer, ServesHttpsWithACertificateTheClientTrusts) {
       0);
 }
 
-// Sends raw bytes to 127.0.0.1:port and returns the status of the answer, 0 for none.
-int rawStatus(int port, const std::string& request) {
+// A connection to 127.0.0.1:port from `from`, another address of loopback.
+int connectTo(int port, const char* from = "127.0.0.1") {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -245,27 +249,45 @@ int rawStatus(int port, const std::string& request) {
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
-    return 0;
+    return -1;
   }
-  std::size_t sent = 0;
-  while (sent < request.size()) {
-    auto n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+  return fd;
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n <= 0)
-      break;
-    sent += static_cast<std::size_t>(n);
+      return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  // No shutdown of the sending side: the server would take the peer for gone and not answer.
+  return true;
+}
+
+// The status of the answer on `fd`, 0 for none.
+int statusOn(int fd) {
   std::string answer;
   char buffer[4096];
-  // The status line and headers are enough; a server that keeps the connection open after a
-  // refusal is not waited for.
-  for (ssize_t n; answer.find("\r\n\r\n") == std::string::npos &&
-                  (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+  for (ssize_t n;
+       answer.find("\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
     answer.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
   if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12)
     return 0;
   return std::stoi(answer.substr(9, 3));
+}
+
+// Sends raw bytes to 127.0.0.1:port and returns the status of the answer, 0 for none.
+int rawStatus(int port, const std::string& request) {
+  const int fd = connectTo(port);
+  if (fd < 0)
+    return 0;
+  // A refusal may come before all is sent, so the answer is read either way. No shutdown of the
+  // sending side: the server would take the peer for gone and not answer. A server that keeps the
+  // connection open after a refusal is not waited for past its status line.
+  (void)sendAll(fd, request);
+  const int status = statusOn(fd);
+  ::close(fd);
+  return status;
 }
 
 std::string postRequest(const std::string& path, const std::string& body,
@@ -329,48 +351,6 @@ TEST(AuthServer, MalformedRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(
       rawStatus(port, postRequest("/v1/users", "{\"email\":\"ok@b\",\"password\":\"secret1\"}")),
       200);
-}
-
-// A connection to 127.0.0.1:port from `from`, another address of loopback.
-int connectTo(int port, const char* from = "127.0.0.1") {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  ::inet_pton(AF_INET, from, &local.sin_addr);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n <= 0)
-      return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The status of the answer on `fd`, 0 for none.
-int statusOn(int fd) {
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n;
-       answer.find("\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-    answer.append(buffer, static_cast<std::size_t>(n));
-  if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12)
-    return 0;
-  return std::stoi(answer.substr(9, 3));
 }
 
 // A body is read no further than its route's limit: a chunked one that never ends is answered
