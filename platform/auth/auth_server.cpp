@@ -250,34 +250,22 @@ AuthServer::AuthServer(AuthServerOptions options)
                     "serving " + o.host +
                         " needs --tls-cert and --tls-key: plain HTTP only on loopback");
   impl_->store.repair();
-  if (tls) {
-    auto server =
-        std::make_unique<httplib::SSLServer>(o.tlsCertificate->c_str(), o.tlsKey->c_str());
-    if (!server->is_valid())
-      throw AuthError(kInvalidArgument, "the TLS certificate or key cannot be used");
-    impl_->server = std::move(server);
-  } else {
-    impl_->server = std::make_unique<httplib::Server>();
-  }
+  // TLS ends in the front end: the library behind it speaks plain HTTP on loopback only.
+  impl_->server = std::make_unique<httplib::Server>();
   impl_->tls = tls;
   impl_->route();
   std::string host = o.host;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  // Plain HTTP is served through the front end, which holds slow and idle clients without a
-  // thread each; the library's threads see whole requests only, on a port of loopback.
-  bool front = !tls;
-  if (front)
-    impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
-  else if (o.port == 0)
-    impl_->port = impl_->server->bind_to_any_port(host);
-  else
-    impl_->port = impl_->server->bind_to_port(host, o.port) ? o.port : -1;
+  // Every request comes through the front end, which holds slow and idle clients (and their TLS
+  // handshakes) without a thread each; the library's threads see whole requests only, on a port
+  // of loopback.
+  impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0)
     throw AuthError(kNetworkFailure, "cannot listen on " + o.host + ":" + std::to_string(o.port));
   if (impl_->listening != INVALID_SOCKET)
     ::listen(impl_->listening, std::max(1, o.backlog));
-  if (front) {
+  {
     RequestFrontEndOptions f;
     f.host = o.host;
     f.port = o.port;
@@ -288,6 +276,10 @@ AuthServer::AuthServer(AuthServerOptions options)
     f.requestTime = std::chrono::seconds(std::max(1, o.readTimeoutSeconds));
     f.connectionsPerAddress = o.connectionsPerAddress;
     f.trustedProxies = o.trustedProxies;
+    if (tls) {
+      f.tlsCertificate = o.tlsCertificate->string();
+      f.tlsKey = o.tlsKey->string();
+    }
     f.bodyLimit = [](std::string_view method, std::string_view path) -> std::optional<std::size_t> {
       for (const Impl::Route& r : Impl::kRoutes)
         if (method == r.method && path == r.path)

@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_service.h"
 
@@ -101,6 +104,7 @@ struct RequestFrontEnd::Impl {
 
   struct Connection {
     int client = -1;
+    SSL* tls = nullptr; // on the client's side, over HTTPS
     int backend = -1;
     std::string peer;
     Stage stage = Stage::Head;
@@ -120,6 +124,7 @@ struct RequestFrontEnd::Impl {
   };
 
   RequestFrontEndOptions options;
+  SSL_CTX* tlsContext = nullptr;
   int listener = -1;
   int wake = -1;
   int epoll = -1;
@@ -130,12 +135,78 @@ struct RequestFrontEnd::Impl {
 
   explicit Impl(RequestFrontEndOptions o) : options(std::move(o)) {}
 
-  ~Impl() { closeAll(); }
+  ~Impl() {
+    closeAll();
+    if (tlsContext)
+      SSL_CTX_free(tlsContext);
+  }
+
+  void loadTls() {
+    if (!options.tlsCertificate && !options.tlsKey)
+      return;
+    tlsContext = SSL_CTX_new(TLS_server_method());
+    if (!tlsContext || !options.tlsCertificate || !options.tlsKey ||
+        SSL_CTX_set_min_proto_version(tlsContext, TLS1_2_VERSION) != 1 ||
+        SSL_CTX_use_certificate_chain_file(tlsContext, options.tlsCertificate->c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tlsContext, options.tlsKey->c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(tlsContext) != 1) {
+      ERR_clear_error();
+      throw AuthError(kInvalidArgument, "the TLS certificate or key cannot be used");
+    }
+    // Nothing but the first handshake: a later one would make a write wait for a read.
+    SSL_CTX_set_options(tlsContext, SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_mode(tlsContext,
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  }
+
+  // Reads from the client, through TLS over HTTPS: bytes read, 0 when it has closed, -1 when
+  // nothing more has arrived (the handshake included), -2 on a failure.
+  long readClient(Connection& c, char* buffer, std::size_t size) {
+    if (!c.tls) {
+      auto n = ::recv(c.client, buffer, size, 0);
+      if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -1 : -2;
+      return static_cast<long>(n);
+    }
+    std::size_t n = 0;
+    if (SSL_read_ex(c.tls, buffer, size, &n) == 1)
+      return static_cast<long>(n);
+    return tlsWouldBlock(c.tls, 0) ? -1 : tlsClosed(c.tls) ? 0 : -2;
+  }
+
+  // Writes to the client: bytes written, -1 when it would block, -2 on a failure.
+  long writeClient(Connection& c, const char* bytes, std::size_t size) {
+    if (!c.tls) {
+      auto n = ::send(c.client, bytes, size, MSG_NOSIGNAL);
+      if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -1 : -2;
+      return n == 0 ? -2 : static_cast<long>(n);
+    }
+    std::size_t n = 0;
+    if (SSL_write_ex(c.tls, bytes, size, &n) == 1)
+      return static_cast<long>(n);
+    return tlsWouldBlock(c.tls, 0) ? -1 : -2;
+  }
+
+  static bool tlsWouldBlock(SSL* tls, int result) {
+    const int error = SSL_get_error(tls, result);
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+      return true;
+    ERR_clear_error();
+    return false;
+  }
+
+  static bool tlsClosed(SSL* tls) { return (SSL_get_shutdown(tls) & SSL_RECEIVED_SHUTDOWN) != 0; }
 
   // After the loop: nothing more is accepted or answered.
   void closeAll() {
-    for (auto& [fd, c] : byFd)
+    for (auto& [fd, c] : byFd) {
       ::close(fd);
+      if (c->client == fd && c->tls) {
+        SSL_free(c->tls);
+        c->tls = nullptr;
+      }
+    }
     byFd.clear();
     perAddress.clear();
     for (int* fd : {&listener, &wake, &epoll}) {
@@ -261,6 +332,16 @@ struct RequestFrontEnd::Impl {
         return;
       auto c = std::make_shared<Connection>();
       c->client = fd;
+      if (tlsContext) {
+        c->tls = SSL_new(tlsContext);
+        if (!c->tls || SSL_set_fd(c->tls, fd) != 1) {
+          if (c->tls)
+            SSL_free(c->tls);
+          ::close(fd);
+          continue;
+        }
+        SSL_set_accept_state(c->tls);
+      }
       c->peer = peerOf(address);
       c->deadline = Clock::now() + options.requestTime;
       // A trusted proxy carries many clients: only the total bounds it.
@@ -277,6 +358,10 @@ struct RequestFrontEnd::Impl {
   }
 
   void close(Connection& c) {
+    if (c.tls) {
+      SSL_free(c.tls);
+      c.tls = nullptr;
+    }
     for (int* fd : {&c.client, &c.backend}) {
       if (*fd < 0)
         continue;
@@ -292,6 +377,9 @@ struct RequestFrontEnd::Impl {
   // Answers the client itself and closes once the answer is out.
   void refuse(Connection& c, const Refused& refused) {
     log(c, refused.status);
+    // A client whose TLS handshake is not done cannot be told; it is let go.
+    if (c.tls && SSL_is_init_finished(c.tls) != 1)
+      return close(c);
     c.stage = Stage::Closing;
     c.toClient = refusal(refused.status, refused.message);
     c.clientSent = 0;
@@ -322,14 +410,13 @@ struct RequestFrontEnd::Impl {
   void readRequest(Connection& c) {
     char buffer[16 * 1024];
     for (;;) {
-      auto n = ::recv(c.client, buffer, sizeof buffer, 0);
+      const long n = readClient(c, buffer, sizeof buffer);
       if (n == 0)
         return close(c); // gone before its request was whole
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-          break;
+      if (n == -1)
+        break;
+      if (n < 0)
         return close(c);
-      }
       c.in.append(buffer, static_cast<std::size_t>(n));
       try {
         if (parse(c))
@@ -437,7 +524,7 @@ struct RequestFrontEnd::Impl {
     // A fresh socket takes these few bytes at once.
     if (expectsContinue && body) {
       constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-      (void)::send(c.client, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+      (void)writeClient(c, kContinue.data(), kContinue.size());
     }
     if (chunked) {
       c.stage = Stage::Chunks;
@@ -501,17 +588,19 @@ struct RequestFrontEnd::Impl {
 
   void writeAnswer(Connection& c) {
     while (c.clientSent < c.toClient.size()) {
-      auto n = ::send(c.client, c.toClient.data() + c.clientSent, c.toClient.size() - c.clientSent,
-                      MSG_NOSIGNAL);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+      const long n =
+          writeClient(c, c.toClient.data() + c.clientSent, c.toClient.size() - c.clientSent);
+      if (n == -1)
         return;
-      if (n <= 0)
+      if (n < 0)
         return close(c);
       c.clientSent += static_cast<std::size_t>(n);
     }
     c.toClient.clear();
     c.clientSent = 0;
     if (c.backendDone) {
+      if (c.tls)
+        (void)SSL_shutdown(c.tls);
       ::shutdown(c.client, SHUT_WR);
       return close(c);
     }
@@ -588,6 +677,7 @@ struct RequestFrontEnd::Impl {
 
 RequestFrontEnd::RequestFrontEnd(RequestFrontEndOptions options)
     : impl_(std::make_unique<Impl>(std::move(options))) {
+  impl_->loadTls();
   impl_->bind();
 }
 

@@ -27,6 +27,9 @@ struct RequestFrontEndOptions {
   // Connections open at once from one client address, and in all.
   int connectionsPerAddress = 128;
   int maxConnections = 4096;
+  // HTTPS: the certificate chain and its private key (PEM files). The front end speaks TLS to the
+  // clients, holding their handshakes as it holds their requests, and plain HTTP to the backend.
+  std::optional<std::string> tlsCertificate, tlsKey;
   // Peers whose X-Forwarded-For names the client; any other peer is the client.
   std::vector<std::string> trustedProxies;
   // The most a request to `path` by `method` may carry; none for a route that does not exist.
@@ -45,7 +48,8 @@ struct RequestFrontEndOptions {
 // to stop().
 class RequestFrontEnd {
 public:
-  // Binds; throws AuthError kNetworkFailure when it cannot.
+  // Binds; throws AuthError kNetworkFailure when it cannot, kInvalidArgument when the TLS
+  // certificate or key cannot be used.
   explicit RequestFrontEnd(RequestFrontEndOptions options);
   ~RequestFrontEnd();
   RequestFrontEnd(const RequestFrontEnd&) = delete;

@@ -430,6 +430,34 @@ TEST(AuthServer, SlowAndIdleClientsShutNobodyOut) {
     ::close(fd);
 }
 
+// Over HTTPS the front end holds the handshakes too: connections that never finish theirs cost no
+// request thread, and are let go (there is no one to answer yet) past their time or their number.
+TEST(AuthServer, SlowClientsShutNobodyOutOverHttpsEither) {
+  kalimba::testing::TempFolder certs{"auth-tls"};
+  auto tls = makeTestCertificate(certs.path());
+  LoopbackServer s(tls, {}, 8);
+  const int port = s.server->port();
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    std::string from = "127.0.1." + std::to_string(1 + i / 8);
+    int fd = connectTo(port, from.c_str());
+    ASSERT_GE(fd, 0);
+    sendAll(fd, "\x16\x03\x01"); // the start of a handshake, and never the rest
+    idle.push_back(fd);
+  }
+  auto client = s.client("trusting", tls.first);
+  EXPECT_EQ(codeOf(client->createUser("slow@example.org", "secret1")), 0)
+      << "answered past 40 idle connections and 2 threads";
+
+  char byte = 0;
+  int ninth = connectTo(port, "127.0.1.1");
+  EXPECT_EQ(::recv(ninth, &byte, 1, 0), 0) << "a ninth connection from one address is closed";
+  ::close(ninth);
+  EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0) << "closed once its time is up";
+  for (int fd : idle)
+    ::close(fd);
+}
+
 // Reset requests are counted per client: the connection's address, or the forwarded one when the
 // connection comes from a proxy the server trusts.
 TEST(AuthServer, ResetRequestsAreThrottledPerClientAddress) {
