@@ -400,20 +400,29 @@ TEST(AuthServer, AClientThatHalfClosesAfterItsRequestGetsTheAnswer) {
   ::close(fd);
 }
 
+// 40 connections, 8 from each of 5 addresses of loopback, each sent `start` and nothing more.
+std::vector<int> openIdle(int port, std::string_view start) {
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    std::string from = "127.0.1." + std::to_string(1 + i / 8);
+    int fd = connectTo(port, from.c_str());
+    if (fd < 0)
+      break;
+    sendAll(fd, start);
+    idle.push_back(fd);
+  }
+  return idle;
+}
+
 // Idle and slow connections hold no thread: with many more of them open than the server has
 // threads, others are answered at once; one address may hold only so many; a request that does
 // not arrive in time is refused.
 TEST(AuthServer, SlowAndIdleClientsShutNobodyOut) {
   LoopbackServer s({}, {}, 8);
   const int port = s.server->port();
-  std::vector<int> idle;
-  for (int i = 0; i < 40; ++i) {
-    std::string from = "127.0.1." + std::to_string(1 + i / 8);
-    int fd = connectTo(port, from.c_str());
-    ASSERT_GE(fd, 0);
-    sendAll(fd, "GET /v1/me HTTP/1.1\r\nHost: x\r\n"); // and never the end of the head
-    idle.push_back(fd);
-  }
+  // The start of a request, and never the end of its head.
+  const std::vector<int> idle = openIdle(port, "GET /v1/me HTTP/1.1\r\nHost: x\r\n");
+  ASSERT_EQ(idle.size(), 40u);
   int another = connectTo(port, "127.0.2.1");
   ASSERT_GE(another, 0);
   ASSERT_TRUE(sendAll(
@@ -437,14 +446,9 @@ TEST(AuthServer, SlowClientsShutNobodyOutOverHttpsEither) {
   auto tls = makeTestCertificate(certs.path());
   LoopbackServer s(tls, {}, 8);
   const int port = s.server->port();
-  std::vector<int> idle;
-  for (int i = 0; i < 40; ++i) {
-    std::string from = "127.0.1." + std::to_string(1 + i / 8);
-    int fd = connectTo(port, from.c_str());
-    ASSERT_GE(fd, 0);
-    sendAll(fd, "\x16\x03\x01"); // the start of a handshake, and never the rest
-    idle.push_back(fd);
-  }
+  // The start of a handshake, and never the rest.
+  const std::vector<int> idle = openIdle(port, "\x16\x03\x01");
+  ASSERT_EQ(idle.size(), 40u);
   auto client = s.client("trusting", tls.first);
   EXPECT_EQ(codeOf(client->createUser("slow@example.org", "secret1")), 0)
       << "answered past 40 idle connections and 2 threads";
