@@ -21,6 +21,7 @@
 #include "hosts/app/app_timing.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/event_script.h"
+#include "hosts/session/host_log.h"
 #include "hosts/session/option_parser.h"
 #include "hosts/session/record_buttons_scene.h"
 #include "hosts/session/session.h"
@@ -58,8 +59,8 @@ using kalimba::app::ScriptEvent;
 
 constexpr const char* kUsage =
     "usage: kalimba-app [--fixed-step] [--script FILE] [--screenshot-at T=FILE.png]...\n"
-    "                   [--trace] [--timing] [--quit-after SECONDS] [--server URL]\n"
-    "                   [--ping-address IP] [--data-dir DIR]\n\n"
+    "                   [--trace] [--verbose] [--timing] [--quit-after SECONDS]\n"
+    "                   [--server URL] [--ping-address IP] [--data-dir DIR]\n\n"
     "Opens the kalimba in a window, on the home screen: choose the 11, 15 or 17-tine model,\n"
     "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
     "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson, free\n"
@@ -79,6 +80,8 @@ constexpr const char* kUsage =
     "                        \"T resize W H\"; pixels from the bottom left), put through SDL's\n"
     "                        event queue\n"
     "  --screenshot-at T=FILE.png  writes the window's picture at game time T (repeatable)\n"
+    "  --verbose             shows the log's lines on standard error too (they are kept in\n"
+    "                        logs/kalimba-app.log of the data folder)\n"
     "  --trace               prints notes, screens, the record panel's state and saved path,\n"
     "                        and frame times on standard output\n"
     "  --timing              prints touch-to-sound, frame (also apart for frames with and\n"
@@ -116,6 +119,7 @@ struct Screenshot {
 struct Options {
   bool fixedStep = false;
   bool trace = false;
+  bool verbose = false;
   bool timing = false;
   std::string script;
   std::vector<Screenshot> screenshots;
@@ -130,6 +134,7 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args) {
   kalimba::host::OptionParser parser(kUsage);
   parser.flag("--fixed-step", o.fixedStep)
       .flag("--trace", o.trace)
+      .flag("--verbose", o.verbose)
       .flag("--timing", o.timing)
       .text("--script", o.script, "a file")
       .number("--quit-after", quitAfter, kalimba::host::kRunSeconds)
@@ -269,6 +274,8 @@ void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
 
 int run(const Options& o) {
   using namespace kalimba;
+  // The trace has always shown the log's lines beside it.
+  const host::HostLog log("kalimba-app", o.verbose || o.trace);
   std::vector<ScriptEvent> script =
       o.script.empty() ? std::vector<ScriptEvent>{} : app::readEventScript(o.script);
   const std::filesystem::path data = AppFolders::current().data();
