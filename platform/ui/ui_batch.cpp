@@ -30,6 +30,7 @@ void UiBatch::quad(float x0, float y0, float x1, float y1, float u0, float v0, f
 void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
   vertices_.clear();
   runs_.clear();
+  textInk_.assign(list.texts.size(), Rect{});
   for (const UiDrawItem& item : list.order) {
     if (item.kind == UiDrawItem::Quad) {
       const UiDrawQuad& q = list.quads[item.index];
@@ -53,8 +54,17 @@ void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
     const std::string_view text = list.text(t);
     const float width = source.layoutLine(text, em, t.align, glyphs_);
     const float x = std::round(t.anchor.x), y = std::round(t.anchor.y);
-    for (const UiGlyph& g : glyphs_)
+    float inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+      const UiGlyph& g = glyphs_[i];
       quad(x + g.x0, y + g.y0, x + g.x1, y + g.y1, g.u0, g.v0, g.u1, g.v1, t.color, kText, 0);
+      inkX0 = i == 0 ? x + g.x0 : std::min(inkX0, x + g.x0);
+      inkY0 = i == 0 ? y + g.y0 : std::min(inkY0, y + g.y0);
+      inkX1 = i == 0 ? x + g.x1 : std::max(inkX1, x + g.x1);
+      inkY1 = i == 0 ? y + g.y1 : std::max(inkY1, y + g.y1);
+    }
+    if (!glyphs_.empty())
+      textInk_[item.index] = {inkX0, inkY0, inkX1 - inkX0, inkY1 - inkY0};
     if (t.caret < 0)
       continue;
     const auto caret = std::min<std::size_t>(static_cast<std::size_t>(t.caret), text.size());

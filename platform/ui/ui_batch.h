@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/math/color.h"
+#include "platform/math/rect.h"
 #include "platform/ui/ui_text_align.h"
 
 namespace kalimba {
@@ -59,6 +60,9 @@ public:
 
   const std::vector<float>& vertices() const { return vertices_; }
   const std::vector<Run>& runs() const { return runs_; }
+  // For each text of the list built from, in its order: the box of the glyph quads drawn for it
+  // (the caret left out); empty (zero size) for a text that drew no glyph.
+  const std::vector<Rect>& textInk() const { return textInk_; }
 
 private:
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
@@ -67,6 +71,7 @@ private:
   std::vector<float> vertices_;
   std::vector<Run> runs_;
   std::vector<UiGlyph> glyphs_;
+  std::vector<Rect> textInk_;
 };
 
 } // namespace kalimba
