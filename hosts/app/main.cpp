@@ -456,9 +456,8 @@ int run(const Options& o) {
       if (it->time <= world.time().time + 1e-9) {
         const Screen& screen = world.state<Screen>();
         app::LayoutFile::write(
-            it->file,
-            app::LayoutFile::json(world, screen.width, screen.height, shown,
-                                  uiLayoutOf(renderer.uiDrawList(), renderer.uiBatch().textInk())));
+            it->file, app::LayoutFile::json(world, screen.width, screen.height, shown,
+                                            uiLayoutOf(renderer.uiDrawList(), renderer.uiBatch())));
         if (o.trace)
           fmt::print("layout {:.3f} {}\n", world.time().time, it->file);
         it = layouts.erase(it);

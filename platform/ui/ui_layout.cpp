@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/scene/scene_object.h"
+#include "platform/ui/ui_batch.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_input.h"
@@ -66,7 +67,8 @@ const char* nameOf(UiLayoutElement::Kind kind) {
   return "panel";
 }
 
-std::vector<UiLayoutElement> uiLayoutOf(const UiDrawList& list, const std::vector<Rect>& textInk) {
+std::vector<UiLayoutElement> uiLayoutOf(const UiDrawList& list, const UiBatch& batch) {
+  const std::vector<Rect>& textInk = batch.textInk();
   std::vector<UiLayoutElement> out;
   std::unordered_map<const SceneObject*, std::size_t> at;
   auto elementFor = [&](const SceneObject* o, bool drawsText) -> UiLayoutElement& {
@@ -107,7 +109,7 @@ std::vector<UiLayoutElement> uiLayoutOf(const UiDrawList& list, const std::vecto
     UiLayoutElement& e = ofControl ? out[at[parent]] : elementFor(t.owner, true);
     if (!ofControl)
       e.rect = uniteRects(e.rect, t.box);
-    e.text += list.text(t);
+    e.text += batch.drawnText(list, item.index);
     if (item.index < textInk.size() && textInk[item.index].width > 0)
       e.textRect = uniteRects(e.textRect, textInk[item.index]);
   }

@@ -8,6 +8,7 @@
 namespace kalimba {
 
 class SceneObject;
+class UiBatch;
 class UiDrawList;
 
 // One thing of the UI a user sees, as a frame drew it: a button, an input, a label, a flat panel
@@ -26,8 +27,9 @@ struct UiLayoutElement {
 
 const char* nameOf(UiLayoutElement::Kind kind);
 
-// The elements of a frame's UI from its draw list and the ink its batch drew for each text
-// (UiBatch::textInk()), in draw order. Read within the frame the list was built in.
-std::vector<UiLayoutElement> uiLayoutOf(const UiDrawList& list, const std::vector<Rect>& textInk);
+// The elements of a frame's UI from its draw list and the batch built from it (the texts as
+// drawn, shortened or not, and their ink), in draw order. Read within the frame the list was
+// built in.
+std::vector<UiLayoutElement> uiLayoutOf(const UiDrawList& list, const UiBatch& batch);
 
 } // namespace kalimba

@@ -36,7 +36,7 @@ inline AppRun runApp(const std::filesystem::path& folder, const std::string& scr
   const auto outFile = folder / "out.txt";
   const auto errFile = folder / "err.txt";
   const std::string command = fmt::format(
-      "{{ SDL_AUDIODRIVER={} KALIMBA_DATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' '{}' "
+      "{{ SDL_AUDIODRIVER={} KALIMBA_DATA='{}' xvfb-run -a -s '-screen 0 3840x2160x24' '{}' "
       "--fixed-step {}--script '{}' {} >'{}' 2>'{}'; }}",
       audioDriver, (folder / "data").string(), KALIMBA_APP_EXE, trace ? "--trace " : "",
       scriptFile.string(), options, outFile.string(), errFile.string());
