@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_types.h"
 #include "platform/render/wood_grain.h"
 

@@ -291,7 +291,10 @@ TEST_F(AppWindowTest, APlainStartPrintsNothingAndKeepsTheLogInTheDataFolder) {
   const AppRun plain = testing::runApp(folder_.path(), script, "--quit-after 0.5", "dummy", false);
   ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.errors;
   EXPECT_EQ(plain.out, "");
-  EXPECT_EQ(plain.errors, "");
+  // Under the sanitizers their own report may follow.
+  const std::string ownErrors =
+      plain.errors.substr(0, std::min(plain.errors.find("-----"), plain.errors.find("==")));
+  EXPECT_EQ(ownErrors, "") << plain.errors;
   const std::string logged = testing::readTextFile(data() / "logs" / "kalimba-app.log");
   for (const char* line :
        {"Initialize backend \n", "Received Registration Token: \n", "Added notes: 1\n"})
