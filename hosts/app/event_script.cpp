@@ -30,6 +30,18 @@ std::vector<ScriptEvent> parseEventScript(const std::string& text, const std::st
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
+    // Typed text is the rest of its line as it stands: a '#' in it is typed too.
+    std::string typed;
+    {
+      std::istringstream words(line);
+      std::string time, what;
+      if (words >> time >> what && what == "text" && time[0] != '#') {
+        const auto pos = words.tellg();
+        const std::size_t at = pos < 0 ? line.size() : static_cast<std::size_t>(pos);
+        typed = at < line.size() ? line.substr(at + 1) : "";
+        line.erase(at);
+      }
+    }
     if (const auto hash = line.find('#'); hash != std::string::npos)
       line.erase(hash);
     std::istringstream in(line);
@@ -50,7 +62,12 @@ std::vector<ScriptEvent> parseEventScript(const std::string& text, const std::st
     }
     std::string what, action;
     in >> what;
-    if (what == "resize") {
+    if (what == "text") {
+      e.kind = ScriptEvent::Kind::Text;
+      e.key = typed;
+      if (typed.empty())
+        fail("text needs the text to type after one space");
+    } else if (what == "resize") {
       e.kind = ScriptEvent::Kind::Resize;
       if (!finiteNumber(in, e.x) || !finiteNumber(in, e.y) || e.x < 1 || e.y < 1 || e.x > 8192 ||
           e.y > 8192)
@@ -86,7 +103,7 @@ std::vector<ScriptEvent> parseEventScript(const std::string& text, const std::st
         }
       }
     } else {
-      fail("unknown event '" + what + "' (mouse, finger, key or resize)");
+      fail("unknown event '" + what + "' (mouse, finger, key, text or resize)");
     }
     if (std::string extra; in >> extra)
       fail("unexpected '" + extra + "'");

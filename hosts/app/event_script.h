@@ -18,13 +18,14 @@ struct ScriptEvent {
     FingerUp,
     KeyDown,
     KeyUp,
+    Text,
     Resize
   };
   double time = 0;
   Kind kind = Kind::MouseDown;
   float x = 0, y = 0;     // pixels; Resize: width and height
   int finger = 0;         // Finger*
-  std::string key;        // Key*: "0".."9", "space", "shift", "alt", "escape"
+  std::string key;        // Key*: "0".."9", "space", "shift", "alt", "escape"; Text: the text
   bool fromTouch = false; // Mouse*: a mouse event as SDL makes up from a touch
 };
 
@@ -33,6 +34,8 @@ struct ScriptEvent {
 //   T mouse down|move|up X Y [touch]     ("touch": made up by SDL from a finger)
 //   T finger down|move|up ID X Y
 //   T key down|up KEY
+//   T text STRING                       (typed into the focused input: the rest of the line
+//                                         after one space, '#' included)
 //   T resize WIDTH HEIGHT
 // Events come back in time order (stable). Throws std::runtime_error naming the file and line.
 std::vector<ScriptEvent> readEventScript(const std::filesystem::path& file);

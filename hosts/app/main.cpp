@@ -21,6 +21,8 @@
 #include "hosts/app/app_timing.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/event_script.h"
+#include "hosts/app/layout_file.h"
+#include "hosts/session/host_log.h"
 #include "hosts/session/option_parser.h"
 #include "hosts/session/record_buttons_scene.h"
 #include "hosts/session/session.h"
@@ -44,8 +46,10 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_selection.h"
 #include "recording/audio_recorder.h"
 #include "recording/recording_handovers.h"
@@ -58,8 +62,9 @@ using kalimba::app::ScriptEvent;
 
 constexpr const char* kUsage =
     "usage: kalimba-app [--fixed-step] [--script FILE] [--screenshot-at T=FILE.png]...\n"
-    "                   [--trace] [--timing] [--quit-after SECONDS] [--server URL]\n"
-    "                   [--ping-address IP] [--data-dir DIR]\n\n"
+    "                   [--layout-at T=FILE.json]...\n"
+    "                   [--trace] [--verbose] [--timing] [--quit-after SECONDS]\n"
+    "                   [--server URL] [--ping-address IP] [--data-dir DIR]\n\n"
     "Opens the kalimba in a window, on the home screen: choose the 11, 15 or 17-tine model,\n"
     "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
     "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson, free\n"
@@ -76,9 +81,15 @@ constexpr const char* kUsage =
     "  --fixed-step          every frame advances 1/60 s whatever the wall clock\n"
     "  --script FILE         timed input events, one a line (\"T mouse down|move|up X Y\",\n"
     "                        \"T finger down|move|up ID X Y\", \"T key down|up KEY\",\n"
-    "                        \"T resize W H\"; pixels from the bottom left), put through SDL's\n"
-    "                        event queue\n"
+    "                        \"T resize W H\"; pixels from the bottom left; \"T text STRING\"\n"
+    "                        types the rest of the line into the focused input), put\n"
+    "                        through SDL's event queue\n"
     "  --screenshot-at T=FILE.png  writes the window's picture at game time T (repeatable)\n"
+    "  --layout-at T=FILE.json  writes what is shown at game time T as JSON: the window, the\n"
+    "                        screen, the UI's elements and the tines, in pixels from the top\n"
+    "                        left (repeatable)\n"
+    "  --verbose             shows the log's lines on standard error too (they are kept in\n"
+    "                        logs/kalimba-app.log of the data folder)\n"
     "  --trace               prints notes, screens, the record panel's state and saved path,\n"
     "                        and frame times on standard output\n"
     "  --timing              prints touch-to-sound, frame (also apart for frames with and\n"
@@ -113,12 +124,27 @@ struct Screenshot {
   std::string file;
 };
 
+// A file written at a game time (--screenshot-at, --layout-at).
+std::string readTimedFile(const std::string& value, const char* kind,
+                          std::vector<Screenshot>& out) {
+  const auto eq = value.find('=');
+  if (eq == std::string::npos || eq + 1 == value.size())
+    return std::string("needs TIME=FILE.") + kind;
+  const auto time = kalimba::host::readNumber(value.substr(0, eq), kalimba::host::kTapSeconds);
+  if (!time)
+    return "needs a time that is " + kalimba::host::describe(kalimba::host::kTapSeconds);
+  out.push_back({*time, value.substr(eq + 1)});
+  return "";
+}
+
 struct Options {
   bool fixedStep = false;
   bool trace = false;
+  bool verbose = false;
   bool timing = false;
   std::string script;
   std::vector<Screenshot> screenshots;
+  std::vector<Screenshot> layouts;
   std::optional<double> quitAfter;
   std::optional<std::string> server;
   std::string pingAddress = kalimba::InternetPoolStarter::kDefaultPingAddress;
@@ -130,22 +156,16 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args) {
   kalimba::host::OptionParser parser(kUsage);
   parser.flag("--fixed-step", o.fixedStep)
       .flag("--trace", o.trace)
+      .flag("--verbose", o.verbose)
       .flag("--timing", o.timing)
       .text("--script", o.script, "a file")
       .number("--quit-after", quitAfter, kalimba::host::kRunSeconds)
       .text("--server", o.server, "a URL")
       .text("--ping-address", o.pingAddress, "an IP address")
-      .custom("--screenshot-at", [&o](const std::string& value) -> std::string {
-        const auto eq = value.find('=');
-        if (eq == std::string::npos || eq + 1 == value.size())
-          return "needs TIME=FILE.png";
-        const auto time =
-            kalimba::host::readNumber(value.substr(0, eq), kalimba::host::kTapSeconds);
-        if (!time)
-          return "needs a time that is " + kalimba::host::describe(kalimba::host::kTapSeconds);
-        o.screenshots.push_back({*time, value.substr(eq + 1)});
-        return "";
-      });
+      .custom("--screenshot-at",
+              [&o](const std::string& value) { return readTimedFile(value, "png", o.screenshots); })
+      .custom("--layout-at",
+              [&o](const std::string& value) { return readTimedFile(value, "json", o.layouts); });
   if (!parser.parse(args))
     return std::nullopt;
   if (parser.given("--quit-after"))
@@ -260,6 +280,24 @@ void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
     e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
     break;
   }
+  case ScriptEvent::Kind::Text: {
+    // As a keyboard's text arrives: in pieces that fit SDL's event, split between characters.
+    constexpr std::size_t kRoom = sizeof(e.text.text) - 1;
+    std::size_t at = 0;
+    while (at < s.key.size()) {
+      std::size_t end = std::min(s.key.size(), at + kRoom);
+      while (end < s.key.size() && end > at &&
+             (static_cast<unsigned char>(s.key[end]) & 0xC0) == 0x80)
+        --end;
+      SDL_Event piece{};
+      piece.type = SDL_TEXTINPUT;
+      piece.text.windowID = window.windowId();
+      s.key.copy(piece.text.text, end - at, at);
+      SDL_PushEvent(&piece);
+      at = end;
+    }
+    return;
+  }
   case ScriptEvent::Kind::Resize:
     window.setSize(static_cast<int>(s.x), static_cast<int>(s.y));
     return;
@@ -269,6 +307,8 @@ void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
 
 int run(const Options& o) {
   using namespace kalimba;
+  // The trace has always shown the log's lines beside it.
+  const host::HostLog log("kalimba-app", o.verbose || o.trace);
   std::vector<ScriptEvent> script =
       o.script.empty() ? std::vector<ScriptEvent>{} : app::readEventScript(o.script);
   const std::filesystem::path data = AppFolders::current().data();
@@ -321,7 +361,9 @@ int run(const Options& o) {
   Permissions::Of(world).refuseStorage(false);
   // The record buttons of the screen shown, if it has them; they go with their screen.
   std::optional<host::RecordButtonsScene> recordButtons;
-  screens.onShown = [&o, &world, &recordButtons](const std::string& screen) {
+  std::string shown;
+  screens.onShown = [&o, &world, &recordButtons, &shown](const std::string& screen) {
+    shown = screen;
     if (o.trace)
       fmt::print("screen {}\n", screen);
     recordButtons.reset();
@@ -356,6 +398,7 @@ int run(const Options& o) {
     });
 
   std::vector<Screenshot> screenshots = o.screenshots;
+  std::vector<Screenshot> layouts = o.layouts;
   std::size_t nextEvent = 0;
   bool mouseHeld = false;
   bool fedMouseHeld = false;
@@ -405,6 +448,19 @@ int run(const Options& o) {
         if (o.trace)
           fmt::print("screenshot {:.3f} {}\n", world.time().time, it->file);
         it = screenshots.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = layouts.begin(); it != layouts.end();) {
+      if (it->time <= world.time().time + 1e-9) {
+        const Screen& screen = world.state<Screen>();
+        app::LayoutFile::write(
+            it->file, app::LayoutFile::json(world, screen.width, screen.height, shown,
+                                            uiLayoutOf(renderer.uiDrawList(), renderer.uiBatch())));
+        if (o.trace)
+          fmt::print("layout {:.3f} {}\n", world.time().time, it->file);
+        it = layouts.erase(it);
       } else {
         ++it;
       }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/session/host_log.h"
 #include "hosts/session/option_parser.h"
 #include "platform/data/app_folders.h"
 
@@ -27,7 +28,9 @@ void printUsage(std::FILE* out) {
     std::fprintf(out, "  %-10.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
                  static_cast<int>(c.summary.size()), c.summary.data());
   std::fprintf(out, "\nEach command has --help. Folder options, anywhere on the line:\n"
-                    "  --content-dir DIR  --data-dir DIR  --cache-dir DIR  --installed-dir DIR\n");
+                    "  --content-dir DIR  --data-dir DIR  --cache-dir DIR  --installed-dir DIR\n"
+                    "Log lines go to logs/kalimba.log in the data folder; --verbose, anywhere on\n"
+                    "the line, also shows them on standard error.\n");
 }
 
 } // namespace
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kalimba: %s\n", e.what());
     return kExitUsage;
   }
+  const HostLog log("kalimba", HostLog::takeVerbose(args));
   std::string_view name;
   if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
     name = args.front();

@@ -12,6 +12,8 @@ UiBatch::UiBatch() {
   vertices_.reserve(static_cast<std::size_t>(kFloatsPerVertex) * 6 * 1024);
   runs_.reserve(64);
   glyphs_.reserve(256);
+  shortened_.reserve(256);
+  shortenedBytes_.reserve(1024);
 }
 
 void UiBatch::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -27,9 +29,49 @@ void UiBatch::quad(float x0, float y0, float x1, float y1, float u0, float v0, f
   runs_.back().count += 6;
 }
 
+bool UiBatch::fits(float x, const Rect& box) const {
+  for (const UiGlyph& g : glyphs_)
+    if (x + g.x0 < box.xMin() - 0.5f || x + g.x1 > box.xMax() + 0.5f)
+      return false;
+  return true;
+}
+
+// Characters come off the end, whole, until the rest and an ellipsis fit; at worst the
+// ellipsis alone, or nothing.
+std::string_view UiBatch::shortened(std::string_view text, int em, const UiDrawText& t, float x,
+                                    UiBatchSource& source) {
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  std::size_t keep = text.size();
+  while (keep > 0) {
+    do
+      --keep;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80);
+    std::size_t end = keep;
+    while (end > 0 && text[end - 1] == ' ')
+      --end;
+    shortened_.assign(text.substr(0, end));
+    shortened_ += kEllipsis;
+    source.layoutLine(shortened_, em, t.align, glyphs_);
+    if (fits(x, t.box))
+      return shortened_;
+  }
+  source.layoutLine(kEllipsis, em, t.align, glyphs_);
+  return fits(x, t.box) ? kEllipsis : std::string_view{};
+}
+
+std::string_view UiBatch::drawnText(const UiDrawList& list, std::size_t text) const {
+  if (text >= textDrawn_.size())
+    return {};
+  const Drawn& d = textDrawn_[text];
+  return std::string_view(d.shortened ? shortenedBytes_ : list.textBytes).substr(d.first, d.length);
+}
+
 void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
   vertices_.clear();
   runs_.clear();
+  shortenedBytes_.clear();
+  textInk_.assign(list.texts.size(), Rect{});
+  textDrawn_.assign(list.texts.size(), Drawn{});
   for (const UiDrawItem& item : list.order) {
     if (item.kind == UiDrawItem::Quad) {
       const UiDrawQuad& q = list.quads[item.index];
@@ -50,11 +92,30 @@ void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
     }
     const UiDrawText& t = list.texts[item.index];
     const int em = source.emForCap(t.pixelSize);
-    const std::string_view text = list.text(t);
-    const float width = source.layoutLine(text, em, t.align, glyphs_);
     const float x = std::round(t.anchor.x), y = std::round(t.anchor.y);
-    for (const UiGlyph& g : glyphs_)
+    std::string_view text = list.text(t);
+    float width = source.layoutLine(text, em, t.align, glyphs_);
+    if (t.caret < 0 && t.box.width > 0 && !fits(x, t.box)) {
+      text = shortened(text, em, t, x, source);
+      width = source.layoutLine(text, em, t.align, glyphs_);
+      // The shortened text lives until the next one is: keep a copy for the report.
+      textDrawn_[item.index] = {true, static_cast<std::uint32_t>(shortenedBytes_.size()),
+                                static_cast<std::uint32_t>(text.size())};
+      shortenedBytes_ += text;
+    } else {
+      textDrawn_[item.index] = {false, t.first, t.length};
+    }
+    float inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+      const UiGlyph& g = glyphs_[i];
       quad(x + g.x0, y + g.y0, x + g.x1, y + g.y1, g.u0, g.v0, g.u1, g.v1, t.color, kText, 0);
+      inkX0 = i == 0 ? x + g.x0 : std::min(inkX0, x + g.x0);
+      inkY0 = i == 0 ? y + g.y0 : std::min(inkY0, y + g.y0);
+      inkX1 = i == 0 ? x + g.x1 : std::max(inkX1, x + g.x1);
+      inkY1 = i == 0 ? y + g.y1 : std::max(inkY1, y + g.y1);
+    }
+    if (!glyphs_.empty())
+      textInk_[item.index] = {inkX0, inkY0, inkX1 - inkX0, inkY1 - inkY0};
     if (t.caret < 0)
       continue;
     const auto caret = std::min<std::size_t>(static_cast<std::size_t>(t.caret), text.size());

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/math/color.h"
+#include "platform/math/rect.h"
 #include "platform/ui/ui_text_align.h"
 
 namespace kalimba {
 
 class UiDrawList;
+struct UiDrawText;
 
 // One glyph's rectangle in pixels from the text's anchor, y up, with its atlas coordinates:
 // (u0, v0) goes with the bottom left (x0, y0), (u1, v1) with the top right.
@@ -54,19 +57,38 @@ public:
   UiBatch();
   // Replaces the batch with the triangles of `list`. A text's anchor is rounded to whole pixels
   // so glyphs sample the atlas texel for texel; a focused input's caret is a bar one sixteenth
-  // of an em wide (at least a pixel) from the descender to the ascender.
+  // of an em wide (at least a pixel) from the descender to the ascender. A text wider than its
+  // box (when it has one, and no caret) is shortened with an ellipsis until its glyphs fit.
   void build(const UiDrawList& list, UiBatchSource& source);
 
   const std::vector<float>& vertices() const { return vertices_; }
   const std::vector<Run>& runs() const { return runs_; }
+  // For each text of the list built from, in its order: the box of the glyph quads drawn for it
+  // (the caret left out); empty (zero size) for a text that drew no glyph.
+  const std::vector<Rect>& textInk() const { return textInk_; }
+  // The text drawn for text `text` of `list` (the list built from): its own, or as shortened.
+  std::string_view drawnText(const UiDrawList& list, std::size_t text) const;
 
 private:
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
             float mode, unsigned texture);
 
+  // Whether the glyphs laid out last, at x, stay within the box's width.
+  bool fits(float x, const Rect& box) const;
+  std::string_view shortened(std::string_view text, int em, const UiDrawText& t, float x,
+                             UiBatchSource& source);
+
   std::vector<float> vertices_;
   std::vector<Run> runs_;
   std::vector<UiGlyph> glyphs_;
+  std::vector<Rect> textInk_;
+  std::string shortened_;
+  struct Drawn {
+    bool shortened = false; // in shortenedBytes_, else in the list's textBytes
+    std::uint32_t first = 0, length = 0;
+  };
+  std::vector<Drawn> textDrawn_;
+  std::string shortenedBytes_;
 };
 
 } // namespace kalimba

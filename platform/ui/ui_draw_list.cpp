@@ -43,7 +43,8 @@ struct Builder {
 
   void sprite(const UiSprite& s, float alpha) {
     out.order.push_back({UiDrawItem::Quad, static_cast<std::uint32_t>(out.quads.size())});
-    out.quads.push_back({pixels(s.rect()), faded(s.color, alpha), s.image, s.frame, s.frames});
+    out.quads.push_back(
+        {pixels(s.rect()), faded(s.color, alpha), s.image, s.frame, s.frames, &s.object()});
   }
 
   void label(const UiLabel& l, float alpha) {
@@ -70,6 +71,8 @@ struct Builder {
     t.first = static_cast<std::uint32_t>(out.textBytes.size());
     t.length = static_cast<std::uint32_t>(text.size());
     t.caret = caret;
+    t.box = r;
+    t.owner = &l.object();
     out.textBytes.append(text);
     out.order.push_back({UiDrawItem::Text, static_cast<std::uint32_t>(out.texts.size())});
     out.texts.push_back(t);

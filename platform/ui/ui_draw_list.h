@@ -12,6 +12,7 @@
 
 namespace kalimba {
 
+class SceneObject;
 class World;
 
 // A filled rectangle or a sprite frame, in screen pixels, origin bottom left.
@@ -20,6 +21,7 @@ struct UiDrawQuad {
   Color color;               // the effective alpha already multiplied in
   std::string_view image;    // empty: flat colour; else a PNG path relative to the content folder
   int frame = 0, frames = 1; // a sprite sheet: `frames` equal cells laid out left to right
+  const SceneObject* owner = nullptr; // the element it draws, for reports of what is shown
 };
 
 // One line of text.
@@ -30,6 +32,8 @@ struct UiDrawText {
   Color color;                         // alpha multiplied in
   std::uint32_t first = 0, length = 0; // bytes in UiDrawList::textBytes
   int caret = -1; // byte offset of the caret (in this text) when this is a focused input, else -1
+  Rect box;       // the label's rectangle in pixels
+  const SceneObject* owner = nullptr;
 };
 
 // Which list an item is in, and where, in draw order.

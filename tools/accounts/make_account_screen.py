@@ -129,8 +129,8 @@ def pages():
                           QUIET_BUTTON)
     return [
         page("First", "Your account", [
-            label("Text", "Keep your songs and recordings with your account.", 20,
-                  centred(600, 32, 0, 120)),
+            label("Text", "Keep your songs and recordings with your account.", 18,
+                  centred(720, 32, 0, 120)),
             button("Register", "Create an account", "registration", centred(320, 60, 0, 20)),
             button("Login", "Log in", "login", centred(320, 60, 0, -60))]),
         page("Registration", "Create an account", [
@@ -140,12 +140,12 @@ def pages():
             button("Register", "Register", "register", centred(200, 52, 90, -200)), back()]),
         page("Login", "Log in", [
             field(login, "Email", "E-mail", 120), field(login, "Password", "Password", 60, True),
-            button("Forgot", "Forgot password?", "forget", centred(240, 40, 90, 0),
+            button("Forgot", "Forgot password?", "forget", centred(280, 40, 90, 0),
                    QUIET_BUTTON),
             button("Login", "Log in", "do_login", centred(200, 52, 90, -200)), back()]),
         page("Forgot", "Reset your password", [
-            label("Text", "We will send you a link to choose a new password.", 20,
-                  centred(600, 32, 0, 160)),
+            label("Text", "We will send you a link to choose a new password.", 18,
+                  centred(720, 32, 0, 160)),
             field(forgot, "Email", "E-mail", 100),
             button("Send", "Send", "send", centred(200, 52, 90, -200)), back()]),
     ]

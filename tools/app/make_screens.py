@@ -129,7 +129,7 @@ def tuning_mark(song, left=False):
 def user_songs(first):
     """The slots of the user's songs at the right edge, inactive until UserSongList fills them;
     slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones."""
-    out = [dict(label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -110, 270, 40), 2),
+    out = [dict(label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -114, 270, 46), 2),
                 active=False)]
     for k in range(USER_SONG_SLOTS):
         slot = button(f"UserSong{k}", "", place(TOP_RIGHT, -280, -160 - k * 46, 270, 40),
@@ -165,7 +165,7 @@ def account_slot():
     """Who is signed in and a button: "Account" opens the account screen, "Sign out" signs out.
     Its flow refreshes both as home opens and when a panel over it closes."""
     me = "HomeUI/AccountSlot"
-    name = label("Name", "Not signed in", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+    name = label("Name", "Not signed in", 15, {"anchorMin": [0, 0], "anchorMax": [1, 1],
                                                 "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
     account = {"name": "Button", "components": [
         {"type": "UiSprite", "fields": dict(
@@ -190,7 +190,7 @@ def account_slot():
 
 
 def home(count, titles):
-    songs = [label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -110, 270, 40), 0)]
+    songs = [label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -114, 270, 46), 0)]
     for i, (title, tines, path) in enumerate(titles):
         song = button(f"Song{i}", f"{title} ({tines})",
                       place(TOP_LEFT, 10, -160 - i * 46, 270, 40), "LESSON", "Song", i, size=13)
@@ -226,7 +226,7 @@ def settings_panel():
             ("Tuning", "Tuning", [("C major", 0, True), ("G major", 1, False),
                                   ("A minor pent.", 2, False)]),
             ("Wait for me", "WaitUser", [("Off", 0, True), ("On", 1, False)])]
-    children = [label("Title", "Settings", 32, place(CENTRE, -380, 190, 760, 50))]
+    children = [label("Title", "Settings", 32, place(CENTRE, -380, 186, 760, 56))]
     for r, (title, key, choices) in enumerate(rows):
         y = 110 - r * 80
         children.append(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 50), 0))

@@ -69,7 +69,7 @@ def panel():
         "type": "RecordController", "fields": {
             "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder")}}))
     x += BUTTON_WIDTH + GAP
-    children.append(label("State", "Not recording", 18, at_left(x, 16, 520, 28), alignment=0))
+    children.append(label("State", "Not recording", 18, at_left(x, 14, 520, 32), alignment=0))
     children.append(label("SavedPath", "", 14, at_left(x, -18, 520, 24), alignment=0))
     height = BUTTON_HEIGHT + 2 * GAP
     strip = rect([0, 0], [1, 0], [0, 0], [0, height])

@@ -446,8 +446,7 @@ UiBatchSource::LineMetrics SceneRenderer::lineMetrics(int em) {
 // The UI over every camera's picture, as its batch laid it out: one draw per run.
 void SceneRenderer::drawUi() {
   buildUiDrawList(world_, *ui_);
-  if (ui_->order.empty())
-    return;
+  // Built even when empty, so what it reports is this frame's.
   uiBatch_.build(*ui_, *this);
   const std::vector<float>& vertices = uiBatch_.vertices();
   if (vertices.empty())

@@ -58,6 +58,10 @@ public:
   void readObjectIds(std::vector<std::uint32_t>& out);
   FrameTarget& target();
 
+  // The UI as the last frame drew it: its items, and the ink of its texts (uiBatch().textInk()).
+  const UiDrawList& uiDrawList() const { return *ui_; }
+  const UiBatch& uiBatch() const { return uiBatch_; }
+
   // Triangles drawn in the last frame (every camera), for benchmarks.
   std::size_t trianglesDrawn() const { return triangles_; }
   // Seconds the last frame spent in GL calls (state, uploads, draws, the resolve, and the camera

@@ -26,18 +26,20 @@ struct AppRun {
 };
 
 // Runs the app on `script` with `options`, its data folder `folder`/data, its input and output
-// files in `folder`. `audioDriver` is SDL's (dummy: a thread that pulls buffers into nothing).
+// files in `folder`. `audioDriver` is SDL's (dummy: a thread that pulls buffers into nothing);
+// without `trace` the app runs as a user starts it, printing only what it must.
 inline AppRun runApp(const std::filesystem::path& folder, const std::string& script,
-                     const std::string& options, const std::string& audioDriver = "dummy") {
+                     const std::string& options, const std::string& audioDriver = "dummy",
+                     bool trace = true) {
   const auto scriptFile = folder / "input.txt";
   std::ofstream(scriptFile) << script;
   const auto outFile = folder / "out.txt";
   const auto errFile = folder / "err.txt";
   const std::string command = fmt::format(
-      "{{ SDL_AUDIODRIVER={} KALIMBA_DATA='{}' xvfb-run -a -s '-screen 0 1280x720x24' '{}' "
-      "--fixed-step --trace --script '{}' {} >'{}' 2>'{}'; }}",
-      audioDriver, (folder / "data").string(), KALIMBA_APP_EXE, scriptFile.string(), options,
-      outFile.string(), errFile.string());
+      "{{ SDL_AUDIODRIVER={} KALIMBA_DATA='{}' xvfb-run -a -s '-screen 0 3840x2160x24' '{}' "
+      "--fixed-step {}--script '{}' {} >'{}' 2>'{}'; }}",
+      audioDriver, (folder / "data").string(), KALIMBA_APP_EXE, trace ? "--trace " : "",
+      scriptFile.string(), options, outFile.string(), errFile.string());
   const CommandResult result = runCommand(command);
   return {result.exitCode, readTextFile(outFile), readTextFile(errFile)};
 }

@@ -284,6 +284,29 @@ TEST_F(AppWindowTest, TimingFollowsEachStrikeFromItsPressToTheSoundCard) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+// Started as a user starts it, the app prints nothing: the log's lines (the backend's start, a
+// strike's) go to its log file in the data folder, and onto standard error with --verbose.
+TEST_F(AppWindowTest, APlainStartPrintsNothingAndKeepsTheLogInTheDataFolder) {
+  const std::string script = "0.2 key down 1\n0.25 key up 1\n";
+  const AppRun plain = testing::runApp(folder_.path(), script, "--quit-after 0.5", "dummy", false);
+  ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.errors;
+  EXPECT_EQ(plain.out, "");
+  // Under the sanitizers their own report may follow.
+  const std::string ownErrors =
+      plain.errors.substr(0, std::min(plain.errors.find("-----"), plain.errors.find("==")));
+  EXPECT_EQ(ownErrors, "") << plain.errors;
+  const std::string logged = testing::readTextFile(data() / "logs" / "kalimba-app.log");
+  for (const char* line :
+       {"Initialize backend \n", "Received Registration Token: \n", "Added notes: 1\n"})
+    EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+
+  const AppRun verbose =
+      testing::runApp(folder_.path(), script, "--quit-after 0.5 --verbose", "dummy", false);
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.out << verbose.errors;
+  EXPECT_EQ(verbose.out, "");
+  EXPECT_NE(verbose.errors.find("Added notes: 1\n"), std::string::npos) << verbose.errors;
+}
+
 TEST_F(AppWindowTest, ScriptErrorsNameTheFileAndLine) {
   const AppRun r = run("0.1 mouse down 10 10\n0.2 mouse wiggle 1 2\n", "--quit-after 1");
   EXPECT_EQ(r.exitCode, 1);

@@ -34,13 +34,23 @@ TEST(LessonVideo, TheSameLessonMakesTheSameMp4AndTraceAndLeavesNoOtherFile) {
   std::string traces[2];
   for (int i = 0; i < 2; ++i) {
     const std::filesystem::path out = folder / ("take" + std::to_string(i) + ".mp4");
-    const testing::CommandResult run = testing::runCommand(
-        testing::kExe + " --data-dir '" + (folder / "data").string() +
-        "' lesson frere_jacques --preview on --seconds 3 --mp4 '" + out.string() + "'");
+    // The second run shows the log's lines too: they change nothing in the file or the trace.
+    const testing::CommandResult run =
+        testing::runCommand(testing::kExe + " --data-dir '" + (folder / "data").string() +
+                            "' lesson frere_jacques --preview on --seconds 3 --mp4 '" +
+                            out.string() + "'" + (i == 1 ? " --verbose" : ""));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    // The log's lines come first; the trace is printed at the end, after the file's path.
-    EXPECT_NE(run.output.find("\nvideo " + out.string() + "\nlesson "), std::string::npos)
-        << run.output;
+    // The file's path comes first, then the trace; the log's lines only with --verbose.
+    const std::string aspect = "aspectRatio 1.7777778 videoHeight 720 videoWidth 1280\n";
+    if (i == 0) {
+      EXPECT_EQ(run.output.rfind("video " + out.string() + "\nlesson ", 0), 0u) << run.output;
+      EXPECT_NE(testing::readTextFile(folder / "data" / "logs" / "kalimba.log").find(aspect),
+                std::string::npos);
+    } else {
+      EXPECT_NE(run.output.find(aspect), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("video " + out.string() + "\nlesson "), std::string::npos)
+          << run.output;
+    }
     traces[i] = run.output.substr(run.output.find("\nlesson "));
     files[i] = bytesOf(out);
   }
@@ -50,7 +60,7 @@ TEST(LessonVideo, TheSameLessonMakesTheSameMp4AndTraceAndLeavesNoOtherFile) {
   EXPECT_NE(traces[0].find("end 4.000 s"), std::string::npos) << "a second's wait, then 3 s\n"
                                                               << traces[0];
   // The recorder's own copy went once the file was saved.
-  EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"take0.mp4", "take1.mp4"}));
+  EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"data", "take0.mp4", "take1.mp4"}));
 }
 
 // A file with the recorder's own name is never opened, and a disk that fills up (here a limit on
@@ -68,14 +78,14 @@ TEST(LessonVideo, ATakenNameAndAFullDiskLoseNoFile) {
       testing::runCommand("sh -c \"trap '' XFSZ; prlimit --fsize=100000 " + lesson + "\"");
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("the unfinished file was removed"), std::string::npos) << run.output;
-  EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out.mp4", taken}));
+  EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"data", "out.mp4", taken}));
   EXPECT_EQ(bytesOf(folder / "out.mp4"), "the good take");
 
   run = testing::runCommand(lesson);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(bytesOf(folder / taken), "mine");
   EXPECT_GT(bytesOf(folder / "out.mp4").size(), 10000u);
-  EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out.mp4", taken}));
+  EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"data", "out.mp4", taken}));
 }
 
 } // namespace

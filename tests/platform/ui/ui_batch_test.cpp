@@ -151,6 +151,35 @@ TEST(UiBatch, TextGlyphsSitOnTheAnchorRoundedToWholePixelsInTheFlatRun) {
   }
 }
 
+// The fake's glyphs are a byte each, so the ellipsis (three bytes) is three glyphs wide: in a
+// 60-pixel box a text keeps what fits beside it, a space before it is dropped, and the ink box
+// reported is the glyphs drawn. A text that fits, and an input showing its caret, stay whole.
+TEST(UiBatch, TextWiderThanItsBoxIsShortenedWithAnEllipsisUntilItsInkFits) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    std::string text;
+    int caret;
+    std::string drawn;
+    float inkWidth;
+  } cases[] = {
+      {"abcdefghij", -1, "abc" + ellipsis, 58}, // (3 + 3) glyphs: 5 advances and one glyph
+      {"ab cdefghij", -1, "ab" + ellipsis, 48},
+      {"abcdef", -1, "abcdef", 58},
+      {"abcdefghij", 2, "abcdefghij", 98},
+  };
+  for (const Case& c : cases) {
+    UiDrawList list;
+    addText(list, c.text, Vector2(0, 0), UiTextAlign::Left, c.caret);
+    list.texts.back().box = Rect{0, -10, 60, 40};
+    FakeSource source;
+    UiBatch batch;
+    batch.build(list, source);
+    EXPECT_EQ(batch.drawnText(list, 0), c.drawn) << c.text;
+    EXPECT_EQ(batch.textInk()[0].width, c.inkWidth) << c.text;
+    EXPECT_EQ(batch.textInk()[0].x, 0) << c.text;
+  }
+}
+
 TEST(UiBatch, AFocusedInputsCaretIsABarAfterTheTextBeforeIt) {
   // "abc" is 30 pixels wide; the caret after "a" is 10 pixels from the line's start. The em is
   // 40 (cap 20), so the bar is round(40 / 16) = 3 pixels wide, from the descender to the

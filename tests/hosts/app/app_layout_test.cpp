@@ -1,0 +1,102 @@
+// kalimba-app's layout files (--layout-at): what a user sees, as the frame drew it, checked
+// against the picture of the same frame; and text typed by a script into the focused input.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/render/image/png_file.h"
+#include "tests/hosts/app/app_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace kalimba {
+namespace {
+
+using nlohmann::json;
+
+json readJson(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return json::parse(in);
+}
+
+Rect rectOf(const json& r) {
+  return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
+}
+
+// The pixel at (x, y) from the top left, as 0xRRGGBB.
+std::uint32_t pixel(const Image& picture, float x, float y) {
+  const auto px = static_cast<std::size_t>(x);
+  const auto py = static_cast<std::size_t>(y);
+  const std::uint8_t* c = &picture.rgba[(py * static_cast<std::size_t>(picture.width) + px) * 4];
+  return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
+}
+
+// Whether any pixel of `r` differs from `background` by more than a few steps in a channel.
+bool inkIn(const Image& picture, const Rect& r, std::uint32_t background) {
+  for (float y = r.y; y < r.yMax(); y += 1)
+    for (float x = r.x; x < r.xMax(); x += 1) {
+      const std::uint32_t p = pixel(picture, x, y);
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>(p >> shift & 0xff) -
+                     static_cast<int>(background >> shift & 0xff)) > 40)
+          return true;
+    }
+  return false;
+}
+
+// The account screen's log-in page, an address typed into its e-mail field: the file names the
+// screen and the field with what it shows, every text it lists was drawn where it says (ink on
+// the element's own colour), and the model's tines are listed by tab number.
+TEST(AppLayout, TheFileShowsWhatWasDrawnAndTypedTextReachesTheFocusedInput) {
+  testing::TempFolder folder{"kalimba-app"};
+  const auto layout = folder / "layout.json";
+  const auto shot = folder / "shot.png";
+  // Account (top left), then "Log in", then the e-mail field, as the 1280 x 720 window shows them.
+  const std::string script = "0.3 mouse down 220 685\n0.35 mouse up 220 685\n"
+                             "0.9 mouse down 640 300\n0.95 mouse up 640 300\n"
+                             "1.3 mouse down 700 480\n1.35 mouse up 700 480\n"
+                             "1.4 text me@example.com #1\n";
+  const testing::AppRun r =
+      testing::runApp(folder.path(), script,
+                      fmt::format("--quit-after 1.6 --layout-at 1.5='{}' --screenshot-at 1.5='{}'",
+                                  layout.string(), shot.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  const json file = readJson(layout);
+  EXPECT_EQ(file["window"]["width"], 1280);
+  EXPECT_EQ(file["window"]["height"], 720);
+  EXPECT_EQ(file["screen"], "account");
+
+  const Image picture = readPng(shot);
+  bool sawEmail = false;
+  for (const json& e : file["elements"]) {
+    const std::string name = e["name"];
+    if (name.ends_with("/Login/Email")) {
+      sawEmail = true;
+      EXPECT_EQ(e["kind"], "input");
+      EXPECT_EQ(e["interactive"], true);
+      EXPECT_EQ(e["text"], "me@example.com #1");
+    }
+    const Rect rect = rectOf(e["rect"]);
+    const Rect ink = rectOf(e["textRect"]);
+    if (e["text"] == "" || e["kind"] == "label" || ink.width < 4)
+      continue;
+    // The control's own colour just inside its corner, and its text's ink differing from it.
+    const std::uint32_t face = pixel(picture, rect.x + 2, rect.y + 2);
+    EXPECT_TRUE(inkIn(picture, ink, face)) << name << " says it drew " << e["text"];
+  }
+  EXPECT_TRUE(sawEmail) << file.dump(1);
+
+  ASSERT_EQ(file["tines"].size(), 17u);
+  for (std::size_t i = 0; i < file["tines"].size(); ++i) {
+    const json& tine = file["tines"][i];
+    EXPECT_GE(tine["tab"], 1);
+    EXPECT_LE(tine["tab"], 17);
+  }
+}
+
+} // namespace
+} // namespace kalimba
