@@ -51,6 +51,8 @@
 #include "recording/recording_handovers.h"
 #include "recording/video_recorder.h"
 #include "shell/activity_pixel.h"
+#include "tabs/song_check.h"
+#include "tabs/tabs_types.h"
 
 namespace {
 
@@ -188,6 +190,8 @@ std::shared_ptr<kalimba::auth::AuthService> makeAuthService(const std::string& u
   }
   EmbeddedAuthOptions options;
   options.dataFolder = data;
+  kalimba::registerTabsTypes();
+  options.validateSong = kalimba::checkSongText;
   return makeEmbeddedAuthService(options);
 }
 

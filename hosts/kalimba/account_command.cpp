@@ -22,6 +22,8 @@
 #include "platform/core/log.h"
 #include "platform/data/app_folders.h"
 #include "platform/scene/world.h"
+#include "tabs/song_check.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba::host::account_command {
 
@@ -91,6 +93,8 @@ std::shared_ptr<auth::AuthService> makeService(const std::optional<std::string>&
   auth::EmbeddedAuthOptions options;
   options.dataFolder = data;
   options.hashThreads = 1;
+  registerTabsTypes();
+  options.validateSong = checkSongText;
   return auth::makeEmbeddedAuthService(options);
 }
 
