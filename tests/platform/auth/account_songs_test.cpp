@@ -10,6 +10,7 @@
 namespace kalimba::auth {
 namespace {
 
+using testing::braceSongs;
 using testing::codeOf;
 using testing::FakeAuthClock;
 using testing::quickOptions;
@@ -19,10 +20,6 @@ using testing::runSql;
 // Small limits, so each shows with a few songs; a "song" here is any text starting with '{'.
 SongLimits smallLimits() {
   return {64, 3};
-}
-void braceSongs(const std::string&, const std::string& text) {
-  if (!text.starts_with("{"))
-    throw std::runtime_error("not an object");
 }
 
 enum class Driver { Embedded, Remote };
