@@ -69,6 +69,8 @@ CloudResult resultOfCode(int code) {
     return CloudResult::INVALID_SONG;
   case auth::kSongNotFound:
     return CloudResult::SONG_NOT_FOUND;
+  case auth::kInvalidSettings:
+    return CloudResult::INVALID_SETTINGS;
   default:
     return CloudResult::CONNECTION_PROBLEM;
   }
@@ -128,6 +130,8 @@ std::string_view CloudBackend::nameOf(CloudResult result) {
     return "INVALID_SONG";
   case CloudResult::SONG_NOT_FOUND:
     return "SONG_NOT_FOUND";
+  case CloudResult::INVALID_SETTINGS:
+    return "INVALID_SETTINGS";
   }
   return "CONNECTION_PROBLEM";
 }

@@ -45,6 +45,7 @@ public:
     INVALID_SONG_NAME = 14,
     INVALID_SONG = 15, // text the song loader refuses
     SONG_NOT_FOUND = 16,
+    INVALID_SETTINGS = 17,
   };
   using ResultHandler = std::function<void(CloudResult)>;
   static std::string_view nameOf(CloudResult result);

@@ -322,7 +322,8 @@ int run(const Options& o) {
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, session.assets(), session.settings());
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
-  app::SongSyncRunner songSync(accounts, {data / "songs", data / "songs-sync.json", checkSongText});
+  app::SongSyncRunner songSync(accounts, {data / "songs", data / "songs-sync.json", checkSongText},
+                               &session.settings(), data / "settings-sync.json");
   // A desktop asks no one for storage: the recorders' requests are granted.
   Permissions::Of(world).refuseStorage(false);
   // The record buttons of the screen shown, if it has them; they go with their screen.

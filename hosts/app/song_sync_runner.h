@@ -1,15 +1,22 @@
 #pragma once
 
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/auth/settings_sync.h"
 #include "platform/auth/song_sync.h"
+
+namespace kalimba {
+class SettingsStore;
+} // namespace kalimba
 
 namespace kalimba::app {
 
-// Syncs the user's songs with the account in the background: a pass starts when a user signs
+// Syncs the user's songs, and the settings of kAccountSettings, with the account in the
+// background: a pass starts when a user signs
 // in and then every kInterval of game time while one is signed in (so changes made meanwhile,
 // and ones that waited offline, follow), each on a thread of its own. The frame never waits on
 // the network: `frame` only looks whether the pass has ended. Each pass's outcome goes to the
@@ -18,8 +25,14 @@ namespace kalimba::app {
 class SongSyncRunner {
 public:
   static constexpr double kInterval = 30.0;
+  // The settings that are the user's, not the device's (which keeps its window, sound card and
+  // folders to itself).
+  static constexpr const char* kAccountSettings[] = {"Gesture", "NotesHints", "Tuning", "WaitUser"};
 
-  SongSyncRunner(std::shared_ptr<auth::AuthService> service, auth::SongSync::Options options);
+  // `settings` (may be null: songs only) is read and changed on the main thread only, in
+  // `frame`; its journal is `settingsJournal`.
+  SongSyncRunner(std::shared_ptr<auth::AuthService> service, auth::SongSync::Options options,
+                 SettingsStore* settings = nullptr, std::filesystem::path settingsJournal = {});
   // Waits for a pass still running.
   ~SongSyncRunner();
   SongSyncRunner(const SongSyncRunner&) = delete;
@@ -36,7 +49,13 @@ public:
 private:
   std::shared_ptr<auth::AuthService> service_;
   auth::SongSync sync_;
-  std::future<auth::SongSync::Report> pass_;
+  struct Pass {
+    auth::SongSync::Report songs;
+    std::optional<auth::SettingsSync::Report> settings;
+  };
+  SettingsStore* settings_;
+  auth::SettingsSync settingsSync_;
+  std::future<Pass> pass_;
   bool signedIn_ = false;
   std::optional<double> next_;
   std::string status_;

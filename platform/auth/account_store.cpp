@@ -146,11 +146,12 @@ constexpr const char* kVersion2To3 =
     "CREATE INDEX reset_requests_by_address ON reset_requests(address, requested_at);"
     "PRAGMA user_version = 3;";
 // Each account's songs by name; a deleted one stays as a tombstone (deleted 1, no body) with
-// its own revision.
+// its own revision. The account's settings are a row of the same kind, kept apart by kind.
 constexpr const char* kVersion3To4 =
     "CREATE TABLE songs (user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
-    " name TEXT NOT NULL, revision INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,"
-    " body TEXT NOT NULL DEFAULT '', PRIMARY KEY (user_id, name));"
+    " kind INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL, revision INTEGER NOT NULL,"
+    " deleted INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (user_id, kind, name));"
     "PRAGMA user_version = 4;";
 
 // An account by its address: by its key, or by the exact address for an older account whose key
@@ -639,9 +640,15 @@ struct StoredSong {
   bool deleted = false;
 };
 
-StoredSong storedSong(sqlite3* db, long long account, const std::string& name) {
-  StoreStatement select(db, "SELECT revision, deleted FROM songs WHERE user_id = ? AND name = ?");
-  select.bind(1, account).bind(2, name);
+constexpr long long kSongKind = 0;
+constexpr long long kSettingsKind = 1;
+constexpr const char* kSettingsName = "settings";
+
+StoredSong storedSong(sqlite3* db, long long account, const std::string& name,
+                      long long kind = kSongKind) {
+  StoreStatement select(db, "SELECT revision, deleted FROM songs"
+                            " WHERE user_id = ? AND kind = ? AND name = ?");
+  select.bind(1, account).bind(2, kind).bind(3, name);
   if (!select.step())
     return {};
   return {true, select.integer(0), select.integer(1) != 0};
@@ -659,7 +666,7 @@ std::vector<SongRecord> AccountStore::listSongs(const std::string& sessionToken)
   auto account = accountOf(sessionToken);
   std::lock_guard lock(mutex_);
   StoreStatement select(connection().db, "SELECT name, revision, deleted FROM songs"
-                                         " WHERE user_id = ? ORDER BY name");
+                                         " WHERE user_id = ? AND kind = 0 ORDER BY name");
   select.bind(1, account);
   std::vector<SongRecord> songs;
   while (select.step())
@@ -672,7 +679,7 @@ SongRecord AccountStore::getSong(const std::string& sessionToken, const std::str
   auto account = accountOf(sessionToken);
   std::lock_guard lock(mutex_);
   StoreStatement select(connection().db, "SELECT revision, deleted, body FROM songs"
-                                         " WHERE user_id = ? AND name = ?");
+                                         " WHERE user_id = ? AND kind = 0 AND name = ?");
   select.bind(1, account).bind(2, name);
   if (!select.step())
     throw AuthError(kSongNotFound, "the account keeps no song " + name);
@@ -700,15 +707,17 @@ SongRecord AccountStore::putSong(const std::string& sessionToken, const std::str
     if (baseRevision != stored.revision)
       songConflict(name, stored.revision, baseRevision);
     if (!stored.found || stored.deleted) {
-      StoreStatement count(db, "SELECT COUNT(*) FROM songs WHERE user_id = ? AND deleted = 0");
+      StoreStatement count(db, "SELECT COUNT(*) FROM songs"
+                               " WHERE user_id = ? AND kind = 0 AND deleted = 0");
       count.bind(1, account);
       if (count.step() && static_cast<std::size_t>(count.integer(0)) >= songLimits_.maxSongs)
         throw AuthError(kTooManySongs, "the account keeps " + std::to_string(songLimits_.maxSongs) +
                                            " songs already, as many as it may");
     }
-    StoreStatement write(db, "INSERT INTO songs (user_id, name, revision, deleted, body)"
-                             " VALUES (?, ?, ?, 0, ?) ON CONFLICT (user_id, name) DO UPDATE SET"
-                             " revision = excluded.revision, deleted = 0, body = excluded.body");
+    StoreStatement write(db, "INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
+                             " VALUES (?, 0, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
+                             " UPDATE SET revision = excluded.revision, deleted = 0,"
+                             " body = excluded.body");
     write.bind(1, account).bind(2, name).bind(3, stored.revision + 1).bind(4, text);
     write.step();
     return SongRecord{name, stored.revision + 1, false, {}};
@@ -731,10 +740,44 @@ SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::
     if (stored.deleted)
       return SongRecord{name, stored.revision, true, {}};
     StoreStatement tombstone(db, "UPDATE songs SET revision = ?, deleted = 1, body = ''"
-                                 " WHERE user_id = ? AND name = ?");
+                                 " WHERE user_id = ? AND kind = 0 AND name = ?");
     tombstone.bind(1, stored.revision + 1).bind(2, account).bind(3, name);
     tombstone.step();
     return SongRecord{name, stored.revision + 1, true, {}};
+  });
+}
+
+SongRecord AccountStore::getSettings(const std::string& sessionToken) {
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  StoreStatement select(connection().db, "SELECT revision, body FROM songs"
+                                         " WHERE user_id = ? AND kind = ? AND name = ?");
+  select.bind(1, account).bind(2, kSettingsKind).bind(3, kSettingsName);
+  if (!select.step())
+    return {kSettingsName, 0, false, {}};
+  return {kSettingsName, select.integer(0), false, select.text(1)};
+}
+
+SongRecord AccountStore::putSettings(const std::string& sessionToken, const std::string& text,
+                                     long long baseRevision) {
+  checkSettingsText(text);
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  auto* db = connection().db;
+  return inStoreTransaction(db, [&] {
+    auto stored = storedSong(db, account, kSettingsName, kSettingsKind);
+    if (baseRevision != stored.revision)
+      songConflict(kSettingsName, stored.revision, baseRevision);
+    StoreStatement write(db, "INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
+                             " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
+                             " UPDATE SET revision = excluded.revision, body = excluded.body");
+    write.bind(1, account)
+        .bind(2, kSettingsKind)
+        .bind(3, kSettingsName)
+        .bind(4, stored.revision + 1)
+        .bind(5, text);
+    write.step();
+    return SongRecord{kSettingsName, stored.revision + 1, false, {}};
   });
 }
 

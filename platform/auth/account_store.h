@@ -86,6 +86,11 @@ public:
                      const std::string& text, long long baseRevision);
   SongRecord deleteSong(const std::string& sessionToken, const std::string& name,
                         long long baseRevision);
+  // The account's settings (AuthService::getSettings, putSettings), checked by
+  // checkSettingsText.
+  SongRecord getSettings(const std::string& sessionToken);
+  SongRecord putSettings(const std::string& sessionToken, const std::string& text,
+                         long long baseRevision);
 
   std::string hashPassword(const std::string& password) const;
 

@@ -45,6 +45,8 @@ const EndpointMembers& membersOf(AuthEndpoint endpoint) {
       {AuthEndpoint::GetSong, {&AuthRequest::name}, {"name"}, {}},
       {AuthEndpoint::PutSong, {&AuthRequest::name, &AuthRequest::text}, {"name", "text"}, {}, true},
       {AuthEndpoint::DeleteSong, {&AuthRequest::name}, {"name"}, {}, true},
+      {AuthEndpoint::GetSettings, {}, {}, {}},
+      {AuthEndpoint::PutSettings, {&AuthRequest::text}, {"text"}, {}, true},
   };
   return table.at(static_cast<std::size_t>(endpoint));
 }
@@ -148,6 +150,7 @@ int httpStatusOf(int errorCode) {
     return 413;
   case kInvalidSongName:
   case kInvalidSong:
+  case kInvalidSettings:
   case kTooManySongs:
     return 400;
   case kSongNotFound:

@@ -13,6 +13,8 @@
 //   POST   /v1/me/songs/get             {"name"}                    -> {"song":record+"text"}
 //   PUT    /v1/me/songs                 {"name","text","revision"}  -> {"song":record}
 //   DELETE /v1/me/songs                 {"name","revision"}         -> {"song":record}
+//   GET    /v1/me/settings              (Authorization: Bearer)     -> {"song":record+"text"}
+//   PUT    /v1/me/settings              {"text","revision"}         -> {"song":record}
 // where a record is {"name","revision","deleted"} and "revision" of a request the revision the
 // change was made on (a whole number).
 // A refusal is {"error":{"code":N,"message":"..."}} with the HTTP status of its code.
@@ -43,6 +45,8 @@ enum class AuthEndpoint {
   GetSong,
   PutSong,
   DeleteSong,
+  GetSettings,
+  PutSettings,
 };
 
 // What a request body may hold at most, and each text in it. The server stops reading a body at

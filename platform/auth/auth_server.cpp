@@ -132,6 +132,10 @@ struct AuthServer::Impl {
                       false);
     case AuthEndpoint::DeleteSong:
       return songJson(store.deleteSong(sessionOf(req), request.name, request.revision), false);
+    case AuthEndpoint::GetSettings:
+      return songJson(store.getSettings(sessionOf(req)), true);
+    case AuthEndpoint::PutSettings:
+      return songJson(store.putSettings(sessionOf(req), request.text, request.revision), false);
     }
     return "{}";
   }
@@ -154,6 +158,8 @@ struct AuthServer::Impl {
       {"POST", "/v1/me/songs/get", AuthEndpoint::GetSong},
       {"PUT", "/v1/me/songs", AuthEndpoint::PutSong},
       {"DELETE", "/v1/me/songs", AuthEndpoint::DeleteSong},
+      {"GET", "/v1/me/settings", AuthEndpoint::GetSettings},
+      {"PUT", "/v1/me/settings", AuthEndpoint::PutSettings},
   };
   // What a route's body may hold: nothing for a GET.
   static std::size_t routeLimit(const Route& r) {

@@ -44,6 +44,7 @@ enum AuthErrorCode : int {
   kInvalidSongName = 113, // a name outside the song name rules (checkSongName)
   kInvalidSong = 114,     // text the song loader refuses
   kSongNotFound = 115,    // the account keeps no song, nor a deletion, of the name
+  kInvalidSettings = 116, // settings that are not lines of key=integer (checkSettingsText)
 };
 
 // The service's own error type: the one a client maps codes from.
@@ -280,6 +281,10 @@ public:
   virtual OperationPtr<SongRecord> putSong(const std::string& name, const std::string& text,
                                            long long baseRevision);
   virtual OperationPtr<SongRecord> deleteSong(const std::string& name, long long baseRevision);
+  // The account's settings (those that are not a device's), one text of "key=integer" lines with
+  // a revision like a song's: revision 0 and no text before the first put.
+  virtual OperationPtr<SongRecord> getSettings();
+  virtual OperationPtr<SongRecord> putSettings(const std::string& text, long long baseRevision);
 
   virtual PushMessaging& messaging() = 0;
 };
@@ -297,6 +302,12 @@ inline OperationPtr<SongRecord> AuthService::putSong(const std::string&, const s
 }
 inline OperationPtr<SongRecord> AuthService::deleteSong(const std::string&, long long) {
   return failed<SongRecord>(kInvalidArgument, "this service keeps no songs");
+}
+inline OperationPtr<SongRecord> AuthService::getSettings() {
+  return failed<SongRecord>(kInvalidArgument, "this service keeps no settings");
+}
+inline OperationPtr<SongRecord> AuthService::putSettings(const std::string&, long long) {
+  return failed<SongRecord>(kInvalidArgument, "this service keeps no settings");
 }
 
 // The service a world's backend client uses, set by the host before the scenes load (world

@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -243,6 +244,32 @@ void checkSongName(std::string_view name) {
       refuse("holds a character other than letters, digits, space and ._-()");
   if (name.find("..") != std::string_view::npos)
     refuse("holds \"..\"");
+}
+
+void checkSettingsText(std::string_view text) {
+  std::size_t lines = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const auto line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const auto eq = line.find('=');
+    const auto key = line.substr(0, eq);
+    bool good = ++lines <= kMaxSettingsLines && eq != std::string_view::npos && !key.empty() &&
+                key.size() <= 64;
+    for (char c : key)
+      good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_');
+    int value = 0;
+    if (good) {
+      const auto digits = line.substr(eq + 1);
+      const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      good = ec == std::errc() && at == digits.data() + digits.size() && !digits.empty();
+    }
+    if (!good)
+      throw AuthError(kInvalidSettings, "settings line " + std::to_string(lines) +
+                                            " is not key=integer (at most " +
+                                            std::to_string(kMaxSettingsLines) + " lines)");
+  }
 }
 
 void checkDisplayName(std::string_view name, bool emptyAllowed) {

@@ -100,6 +100,10 @@ struct SongLimits {
 // without "..". Throws AuthError kInvalidSongName saying which rule.
 inline constexpr std::size_t kMaxSongNameBytes = 80;
 void checkSongName(std::string_view name);
+// An account's settings: at most kMaxSettingsLines lines "key=integer", each key 1 to 64 ASCII
+// letters, digits or '_', each value a 32-bit integer. Throws AuthError kInvalidSettings.
+inline constexpr std::size_t kMaxSettingsLines = 64;
+void checkSettingsText(std::string_view text);
 
 // Writes a mail as "<time>-<random>.eml" into `outbox` (mode 0600: a mail may carry a token).
 // Returns the file written.

@@ -166,6 +166,18 @@ public:
     });
   }
 
+  OperationPtr<SongRecord> getSettings() override {
+    return startOperation<SongRecord>(pool_, [this] {
+      return signedInCall([&](const auto& t) { return store_.getSettings(t); });
+    });
+  }
+
+  OperationPtr<SongRecord> putSettings(const std::string& text, long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, text, baseRevision] {
+      return signedInCall([&](const auto& t) { return store_.putSettings(t, text, baseRevision); });
+    });
+  }
+
   PushMessaging& messaging() override { return messaging_; }
 
 private:

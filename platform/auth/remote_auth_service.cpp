@@ -199,6 +199,22 @@ public:
     });
   }
 
+  OperationPtr<SongRecord> getSettings() override {
+    return startOperation<SongRecord>(pool_, [this] {
+      return call("GET", "/v1/me/settings", "", session_.requireToken(), kMaxAnswerBody,
+                  parseSongAnswer);
+    });
+  }
+
+  OperationPtr<SongRecord> putSettings(const std::string& text, long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, text, baseRevision] {
+      nlohmann::json body = {{"text", text}, {"revision", baseRevision}};
+      return call("PUT", "/v1/me/settings",
+                  body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  session_.requireToken(), kMaxAnswerBody, parseSongAnswer);
+    });
+  }
+
   PushMessaging& messaging() override { return messaging_; }
 
 private:

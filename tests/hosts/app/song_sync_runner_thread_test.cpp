@@ -6,13 +6,14 @@
 
 #include "hosts/app/song_sync_runner.h"
 #include "platform/auth/embedded_auth_service.h"
+#include "platform/data/settings_store.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba::app {
 namespace {
 
-// The app's background sync: nothing before a sign-in, a pass at the sign-in, the next one only
-// after the interval; frames go on while a pass runs.
+// The app's background sync of songs and the account's settings: nothing before a sign-in, a
+// pass at the sign-in, the next one only after the interval; frames go on while a pass runs.
 TEST(SongSyncRunner, SyncsAtTheSignInAndThenEveryInterval) {
   testing::TempFolder data{"song-sync-runner"};
   auth::EmbeddedAuthOptions options;
@@ -23,7 +24,11 @@ TEST(SongSyncRunner, SyncsAtTheSignInAndThenEveryInterval) {
   service->fixDependencies();
   std::filesystem::create_directories(data / "songs");
   std::ofstream(data / "songs" / "mine.json") << "{}";
-  SongSyncRunner runner(service, {data / "songs", data / "songs-sync.json", {}});
+  SettingsStore settings;
+  settings.set("Gesture", 2);
+  settings.set("WindowWidth", 800); // the device's own
+  SongSyncRunner runner(service, {data / "songs", data / "songs-sync.json", {}}, &settings,
+                        data / "settings-sync.json");
 
   // Steps frames at one game time until a pass has reported: a pass takes wall time, the frames
   // go on meanwhile.
@@ -45,6 +50,7 @@ TEST(SongSyncRunner, SyncsAtTheSignInAndThenEveryInterval) {
   ASSERT_EQ(listed->state(), auth::OperationState::Succeeded);
   ASSERT_EQ(listed->result().size(), 1u);
   EXPECT_EQ(listed->result()[0].name, "mine.json");
+  EXPECT_EQ(service->getSettings()->result().text, "Gesture=2\n");
 
   // Signed out: no pass, and the change made meanwhile waits.
   std::ofstream(data / "songs" / "mine.json") << "{\"changed\": 1}";
@@ -59,9 +65,16 @@ TEST(SongSyncRunner, SyncsAtTheSignInAndThenEveryInterval) {
   EXPECT_EQ(service->getSong("mine.json")->result().revision, 2);
 
   // While signed in, a change goes with the pass after the interval.
+  // Settings changed on another device arrive with it.
   std::ofstream(data / "songs" / "mine.json") << "{\"changed\": 2}";
+  const auto revision = service->getSettings()->result().revision;
+  ASSERT_EQ(service->putSettings("Gesture=3\nTuning=1\n", revision)->state(),
+            auth::OperationState::Succeeded);
   runUntilReported(101.0 + SongSyncRunner::kInterval);
   EXPECT_EQ(service->getSong("mine.json")->result().revision, 3);
+  EXPECT_EQ(settings.get("Gesture"), 3);
+  EXPECT_EQ(settings.get("Tuning"), 1);
+  EXPECT_EQ(settings.get("WindowWidth"), 800);
 }
 
 } // namespace
