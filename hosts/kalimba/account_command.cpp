@@ -272,6 +272,11 @@ int runSongs(AccountWorld& account, const std::vector<std::string>& operands,
     return kExitOk;
   }
   const std::string& name = operands[2];
+  try {
+    auth::checkSongName(name);
+  } catch (const auth::AuthError& e) {
+    throw std::runtime_error(std::string("INVALID_SONG_NAME (") + e.what() + ")");
+  }
   if (verb == "pull") {
     const auto gotOp = service.getSong(name);
     const auto& got = account.wait(gotOp);

@@ -130,6 +130,10 @@ SettingsSync::Report SettingsSync::run(const Values& local) {
     }
     report.state =
         e.code() == kNotSignedIn ? SongSync::State::SignInNeeded : SongSync::State::Pending;
+  } catch (const std::exception& e) {
+    // The journal could not be written: the next pass merges again.
+    report.state = SongSync::State::Pending;
+    report.lines.push_back(std::string("stopped: ") + e.what());
   }
   return report;
 }

@@ -185,8 +185,16 @@ SongSync::Report SongSync::run() {
   try {
     std::map<std::string, SongRecord> remote;
     try {
-      for (auto& song : awaitResult(service_->listSongs()))
+      for (auto& song : awaitResult(service_->listSongs())) {
+        // A name is a file's in the folder: one outside the rules never becomes a path here.
+        try {
+          checkSongName(song.name);
+        } catch (const AuthError& e) {
+          report.lines.push_back(std::string("refused a song of the account: ") + e.what());
+          continue;
+        }
         remote[song.name] = std::move(song);
+      }
     } catch (const AuthError& e) {
       stopOn(e);
       throw Stop{State::Pending};
@@ -310,6 +318,11 @@ SongSync::Report SongSync::run() {
   } catch (const AuthError& e) {
     // A failed read of one song: the rest waits for the next pass.
     report.state = e.code() == kNotSignedIn ? State::SignInNeeded : State::Pending;
+    report.lines.push_back(std::string("stopped: ") + e.what());
+  } catch (const std::exception& e) {
+    // The folder or the journal could not be written: what is done is journalled, the rest
+    // waits.
+    report.state = State::Pending;
     report.lines.push_back(std::string("stopped: ") + e.what());
   }
 

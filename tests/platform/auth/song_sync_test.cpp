@@ -170,6 +170,20 @@ TEST_F(SongSyncTest, AnotherAccountSeesNoneAndAnEndedSessionKeepsTheChanges) {
   EXPECT_EQ(b.read("bad.json"), "(none)");
 }
 
+TEST_F(SongSyncTest, ANameFromTheAccountNeverLeavesTheFolder) {
+  auto a = signedIn("a", "me@example.org");
+  // What no service of ours takes, as a broken or hostile one might list it.
+  testing::runSql(folder / "server/accounts.db",
+                  "INSERT INTO songs (user_id, kind, name, revision, body) VALUES"
+                  " (1, 0, '../evil.json', 1, '{}'), (1, 0, 'fine.json', 1, '{}');");
+  auto report = a.sync();
+  EXPECT_EQ(report.state, State::Synced);
+  EXPECT_EQ(a.read("fine.json"), "{}");
+  EXPECT_FALSE(std::filesystem::exists(a.data / "evil.json"));
+  ASSERT_FALSE(report.lines.empty());
+  EXPECT_NE(report.lines[0].find("refused a song of the account"), std::string::npos);
+}
+
 TEST(SongSyncCopyName, SaysWhereTheVersionCameFromWithinTheNameRules) {
   EXPECT_EQ(SongSync::copyName("tune.json", {}), "tune (from the account).json");
   EXPECT_EQ(SongSync::copyName("tune.json", {"tune (from the account).json"}),
