@@ -57,6 +57,20 @@ CloudResult resultOfCode(int code) {
     return CloudResult::TOO_MANY_ATTEMPTS;
   case auth::kInvalidName:
     return CloudResult::INVALID_NAME;
+  case auth::kSongConflict:
+    return CloudResult::SONG_CONFLICT;
+  case auth::kSongTooLarge:
+    return CloudResult::SONG_TOO_LARGE;
+  case auth::kTooManySongs:
+    return CloudResult::TOO_MANY_SONGS;
+  case auth::kInvalidSongName:
+    return CloudResult::INVALID_SONG_NAME;
+  case auth::kInvalidSong:
+    return CloudResult::INVALID_SONG;
+  case auth::kSongNotFound:
+    return CloudResult::SONG_NOT_FOUND;
+  case auth::kInvalidSettings:
+    return CloudResult::INVALID_SETTINGS;
   default:
     return CloudResult::CONNECTION_PROBLEM;
   }
@@ -104,6 +118,20 @@ std::string_view CloudBackend::nameOf(CloudResult result) {
     return "TOO_MANY_ATTEMPTS";
   case CloudResult::INVALID_NAME:
     return "INVALID_NAME";
+  case CloudResult::SONG_CONFLICT:
+    return "SONG_CONFLICT";
+  case CloudResult::SONG_TOO_LARGE:
+    return "SONG_TOO_LARGE";
+  case CloudResult::TOO_MANY_SONGS:
+    return "TOO_MANY_SONGS";
+  case CloudResult::INVALID_SONG_NAME:
+    return "INVALID_SONG_NAME";
+  case CloudResult::INVALID_SONG:
+    return "INVALID_SONG";
+  case CloudResult::SONG_NOT_FOUND:
+    return "SONG_NOT_FOUND";
+  case CloudResult::INVALID_SETTINGS:
+    return "INVALID_SETTINGS";
   }
   return "CONNECTION_PROBLEM";
 }

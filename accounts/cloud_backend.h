@@ -39,6 +39,13 @@ public:
     TOO_LONG = 8,          // a name, address or password longer than the service takes
     TOO_MANY_ATTEMPTS = 9, // sign-ins or resets slowed down for now
     INVALID_NAME = 10,     // an empty display name, or one the service refuses
+    SONG_CONFLICT = 11,    // the song changed on the service since this device's revision
+    SONG_TOO_LARGE = 12,   // larger than the service keeps a song
+    TOO_MANY_SONGS = 13,   // the account keeps as many songs as it may
+    INVALID_SONG_NAME = 14,
+    INVALID_SONG = 15, // text the song loader refuses
+    SONG_NOT_FOUND = 16,
+    INVALID_SETTINGS = 17,
   };
   using ResultHandler = std::function<void(CloudResult)>;
   static std::string_view nameOf(CloudResult result);

@@ -22,6 +22,7 @@
 #include "hosts/app/app_types.h"
 #include "hosts/app/event_script.h"
 #include "hosts/app/layout_file.h"
+#include "hosts/app/song_sync_runner.h"
 #include "hosts/session/host_log.h"
 #include "hosts/session/option_parser.h"
 #include "hosts/session/record_buttons_scene.h"
@@ -55,6 +56,8 @@
 #include "recording/recording_handovers.h"
 #include "recording/video_recorder.h"
 #include "shell/activity_pixel.h"
+#include "tabs/song_check.h"
+#include "tabs/tabs_types.h"
 
 namespace {
 
@@ -208,6 +211,8 @@ std::shared_ptr<kalimba::auth::AuthService> makeAuthService(const std::string& u
   }
   EmbeddedAuthOptions options;
   options.dataFolder = data;
+  kalimba::registerTabsTypes();
+  options.validateSong = kalimba::checkSongText;
   return makeEmbeddedAuthService(options);
 }
 
@@ -350,13 +355,15 @@ int run(const Options& o) {
   World& world = session.world();
   // The account service before any scene loads; the backend's start-up (a check of the store, and
   // its repair on a worker if need be) runs in the first frame, before home shows who is signed in.
-  world.state<auth::AuthProvider>().service = std::move(accounts);
+  world.state<auth::AuthProvider>().service = accounts;
   CloudBackend::setServiceUrl(world, serverUrl);
   InternetPoolStarter::setPingAddress(world, o.pingAddress);
   CloudBackend::Instance(world);
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, session.assets(), session.settings());
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
+  app::SongSyncRunner songSync(accounts, {data / "songs", data / "songs-sync.json", checkSongText},
+                               &session.settings(), data / "settings-sync.json");
   // A desktop asks no one for storage: the recorders' requests are granted.
   Permissions::Of(world).refuseStorage(false);
   // The record buttons of the screen shown, if it has them; they go with their screen.
@@ -436,6 +443,7 @@ int run(const Options& o) {
     timing.recording(recordButtons &&
                      (recordButtons->audio.isRecording() || recordButtons->video.isRecording()));
     world.step();
+    songSync.frame(world.time().time);
     timing.frameStepped(renderer.glSeconds());
     if (o.trace && recordButtons)
       recordTrace.print(*recordButtons, world.time().time);

@@ -17,11 +17,18 @@
 #include "hosts/session/option_parser.h"
 #include "hosts/session/session.h"
 #include "platform/auth/auth_service.h"
+#include "platform/auth/auth_support.h"
 #include "platform/auth/embedded_auth_service.h"
 #include "platform/auth/remote_auth_service.h"
+#include "platform/auth/song_sync.h"
 #include "platform/core/log.h"
 #include "platform/data/app_folders.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
+#include "platform/data/file_ops.h"
 #include "platform/scene/world.h"
+#include "tabs/song_check.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba::host::account_command {
 
@@ -40,9 +47,17 @@ constexpr const char* kUsage =
     "  whoami                print the signed-in user's name and e-mail (exit 1 if nobody)\n"
     "  reset EMAIL           send a password-reset mail\n"
     "  set-password EMAIL    set a new password with the code of a reset mail (code, then the\n"
-    "                        new password, from stdin)\n\n"
+    "                        new password, from stdin)\n"
+    "  songs list            the signed-in account's songs with their revisions (--json)\n"
+    "  songs push FILE       send a song file as the song of its file name\n"
+    "  songs pull NAME       fetch a song into the songs folder (or --out FILE)\n"
+    "  songs delete NAME     delete a song on the account\n"
+    "  songs sync            make the songs folder and the account's songs alike; where both\n"
+    "                        changed a song, both versions are kept\n\n"
     "options:\n"
     "  --server URL   the HTTP service, e.g. http://127.0.0.1:8080\n"
+    "  --out FILE     where `songs pull` writes the song\n"
+    "  --json         `songs list` as JSON\n"
     "  --verbose      also print the backend's information lines on stderr\n"
     "  --help         show this text\n";
 
@@ -91,6 +106,8 @@ std::shared_ptr<auth::AuthService> makeService(const std::optional<std::string>&
   auth::EmbeddedAuthOptions options;
   options.dataFolder = data;
   options.hashThreads = 1;
+  registerTabsTypes();
+  options.validateSong = checkSongText;
   return auth::makeEmbeddedAuthService(options);
 }
 
@@ -188,17 +205,147 @@ void expectOperands(const std::vector<std::string>& operands, std::size_t count,
     throw UsageError(std::string("usage: kalimba account ") + shape + " (see --help)");
 }
 
+// Where the songs of the data folder and their journal are.
+auth::SongSync::Options songFolders() {
+  const std::filesystem::path data = AppFolders::current().data();
+  return {data / "songs", data / "songs-sync.json", checkSongText};
+}
+
+int runSongs(AccountWorld& account, const std::vector<std::string>& operands,
+             const std::optional<std::string>& out, bool json) {
+  auth::AuthService& service = account.service();
+  if (!service.currentUser())
+    throw std::runtime_error("nobody signed in (kalimba account login EMAIL)");
+  const std::string& verb = operands[1];
+  if (verb == "list") {
+    const auto listedOp = service.listSongs();
+    const auto& listed = account.wait(listedOp);
+    check(listed);
+    if (json) {
+      DataDocument doc;
+      WriteContext context("<stdout>");
+      DataOut list = doc.root(context);
+      list.setEmptyArray();
+      for (const auto& song : listed.result()) {
+        DataOut item = list.append();
+        item.member("name").setString(song.name);
+        item.member("revision").setInteger(song.revision);
+        item.member("deleted").setBool(song.deleted);
+      }
+      std::fputs(doc.dumpOutput().c_str(), stdout);
+      return kExitOk;
+    }
+    for (const auto& song : listed.result())
+      std::printf("%s\trevision %lld%s\n", escapeForLog(song.name).c_str(), song.revision,
+                  song.deleted ? "\tdeleted" : "");
+    return kExitOk;
+  }
+  if (verb == "sync") {
+    auth::SongSync sync(account.backend().auth(), songFolders());
+    const auto report = sync.run();
+    for (const auto& line : report.lines)
+      std::printf("%s\n", escapeForLog(line).c_str());
+    switch (report.state) {
+    case auth::SongSync::State::Synced:
+      std::printf("synced\n");
+      return kExitOk;
+    case auth::SongSync::State::Pending:
+      std::printf("pending: %zu changes wait until the service can be reached\n", report.pending);
+      return kExitFailed;
+    case auth::SongSync::State::SignInNeeded:
+      std::printf("sign in again: %zu changes wait\n", report.pending);
+      return kExitFailed;
+    }
+  }
+  if (verb == "push") {
+    const std::filesystem::path file = operands[2];
+    const auto text = auth::readFileIfPresent(file);
+    if (!text)
+      throw std::runtime_error("cannot read " + file.string());
+    const std::string name = file.filename().string();
+    checkSongText(file.string(), *text);
+    const auto putOp = service.putSong(
+        name, *text, auth::SongSync(account.backend().auth(), songFolders()).knownRevision(name));
+    const auto& put = account.wait(putOp);
+    check(put);
+    std::printf("pushed %s as revision %lld\n", escapeForLog(name).c_str(), put.result().revision);
+    return kExitOk;
+  }
+  const std::string& name = operands[2];
+  try {
+    auth::checkSongName(name);
+  } catch (const auth::AuthError& e) {
+    throw std::runtime_error(std::string("INVALID_SONG_NAME (") + e.what() + ")");
+  }
+  if (verb == "pull") {
+    const auto gotOp = service.getSong(name);
+    const auto& got = account.wait(gotOp);
+    check(got);
+    if (got.result().deleted)
+      throw std::runtime_error("SONG_NOT_FOUND (" + name + " was deleted)");
+    const std::filesystem::path target =
+        out ? std::filesystem::path(*out) : songFolders().songs / name;
+    // A song of the folder that differs is an edit of this device's: never overwritten here.
+    if (!out) {
+      const auto present = auth::readFileIfPresent(target);
+      if (present && *present != got.result().text)
+        throw std::runtime_error(target.string() +
+                                 " exists and differs: use --out FILE or `songs sync`");
+      std::filesystem::create_directories(target.parent_path());
+    }
+    writeFileAtomically(target, got.result().text);
+    std::printf("pulled %s (revision %lld) into %s\n", escapeForLog(name).c_str(),
+                got.result().revision, target.string().c_str());
+    return kExitOk;
+  }
+  // delete: made on the revision this device last had, or else on the one the account has now.
+  long long base = auth::SongSync(account.backend().auth(), songFolders()).knownRevision(name);
+  if (base == 0) {
+    const auto gotOp = service.getSong(name);
+    const auto& got = account.wait(gotOp);
+    check(got);
+    base = got.result().revision;
+  }
+  const auto removedOp = service.deleteSong(name, base);
+  const auto& removed = account.wait(removedOp);
+  check(removed);
+  std::printf("deleted %s\n", escapeForLog(name).c_str());
+  return kExitOk;
+}
+
 int runAccount(std::span<const std::string> args) {
-  std::optional<std::string> server;
-  bool verbose = false;
+  std::optional<std::string> server, out;
+  bool verbose = false, json = false;
   std::vector<std::string> operands;
   OptionParser parser(kUsage);
-  parser.text("--server", server).flag("--verbose", verbose).operands(operands);
+  parser.text("--server", server)
+      .text("--out", out, "a file")
+      .flag("--json", json)
+      .flag("--verbose", verbose)
+      .operands(operands);
   if (!parser.parse(args))
     return kExitOk;
   if (operands.empty())
     throw UsageError("missing COMMAND (see --help)");
   const std::string& command = operands.front();
+  if (command == "songs") {
+    const std::string verb = operands.size() > 1 ? operands[1] : "";
+    const bool named = verb == "push" || verb == "pull" || verb == "delete";
+    if (!(named || verb == "list" || verb == "sync"))
+      throw UsageError("usage: kalimba account songs list|push FILE|pull NAME|delete NAME|sync");
+    if (operands.size() != (named ? 3u : 2u))
+      throw UsageError("usage: kalimba account songs " + verb + (named ? " NAME" : "") +
+                       " (see --help)");
+    if (out && verb != "pull")
+      throw UsageError("--out goes with songs pull");
+    if (server && server->empty())
+      throw UsageError("--server needs a URL");
+    std::optional<QuietLog> quiet;
+    if (!verbose)
+      quiet.emplace();
+    AccountWorld account(makeService(server), server);
+    return runSongs(account, operands, out, json);
+  }
   const char* shapes[][2] = {{"register", "register NAME EMAIL"},
                              {"login", "login EMAIL"},
                              {"logout", "logout"},

@@ -11,6 +11,8 @@
 #include "platform/auth/auth_server.h"
 #include "platform/data/app_folders.h"
 #include "platform/os/reachability.h"
+#include "tabs/song_check.h"
+#include "tabs/tabs_types.h"
 
 namespace kalimba::host::account_server_command {
 
@@ -90,6 +92,9 @@ int runAccountServer(std::span<const std::string> args) {
     }
   }
   options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  // Songs are checked on the request threads: their types are registered before any starts.
+  registerTabsTypes();
+  options.validateSong = checkSongText;
 
   // Interrupts are waited for here, not handled on whichever thread they hit.
   sigset_t stopSignals;

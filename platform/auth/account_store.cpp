@@ -145,6 +145,14 @@ constexpr const char* kVersion2To3 =
     "CREATE TABLE reset_requests (address TEXT NOT NULL, requested_at INTEGER NOT NULL);"
     "CREATE INDEX reset_requests_by_address ON reset_requests(address, requested_at);"
     "PRAGMA user_version = 3;";
+// Each account's songs by name; a deleted one stays as a tombstone (deleted 1, no body) with
+// its own revision. The account's settings are a row of the same kind, kept apart by kind.
+constexpr const char* kVersion3To4 =
+    "CREATE TABLE songs (user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+    " kind INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL, revision INTEGER NOT NULL,"
+    " deleted INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (user_id, kind, name));"
+    "PRAGMA user_version = 4;";
 
 // An account by its address: by its key, or by the exact address for an older account whose key
 // another one already holds (that one first, as its address was given exactly). Binds ?1 the
@@ -227,8 +235,10 @@ struct AccountStore::Connection {
   ~Connection() { sqlite3_close_v2(db); }
 };
 
-AccountStore::AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock)
-    : file_(std::move(file)), limits_(limits), clock_(std::move(clock)) {}
+AccountStore::AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock,
+                           SongLimits songLimits, SongValidator validateSong)
+    : file_(std::move(file)), limits_(limits), clock_(std::move(clock)), songLimits_(songLimits),
+      validateSong_(std::move(validateSong)) {}
 
 AccountStore::~AccountStore() = default;
 
@@ -338,8 +348,12 @@ void AccountStore::repair() {
       execStoreSql(c.db, kVersion1To2);
       version = 2;
     }
-    if (version == 2)
+    if (version == 2) {
       execStoreSqlAt(c.db, kVersion2To3, secondsOf(now()));
+      version = 3;
+    }
+    if (version == 3)
+      execStoreSql(c.db, kVersion3To4);
     keyAccounts(c.db);
     execStoreSql(c.db, "COMMIT");
   } catch (...) {
@@ -596,6 +610,175 @@ void AccountStore::confirmReset(const std::string& token, const std::string& new
     sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+long long AccountStore::accountOf(const std::string& sessionToken) {
+  auto user = sessionToken.empty() ? std::nullopt : userOfSession(sessionToken);
+  if (!user)
+    throw AuthError(kNotSignedIn, "nobody is signed in");
+  return std::stoll(user->userId);
+}
+
+namespace {
+
+// Runs `work` in one write transaction of `db`.
+template <class Work> auto inStoreTransaction(sqlite3* db, Work work) {
+  execStoreSql(db, "BEGIN IMMEDIATE");
+  try {
+    auto result = work();
+    execStoreSql(db, "COMMIT");
+    return result;
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+struct StoredSong {
+  bool found = false;
+  long long revision = 0;
+  bool deleted = false;
+};
+
+constexpr long long kSongKind = 0;
+constexpr long long kSettingsKind = 1;
+constexpr const char* kSettingsName = "settings";
+
+StoredSong storedSong(sqlite3* db, long long account, const std::string& name,
+                      long long kind = kSongKind) {
+  StoreStatement select(db, "SELECT revision, deleted FROM songs"
+                            " WHERE user_id = ? AND kind = ? AND name = ?");
+  select.bind(1, account).bind(2, kind).bind(3, name);
+  if (!select.step())
+    return {};
+  return {true, select.integer(0), select.integer(1) != 0};
+}
+
+[[noreturn]] void songConflict(const std::string& name, long long revision, long long base) {
+  throw AuthError(kSongConflict, name + " has changed on the service: it is at revision " +
+                                     std::to_string(revision) + ", the change was made on " +
+                                     std::to_string(base));
+}
+
+} // namespace
+
+std::vector<SongRecord> AccountStore::listSongs(const std::string& sessionToken) {
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  StoreStatement select(connection().db, "SELECT name, revision, deleted FROM songs"
+                                         " WHERE user_id = ? AND kind = 0 ORDER BY name");
+  select.bind(1, account);
+  std::vector<SongRecord> songs;
+  while (select.step())
+    songs.push_back({select.text(0), select.integer(1), select.integer(2) != 0, {}});
+  return songs;
+}
+
+SongRecord AccountStore::getSong(const std::string& sessionToken, const std::string& name) {
+  checkSongName(name);
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  StoreStatement select(connection().db, "SELECT revision, deleted, body FROM songs"
+                                         " WHERE user_id = ? AND kind = 0 AND name = ?");
+  select.bind(1, account).bind(2, name);
+  if (!select.step())
+    throw AuthError(kSongNotFound, "the account keeps no song " + name);
+  return {name, select.integer(0), select.integer(1) != 0, select.text(2)};
+}
+
+SongRecord AccountStore::putSong(const std::string& sessionToken, const std::string& name,
+                                 const std::string& text, long long baseRevision) {
+  checkSongName(name);
+  if (text.size() > songLimits_.maxBytes)
+    throw AuthError(kSongTooLarge, name + " is larger than a song may be (" +
+                                       std::to_string(songLimits_.maxBytes) + " bytes)");
+  if (validateSong_) {
+    try {
+      validateSong_(name, text);
+    } catch (const std::exception& e) {
+      throw AuthError(kInvalidSong, name + " is not a song: " + e.what());
+    }
+  }
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  auto* db = connection().db;
+  return inStoreTransaction(db, [&] {
+    auto stored = storedSong(db, account, name);
+    if (baseRevision != stored.revision)
+      songConflict(name, stored.revision, baseRevision);
+    if (!stored.found || stored.deleted) {
+      StoreStatement count(db, "SELECT COUNT(*) FROM songs"
+                               " WHERE user_id = ? AND kind = 0 AND deleted = 0");
+      count.bind(1, account);
+      if (count.step() && static_cast<std::size_t>(count.integer(0)) >= songLimits_.maxSongs)
+        throw AuthError(kTooManySongs, "the account keeps " + std::to_string(songLimits_.maxSongs) +
+                                           " songs already, as many as it may");
+    }
+    StoreStatement write(db, "INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
+                             " VALUES (?, 0, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
+                             " UPDATE SET revision = excluded.revision, deleted = 0,"
+                             " body = excluded.body");
+    write.bind(1, account).bind(2, name).bind(3, stored.revision + 1).bind(4, text);
+    write.step();
+    return SongRecord{name, stored.revision + 1, false, {}};
+  });
+}
+
+SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::string& name,
+                                    long long baseRevision) {
+  checkSongName(name);
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  auto* db = connection().db;
+  return inStoreTransaction(db, [&] {
+    auto stored = storedSong(db, account, name);
+    if (!stored.found)
+      throw AuthError(kSongNotFound, "the account keeps no song " + name);
+    if (baseRevision != stored.revision)
+      songConflict(name, stored.revision, baseRevision);
+    // Deleting a deletion again changes nothing.
+    if (stored.deleted)
+      return SongRecord{name, stored.revision, true, {}};
+    StoreStatement tombstone(db, "UPDATE songs SET revision = ?, deleted = 1, body = ''"
+                                 " WHERE user_id = ? AND kind = 0 AND name = ?");
+    tombstone.bind(1, stored.revision + 1).bind(2, account).bind(3, name);
+    tombstone.step();
+    return SongRecord{name, stored.revision + 1, true, {}};
+  });
+}
+
+SongRecord AccountStore::getSettings(const std::string& sessionToken) {
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  StoreStatement select(connection().db, "SELECT revision, body FROM songs"
+                                         " WHERE user_id = ? AND kind = ? AND name = ?");
+  select.bind(1, account).bind(2, kSettingsKind).bind(3, kSettingsName);
+  if (!select.step())
+    return {kSettingsName, 0, false, {}};
+  return {kSettingsName, select.integer(0), false, select.text(1)};
+}
+
+SongRecord AccountStore::putSettings(const std::string& sessionToken, const std::string& text,
+                                     long long baseRevision) {
+  checkSettingsText(text);
+  auto account = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  auto* db = connection().db;
+  return inStoreTransaction(db, [&] {
+    auto stored = storedSong(db, account, kSettingsName, kSettingsKind);
+    if (baseRevision != stored.revision)
+      songConflict(kSettingsName, stored.revision, baseRevision);
+    StoreStatement write(db, "INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
+                             " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
+                             " UPDATE SET revision = excluded.revision, body = excluded.body");
+    write.bind(1, account)
+        .bind(2, kSettingsKind)
+        .bind(3, kSettingsName)
+        .bind(4, stored.revision + 1)
+        .bind(5, text);
+    write.step();
+    return SongRecord{kSettingsName, stored.revision + 1, false, {}};
+  });
 }
 
 } // namespace kalimba::auth

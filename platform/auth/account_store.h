@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/auth/auth_service.h"
+#include "platform/auth/auth_support.h"
 #include "platform/auth/embedded_auth_service.h"
 
 struct sqlite3;
@@ -23,8 +25,8 @@ class AccountStore {
 public:
   // The schema this build reads and writes (PRAGMA user_version). Version 1 had no reset tokens
   // and no count of failed sign-ins; version 2 no time of a session's last use and no record of
-  // reset requests.
-  static constexpr int kSchemaVersion = 3;
+  // reset requests; version 3 no songs.
+  static constexpr int kSchemaVersion = 4;
   // Failed sign-ins in a row an account takes before further attempts are refused for a while.
   static constexpr int kFreeFailures = 5;
   static constexpr std::chrono::seconds kResetTokenLifetime{3600};
@@ -38,7 +40,9 @@ public:
   static constexpr int kResetsPerAccount = 3;
   static constexpr int kResetsPerAddress = 10;
 
-  AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock);
+  // `validateSong` is the song loader's check every song put is held to (null: none).
+  AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock,
+               SongLimits songLimits = {}, SongValidator validateSong = {});
   ~AccountStore();
   AccountStore(const AccountStore&) = delete;
   AccountStore& operator=(const AccountStore&) = delete;
@@ -73,6 +77,21 @@ public:
   // used up.
   void confirmReset(const std::string& token, const std::string& newPassword);
 
+  // The songs of the session's account (AuthService::listSongs and the others): no account
+  // ever reaches another's. Names are checked (kInvalidSongName); a put is held to the song
+  // limits and the validator before anything is written.
+  std::vector<SongRecord> listSongs(const std::string& sessionToken);
+  SongRecord getSong(const std::string& sessionToken, const std::string& name);
+  SongRecord putSong(const std::string& sessionToken, const std::string& name,
+                     const std::string& text, long long baseRevision);
+  SongRecord deleteSong(const std::string& sessionToken, const std::string& name,
+                        long long baseRevision);
+  // The account's settings (AuthService::getSettings, putSettings), checked by
+  // checkSettingsText.
+  SongRecord getSettings(const std::string& sessionToken);
+  SongRecord putSettings(const std::string& sessionToken, const std::string& text,
+                         long long baseRevision);
+
   std::string hashPassword(const std::string& password) const;
 
 private:
@@ -81,10 +100,13 @@ private:
   std::chrono::system_clock::time_point now() const;
   Session newSession(long long userRow);
   void sweepSessions();
+  long long accountOf(const std::string& sessionToken);
 
   std::filesystem::path file_;
   PasswordLimits limits_;
   AuthClock clock_;
+  SongLimits songLimits_;
+  SongValidator validateSong_;
   std::mutex mutex_;
   std::unique_ptr<Connection> connection_;
 };

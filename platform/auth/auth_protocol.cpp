@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace kalimba::auth {
@@ -14,6 +16,7 @@ struct EndpointMembers {
   std::vector<std::string AuthRequest::*> fields;
   std::vector<const char*> names;
   std::vector<const char*> optional; // of names
+  bool revision = false;             // also takes a whole number "revision"
 };
 
 const EndpointMembers& membersOf(AuthEndpoint endpoint) {
@@ -38,6 +41,12 @@ const EndpointMembers& membersOf(AuthEndpoint endpoint) {
        {&AuthRequest::token, &AuthRequest::password},
        {"token", "password"},
        {}},
+      {AuthEndpoint::ListSongs, {}, {}, {}},
+      {AuthEndpoint::GetSong, {&AuthRequest::name}, {"name"}, {}},
+      {AuthEndpoint::PutSong, {&AuthRequest::name, &AuthRequest::text}, {"name", "text"}, {}, true},
+      {AuthEndpoint::DeleteSong, {&AuthRequest::name}, {"name"}, {}, true},
+      {AuthEndpoint::GetSettings, {}, {}, {}},
+      {AuthEndpoint::PutSettings, {&AuthRequest::text}, {"text"}, {}, true},
   };
   return table.at(static_cast<std::size_t>(endpoint));
 }
@@ -51,8 +60,8 @@ std::string protocolText(const nlohmann::json& object, const char* name) {
 
 } // namespace
 
-std::size_t bodyLimitOf(AuthEndpoint) {
-  return kMaxRequestBody;
+std::size_t bodyLimitOf(AuthEndpoint endpoint) {
+  return endpoint == AuthEndpoint::PutSong ? kMaxSongBody : kMaxRequestBody;
 }
 
 AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body) {
@@ -71,6 +80,7 @@ AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body) {
     bool known = false;
     for (const char* name : members.names)
       known = known || key == name;
+    known = known || (members.revision && key == "revision");
     if (!known)
       throw RequestRefused(400, "unknown member " + key.substr(0, 64));
   }
@@ -86,12 +96,24 @@ AuthRequest parseAuthRequest(AuthEndpoint endpoint, std::string_view body) {
     if (!it->is_string())
       throw RequestRefused(400, std::string("member ") + members.names[i] + " is not a string");
     const auto& text = it->get_ref<const std::string&>();
-    if (text.size() > kMaxRequestText)
+    const bool song = members.fields[i] == &AuthRequest::text;
+    if (text.size() > (song ? kMaxSongBody : kMaxRequestText))
       throw RequestRefused(400, std::string("member ") + members.names[i] + " is too long",
                            kTooLong);
     if (text.find('\0') != std::string::npos)
       throw RequestRefused(400, std::string("member ") + members.names[i] + " holds a NUL");
     request.*members.fields[i] = text;
+  }
+  if (members.revision) {
+    auto it = json.find("revision");
+    if (it == json.end())
+      throw RequestRefused(400, "missing member revision");
+    if (!it->is_number_unsigned())
+      throw RequestRefused(400, "member revision is not a whole number");
+    auto revision = it->get<std::uint64_t>();
+    if (revision > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()))
+      throw RequestRefused(400, "member revision is too large");
+    request.revision = static_cast<long long>(revision);
   }
   return request;
 }
@@ -122,6 +144,17 @@ int httpStatusOf(int errorCode) {
     return 400;
   case kTooManyAttempts:
     return 429;
+  case kSongConflict:
+    return 409;
+  case kSongTooLarge:
+    return 413;
+  case kInvalidSongName:
+  case kInvalidSong:
+  case kInvalidSettings:
+  case kTooManySongs:
+    return 400;
+  case kSongNotFound:
+    return 404;
   default:
     return 500;
   }
@@ -183,6 +216,85 @@ AuthAnswer parseAuthAnswer(int status, std::string_view body) {
   if (auto session = json.find("session"); session != json.end() && session->is_string())
     answer.session = session->get<std::string>();
   return answer;
+}
+
+namespace {
+
+nlohmann::json songObject(const SongRecord& song, bool withText) {
+  nlohmann::json json = {
+      {"name", song.name}, {"revision", song.revision}, {"deleted", song.deleted}};
+  if (withText)
+    json["text"] = song.text;
+  return json;
+}
+
+// The JSON of a 200 answer; a refusal throws as parseAuthAnswer does.
+nlohmann::json songAnswer(int status, std::string_view body) {
+  if (status != 200)
+    parseAuthAnswer(status, body);
+  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (json.is_discarded() || !json.is_object())
+    throw AuthError(kProtocolFailure, "the server's song answer is not JSON");
+  return json;
+}
+
+SongRecord songOf(const nlohmann::json& json) {
+  if (!json.is_object())
+    throw AuthError(kProtocolFailure, "the server's song is not an object");
+  SongRecord song;
+  song.name = protocolText(json, "name");
+  auto revision = json.find("revision");
+  auto deleted = json.find("deleted");
+  if (revision == json.end() || !revision->is_number_integer() || deleted == json.end() ||
+      !deleted->is_boolean())
+    throw AuthError(kProtocolFailure, "the server's song has no revision");
+  song.revision = revision->get<long long>();
+  song.deleted = deleted->get<bool>();
+  if (json.contains("text"))
+    song.text = protocolText(json, "text");
+  return song;
+}
+
+} // namespace
+
+std::string songJson(const SongRecord& song, bool withText) {
+  nlohmann::json json;
+  json["song"] = songObject(song, withText);
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string songListJson(const std::vector<SongRecord>& songs) {
+  nlohmann::json json;
+  json["songs"] = nlohmann::json::array();
+  for (const auto& song : songs)
+    json["songs"].push_back(songObject(song, false));
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string songRequestJson(const std::string& name, const std::string* text, long long revision) {
+  nlohmann::json json = {{"name", name}, {"revision", revision}};
+  if (text)
+    json["text"] = *text;
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+SongRecord parseSongAnswer(int status, std::string_view body) {
+  auto json = songAnswer(status, body);
+  auto song = json.find("song");
+  if (song == json.end())
+    throw AuthError(kProtocolFailure, "the server's answer has no song");
+  return songOf(*song);
+}
+
+std::vector<SongRecord> parseSongListAnswer(int status, std::string_view body) {
+  auto json = songAnswer(status, body);
+  auto songs = json.find("songs");
+  if (songs == json.end() || !songs->is_array())
+    throw AuthError(kProtocolFailure, "the server's answer has no list of songs");
+  std::vector<SongRecord> out;
+  for (const auto& song : *songs)
+    out.push_back(songOf(song));
+  return out;
 }
 
 } // namespace kalimba::auth

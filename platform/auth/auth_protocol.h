@@ -9,6 +9,14 @@
 //   POST   /v1/me/verification          (Authorization: Bearer)     -> {}
 //   POST   /v1/password-resets          {"email"}                   -> {}
 //   POST   /v1/password-resets/confirm  {"token","password"}        -> {}
+//   GET    /v1/me/songs                 (Authorization: Bearer)     -> {"songs":[record]}
+//   POST   /v1/me/songs/get             {"name"}                    -> {"song":record+"text"}
+//   PUT    /v1/me/songs                 {"name","text","revision"}  -> {"song":record}
+//   DELETE /v1/me/songs                 {"name","revision"}         -> {"song":record}
+//   GET    /v1/me/settings              (Authorization: Bearer)     -> {"song":record+"text"}
+//   PUT    /v1/me/settings              {"text","revision"}         -> {"song":record}
+// where a record is {"name","revision","deleted"} and "revision" of a request the revision the
+// change was made on (a whole number).
 // A refusal is {"error":{"code":N,"message":"..."}} with the HTTP status of its code.
 
 #include <cstddef>
@@ -18,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/auth/auth_service.h"
 
@@ -32,14 +41,24 @@ enum class AuthEndpoint {
   SendVerification,
   SendReset,
   ConfirmReset,
+  ListSongs,
+  GetSong,
+  PutSong,
+  DeleteSong,
+  GetSettings,
+  PutSettings,
 };
 
 // What a request body may hold at most, and each text in it. The server stops reading a body at
 // its route's limit (bodyLimitOf), chunked or not.
 inline constexpr std::size_t kMaxRequestBody = 16 * 1024;
 inline constexpr std::size_t kMaxRequestText = 1024;
+// A song's text, JSON-escaped, fits: every byte of a song of SongLimits' default size could take
+// six.
+inline constexpr std::size_t kMaxSongBody = 2 * 1024 * 1024;
 std::size_t bodyLimitOf(AuthEndpoint endpoint);
-// What the client reads of an answer at most: a user and a session are small.
+// What the client reads of an answer at most: a user and a session are small; a song, or the
+// list of an account's songs, takes up to kMaxSongBody.
 inline constexpr std::size_t kMaxAnswerBody = 64 * 1024;
 
 struct AuthRequest {
@@ -48,6 +67,9 @@ struct AuthRequest {
   std::string displayName;
   std::string photoUrl;
   std::string token;
+  std::string name;
+  std::string text; // up to kMaxSongBody
+  long long revision = 0;
 };
 
 // A request the server refuses as malformed, with the HTTP status of the answer (4xx) and the
@@ -79,6 +101,13 @@ struct AuthAnswer {
   std::string session;
 };
 AuthAnswer parseAuthAnswer(int status, std::string_view body);
+
+std::string songJson(const SongRecord& song, bool withText);
+std::string songListJson(const std::vector<SongRecord>& songs);
+std::string songRequestJson(const std::string& name, const std::string* text, long long revision);
+// The client's reading of a song answer; refusals as parseAuthAnswer.
+SongRecord parseSongAnswer(int status, std::string_view body);
+std::vector<SongRecord> parseSongListAnswer(int status, std::string_view body);
 
 std::string requestJson(std::initializer_list<std::pair<const char*, std::string_view>> members);
 

@@ -28,7 +28,8 @@ struct AuthServer::Impl {
   std::string frontSecret;
 
   explicit Impl(AuthServerOptions o)
-      : options(std::move(o)), store(options.database, options.limits, options.clock) {}
+      : options(std::move(o)), store(options.database, options.limits, options.clock,
+                                     options.songLimits, options.validateSong) {}
 
   void log(const std::string& line) const {
     if (options.log)
@@ -122,6 +123,19 @@ struct AuthServer::Impl {
     case AuthEndpoint::ConfirmReset:
       store.confirmReset(request.token, request.password);
       return "{}";
+    case AuthEndpoint::ListSongs:
+      return songListJson(store.listSongs(sessionOf(req)));
+    case AuthEndpoint::GetSong:
+      return songJson(store.getSong(sessionOf(req), request.name), true);
+    case AuthEndpoint::PutSong:
+      return songJson(store.putSong(sessionOf(req), request.name, request.text, request.revision),
+                      false);
+    case AuthEndpoint::DeleteSong:
+      return songJson(store.deleteSong(sessionOf(req), request.name, request.revision), false);
+    case AuthEndpoint::GetSettings:
+      return songJson(store.getSettings(sessionOf(req)), true);
+    case AuthEndpoint::PutSettings:
+      return songJson(store.putSettings(sessionOf(req), request.text, request.revision), false);
     }
     return "{}";
   }
@@ -140,7 +154,17 @@ struct AuthServer::Impl {
       {"POST", "/v1/me/verification", AuthEndpoint::SendVerification},
       {"POST", "/v1/password-resets", AuthEndpoint::SendReset},
       {"POST", "/v1/password-resets/confirm", AuthEndpoint::ConfirmReset},
+      {"GET", "/v1/me/songs", AuthEndpoint::ListSongs},
+      {"POST", "/v1/me/songs/get", AuthEndpoint::GetSong},
+      {"PUT", "/v1/me/songs", AuthEndpoint::PutSong},
+      {"DELETE", "/v1/me/songs", AuthEndpoint::DeleteSong},
+      {"GET", "/v1/me/settings", AuthEndpoint::GetSettings},
+      {"PUT", "/v1/me/settings", AuthEndpoint::PutSettings},
   };
+  // What a route's body may hold: nothing for a GET.
+  static std::size_t routeLimit(const Route& r) {
+    return std::string_view(r.method) == "GET" ? 0 : bodyLimitOf(r.endpoint);
+  }
 
   static void refuse(httplib::Response& res, int status, int code, const std::string& message) {
     res.status = status;
@@ -182,6 +206,9 @@ struct AuthServer::Impl {
       } else if (method == "PATCH") {
         s.Patch(r.path, whole);
         s.Patch(r.path, reading);
+      } else if (method == "PUT") {
+        s.Put(r.path, whole);
+        s.Put(r.path, reading);
       } else {
         s.Post(r.path, whole);
         s.Post(r.path, reading);
@@ -201,8 +228,7 @@ struct AuthServer::Impl {
         refuse(res, 404, kInvalidArgument, "no such operation");
         return httplib::Server::HandlerResponse::Handled;
       }
-      if (known && body &&
-          (known->endpoint == AuthEndpoint::CurrentUser || length > bodyLimitOf(known->endpoint))) {
+      if (known && body && (routeLimit(*known) == 0 || length > routeLimit(*known))) {
         refuse(res, 413, kInvalidArgument, "the body is too large");
         return httplib::Server::HandlerResponse::Handled;
       }
@@ -222,7 +248,7 @@ struct AuthServer::Impl {
           res.status = 500;
           res.set_content(errorJson(kStorageFailure, "failed"), "application/json");
         });
-    s.set_payload_max_length(kMaxRequestBody);
+    s.set_payload_max_length(kMaxSongBody);
     s.set_read_timeout(std::max(1, options.readTimeoutSeconds), 0);
     s.set_write_timeout(5, 0);
     // One request a connection: an idle connection would hold one of the few threads.
@@ -283,7 +309,7 @@ AuthServer::AuthServer(AuthServerOptions options)
     f.bodyLimit = [](std::string_view method, std::string_view path) -> std::optional<std::size_t> {
       for (const Impl::Route& r : Impl::kRoutes)
         if (method == r.method && path == r.path)
-          return r.endpoint == AuthEndpoint::CurrentUser ? 0 : bodyLimitOf(r.endpoint);
+          return Impl::routeLimit(r);
       return std::nullopt;
     };
     f.log = [impl = impl_.get()](const std::string& line) { impl->log(line); };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/auth/auth_support.h"
 #include "platform/auth/embedded_auth_service.h"
 
 namespace kalimba::auth {
@@ -31,6 +32,9 @@ struct AuthServerOptions {
   // peer is the client itself.
   std::vector<std::string> trustedProxies;
   AuthClock clock;
+  // What an account keeps of songs, and the song loader's check of each song put.
+  SongLimits songLimits;
+  SongValidator validateSong;
   // How long a request, head and body, may take to arrive. Over plain HTTP a front end holds
   // the connection meanwhile, not a thread; over HTTPS the library's threads wait for it.
   int readTimeoutSeconds = 5;

@@ -37,6 +37,14 @@ enum AuthErrorCode : int {
   kTooLong = 107,         // an e-mail address, name or password longer than the service takes
   kInvalidEmail = 108,    // not one e-mail address, or one with invisible or control characters
   kInvalidName = 109,     // an empty display name, or one with control or direction characters
+  // Refusals of the account's songs.
+  kSongConflict = 110,    // the song changed on the service since the revision the request names
+  kSongTooLarge = 111,    // a song past SongLimits::maxBytes
+  kTooManySongs = 112,    // the account already keeps SongLimits::maxSongs songs
+  kInvalidSongName = 113, // a name outside the song name rules (checkSongName)
+  kInvalidSong = 114,     // text the song loader refuses
+  kSongNotFound = 115,    // the account keeps no song, nor a deletion, of the name
+  kInvalidSettings = 116, // settings that are not lines of key=integer (checkSettingsText)
 };
 
 // The service's own error type: the one a client maps codes from.
@@ -219,6 +227,20 @@ public:
   virtual void deliver() = 0;
 };
 
+// One song kept with an account. Every change gives it the next revision (the first is 1); a
+// deletion is kept as a tombstone (`deleted`, no text) with a revision of its own, so a device
+// that still has the song learns of it.
+struct SongRecord {
+  std::string name;
+  long long revision = 0;
+  bool deleted = false;
+  std::string text; // empty in a list
+};
+
+// The song loader's check of a song's text: throws std::exception saying what is wrong. Null
+// takes any text.
+using SongValidator = std::function<void(const std::string& name, const std::string& text)>;
+
 // The service. Every member may be called from any thread.
 class AuthService {
 public:
@@ -249,8 +271,44 @@ public:
   virtual OperationPtr<Unit> confirmPasswordReset(const std::string& token,
                                                   const std::string& newPassword) = 0;
 
+  // The signed-in account's songs, each only its own. `baseRevision` is the revision the
+  // device last had of the song (0: none); a put or a delete naming another than the service's
+  // latest is refused with kSongConflict, so no change of another device is overwritten unseen.
+  // A put over a tombstone names the tombstone's revision. Both succeed with the new record
+  // (without its text).
+  virtual OperationPtr<std::vector<SongRecord>> listSongs();
+  virtual OperationPtr<SongRecord> getSong(const std::string& name);
+  virtual OperationPtr<SongRecord> putSong(const std::string& name, const std::string& text,
+                                           long long baseRevision);
+  virtual OperationPtr<SongRecord> deleteSong(const std::string& name, long long baseRevision);
+  // The account's settings (those that are not a device's), one text of "key=integer" lines with
+  // a revision like a song's: revision 0 and no text before the first put.
+  virtual OperationPtr<SongRecord> getSettings();
+  virtual OperationPtr<SongRecord> putSettings(const std::string& text, long long baseRevision);
+
   virtual PushMessaging& messaging() = 0;
 };
+
+// A service that keeps no songs refuses them all alike.
+inline OperationPtr<std::vector<SongRecord>> AuthService::listSongs() {
+  return failed<std::vector<SongRecord>>(kInvalidArgument, "this service keeps no songs");
+}
+inline OperationPtr<SongRecord> AuthService::getSong(const std::string&) {
+  return failed<SongRecord>(kInvalidArgument, "this service keeps no songs");
+}
+inline OperationPtr<SongRecord> AuthService::putSong(const std::string&, const std::string&,
+                                                     long long) {
+  return failed<SongRecord>(kInvalidArgument, "this service keeps no songs");
+}
+inline OperationPtr<SongRecord> AuthService::deleteSong(const std::string&, long long) {
+  return failed<SongRecord>(kInvalidArgument, "this service keeps no songs");
+}
+inline OperationPtr<SongRecord> AuthService::getSettings() {
+  return failed<SongRecord>(kInvalidArgument, "this service keeps no settings");
+}
+inline OperationPtr<SongRecord> AuthService::putSettings(const std::string&, long long) {
+  return failed<SongRecord>(kInvalidArgument, "this service keeps no settings");
+}
 
 // The service a world's backend client uses, set by the host before the scenes load (world
 // state). Null when the host gives none.

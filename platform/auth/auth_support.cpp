@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -220,6 +221,55 @@ void checkNewPassword(std::string_view password) {
     throw AuthError(kTooLong, "the password is too long");
   if (characterCount(password) < kMinPasswordLength)
     throw AuthError(kWeakPassword, "the password is too weak");
+}
+
+void checkSongName(std::string_view name) {
+  auto refuse = [&](const std::string& why) {
+    std::string shown;
+    for (char c : name.substr(0, kMaxSongNameBytes))
+      shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+    throw AuthError(kInvalidSongName, "the song name \"" + shown + "\" " + why);
+  };
+  if (name.size() > kMaxSongNameBytes)
+    refuse("is longer than " + std::to_string(kMaxSongNameBytes) + " bytes");
+  if (name.size() <= 5 || !name.ends_with(".json"))
+    refuse("does not end in .json after a name");
+  auto alnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  if (!alnum(name.front()))
+    refuse("does not start with a letter or a digit");
+  for (char c : name)
+    if (!alnum(c) && std::string_view(" ._-()").find(c) == std::string_view::npos)
+      refuse("holds a character other than letters, digits, space and ._-()");
+  if (name.find("..") != std::string_view::npos)
+    refuse("holds \"..\"");
+}
+
+void checkSettingsText(std::string_view text) {
+  std::size_t lines = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const auto line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const auto eq = line.find('=');
+    const auto key = line.substr(0, eq);
+    bool good = ++lines <= kMaxSettingsLines && eq != std::string_view::npos && !key.empty() &&
+                key.size() <= 64;
+    for (char c : key)
+      good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_');
+    int value = 0;
+    if (good) {
+      const auto digits = line.substr(eq + 1);
+      const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      good = ec == std::errc() && at == digits.data() + digits.size() && !digits.empty();
+    }
+    if (!good)
+      throw AuthError(kInvalidSettings, "settings line " + std::to_string(lines) +
+                                            " is not key=integer (at most " +
+                                            std::to_string(kMaxSettingsLines) + " lines)");
+  }
 }
 
 void checkDisplayName(std::string_view name, bool emptyAllowed) {

@@ -90,6 +90,21 @@ void checkNewPassword(std::string_view password);
 // characters (kInvalidName), and an empty or blank one unless `emptyAllowed`.
 void checkDisplayName(std::string_view name, bool emptyAllowed);
 
+// What an account keeps of songs at most.
+struct SongLimits {
+  std::size_t maxBytes = 256 * 1024; // one song's text
+  std::size_t maxSongs = 1000;       // songs an account keeps (tombstones not counted)
+};
+// Song names are file names of the songs folder: 1 to kMaxSongNameBytes bytes ending in
+// ".json", of ASCII letters, digits, space and "._-()", starting with a letter or a digit,
+// without "..". Throws AuthError kInvalidSongName saying which rule.
+inline constexpr std::size_t kMaxSongNameBytes = 80;
+void checkSongName(std::string_view name);
+// An account's settings: at most kMaxSettingsLines lines "key=integer", each key 1 to 64 ASCII
+// letters, digits or '_', each value a 32-bit integer. Throws AuthError kInvalidSettings.
+inline constexpr std::size_t kMaxSettingsLines = 64;
+void checkSettingsText(std::string_view text);
+
 // Writes a mail as "<time>-<random>.eml" into `outbox` (mode 0600: a mail may carry a token).
 // Returns the file written.
 std::filesystem::path writeMail(const std::filesystem::path& outbox, std::string_view to,

@@ -31,7 +31,8 @@ SignedInSession::Saved embeddedSessionOf(const std::string& text) {
 class EmbeddedAuthService final : public AuthService {
 public:
   explicit EmbeddedAuthService(const EmbeddedAuthOptions& options)
-      : data_(options.dataFolder), store_(data_ / "accounts.db", options.limits, options.clock),
+      : data_(options.dataFolder), store_(data_ / "accounts.db", options.limits, options.clock,
+                                          options.songLimits, options.validateSong),
         session_(
             data_ / kEmbeddedSessionFile,
             [](const SignedInSession::Saved& saved) { return saved.token + "\n"; },
@@ -122,6 +123,58 @@ public:
       if (!mine.empty() && !store_.userOfSession(mine))
         session_.forget(mine);
       return Unit{};
+    });
+  }
+
+private:
+  // A call with the session's token; a session the store has ended (expired) ends here too,
+  // as the remote driver's does, so the app asks for a sign-in again.
+  template <class Call> auto signedInCall(Call call) {
+    auto token = session_.requireToken();
+    try {
+      return call(token);
+    } catch (const AuthError& e) {
+      if (e.code() == kNotSignedIn)
+        session_.forget(token);
+      throw;
+    }
+  }
+
+public:
+  OperationPtr<std::vector<SongRecord>> listSongs() override {
+    return startOperation<std::vector<SongRecord>>(
+        pool_, [this] { return signedInCall([&](const auto& t) { return store_.listSongs(t); }); });
+  }
+
+  OperationPtr<SongRecord> getSong(const std::string& name) override {
+    return startOperation<SongRecord>(pool_, [this, name] {
+      return signedInCall([&](const auto& t) { return store_.getSong(t, name); });
+    });
+  }
+
+  OperationPtr<SongRecord> putSong(const std::string& name, const std::string& text,
+                                   long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, name, text, baseRevision] {
+      return signedInCall(
+          [&](const auto& t) { return store_.putSong(t, name, text, baseRevision); });
+    });
+  }
+
+  OperationPtr<SongRecord> deleteSong(const std::string& name, long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, name, baseRevision] {
+      return signedInCall([&](const auto& t) { return store_.deleteSong(t, name, baseRevision); });
+    });
+  }
+
+  OperationPtr<SongRecord> getSettings() override {
+    return startOperation<SongRecord>(pool_, [this] {
+      return signedInCall([&](const auto& t) { return store_.getSettings(t); });
+    });
+  }
+
+  OperationPtr<SongRecord> putSettings(const std::string& text, long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, text, baseRevision] {
+      return signedInCall([&](const auto& t) { return store_.putSettings(t, text, baseRevision); });
     });
   }
 

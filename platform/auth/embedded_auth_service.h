@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/auth/auth_service.h"
+#include "platform/auth/auth_support.h"
 
 namespace kalimba::auth {
 
@@ -34,6 +35,9 @@ struct EmbeddedAuthOptions {
   int hashThreads = 2;
   // Null: the system clock.
   AuthClock clock;
+  // What the account keeps of songs, and the loader's check of each song put.
+  SongLimits songLimits;
+  SongValidator validateSong;
 };
 
 // The service with accounts in SQLite in the data folder (<data>/accounts.db, mode 0600). The

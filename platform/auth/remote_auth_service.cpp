@@ -170,11 +170,64 @@ public:
     });
   }
 
+  OperationPtr<std::vector<SongRecord>> listSongs() override {
+    return startOperation<std::vector<SongRecord>>(pool_, [this] {
+      return call("GET", "/v1/me/songs", "", session_.requireToken(), kMaxSongBody,
+                  parseSongListAnswer);
+    });
+  }
+
+  OperationPtr<SongRecord> getSong(const std::string& name) override {
+    return startOperation<SongRecord>(pool_, [this, name] {
+      return call("POST", "/v1/me/songs/get", requestJson({{"name", name}}),
+                  session_.requireToken(), kMaxSongBody, parseSongAnswer);
+    });
+  }
+
+  OperationPtr<SongRecord> putSong(const std::string& name, const std::string& text,
+                                   long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, name, text, baseRevision] {
+      return call("PUT", "/v1/me/songs", songRequestJson(name, &text, baseRevision),
+                  session_.requireToken(), kMaxAnswerBody, parseSongAnswer);
+    });
+  }
+
+  OperationPtr<SongRecord> deleteSong(const std::string& name, long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, name, baseRevision] {
+      return call("DELETE", "/v1/me/songs", songRequestJson(name, nullptr, baseRevision),
+                  session_.requireToken(), kMaxAnswerBody, parseSongAnswer);
+    });
+  }
+
+  OperationPtr<SongRecord> getSettings() override {
+    return startOperation<SongRecord>(pool_, [this] {
+      return call("GET", "/v1/me/settings", "", session_.requireToken(), kMaxAnswerBody,
+                  parseSongAnswer);
+    });
+  }
+
+  OperationPtr<SongRecord> putSettings(const std::string& text, long long baseRevision) override {
+    return startOperation<SongRecord>(pool_, [this, text, baseRevision] {
+      nlohmann::json body = {{"text", text}, {"revision", baseRevision}};
+      return call("PUT", "/v1/me/settings",
+                  body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  session_.requireToken(), kMaxAnswerBody, parseSongAnswer);
+    });
+  }
+
   PushMessaging& messaging() override { return messaging_; }
 
 private:
   AuthAnswer call(const char* method, const std::string& path, const std::string& body,
                   const std::string& token) {
+    return call(method, path, body, token, kMaxAnswerBody, parseAuthAnswer);
+  }
+
+  // One request; its answer, read up to `limit`, goes through `parse`.
+  template <class Parse>
+  auto call(const char* method, const std::string& path, const std::string& body,
+            const std::string& token, std::size_t limit, Parse parse)
+      -> decltype(parse(0, std::string_view())) {
     httplib::Client client(address_.base);
     client.set_connection_timeout(5, 0);
     client.set_read_timeout(10, 0);
@@ -189,7 +242,7 @@ private:
     request.path = path;
     if (!token.empty())
       request.headers.emplace("Authorization", "Bearer " + token);
-    if (request.method != "GET" && request.method != "DELETE") {
+    if (!body.empty() || (request.method != "GET" && request.method != "DELETE")) {
       request.body = body;
       request.headers.emplace("Content-Type", "application/json");
     }
@@ -204,7 +257,7 @@ private:
     };
     request.content_receiver = [&](const char* data, std::size_t size, std::uint64_t,
                                    std::uint64_t) {
-      tooLarge = answer.size() + size > kMaxAnswerBody;
+      tooLarge = answer.size() + size > limit;
       tooSlow = std::chrono::steady_clock::now() > deadline;
       if (tooLarge || tooSlow)
         return false;
@@ -222,7 +275,7 @@ private:
       throw AuthError(kNetworkFailure,
                       "the account server could not be reached: " + httplib::to_string(error));
     try {
-      return parseAuthAnswer(response.status, answer);
+      return parse(response.status, answer);
     } catch (const AuthError& e) {
       // The server has ended this session (signed out elsewhere, expired): so does this device.
       // The sign-out's own call ends it itself, after its answer.

@@ -53,6 +53,46 @@ private:
   const Assets& assets_;
 };
 
+// An asset read from text stands alone.
+class TextReadContext final : public ReadContext {
+public:
+  using ReadContext::ReadContext;
+  std::shared_ptr<void> loadAsset(const DataNode& at, std::type_index,
+                                  const std::string&) override {
+    at.fail("an asset read from text may refer to no other file");
+  }
+};
+
+// An asset of `type` from a parsed document called `key`.
+std::shared_ptr<void> assetOf(std::type_index type, const std::string& key, const DataDocument& doc,
+                              ReadContext& context) {
+  const DataNode root = doc.root(context);
+  root.onlyMembers({"type", "fields"});
+  const DataNode typeNode = root.member("type");
+  const std::string name = typeNode.asString();
+  const AssetTypes::Type* t = AssetTypes::find(name);
+  if (!t)
+    typeNode.fail("unknown asset type \"" + name + "\"");
+  if (t->type != type)
+    typeNode.fail("is a " + name + " asset, not a " + typeName(type));
+  std::shared_ptr<void> asset = t->create();
+  if (root.has("fields"))
+    t->fields.read(root.member("fields").at(name), asset.get(), name);
+  if (t->loaded) {
+    try {
+      t->loaded(asset.get());
+    } catch (const DataError& e) {
+      // A type's load step knows the field, not the file.
+      if (!e.where().file.empty())
+        throw;
+      throw DataError({key, e.where().object, e.where().field}, e.reason());
+    } catch (const std::exception& e) {
+      throw DataError({key, "", ""}, e.what());
+    }
+  }
+  return asset;
+}
+
 } // namespace
 
 const AssetTypes::Type* AssetTypes::find(std::string_view name) {
@@ -117,33 +157,17 @@ std::shared_ptr<void> Assets::load(std::type_index type, const std::string& path
 
   const DataDocument doc = DataDocument::read((folder_ / key).string(), key);
   AssetReadContext context(*this, key);
-  const DataNode root = doc.root(context);
-  root.onlyMembers({"type", "fields"});
-  const DataNode typeNode = root.member("type");
-  const std::string name = typeNode.asString();
-  const AssetTypes::Type* t = AssetTypes::find(name);
-  if (!t)
-    typeNode.fail("unknown asset type \"" + name + "\"");
-  if (t->type != type)
-    typeNode.fail("is a " + name + " asset, not a " + typeName(type));
-  std::shared_ptr<void> asset = t->create();
-  if (root.has("fields"))
-    t->fields.read(root.member("fields").at(name), asset.get(), name);
-  if (t->loaded) {
-    try {
-      t->loaded(asset.get());
-    } catch (const DataError& e) {
-      // A type's load step knows the field, not the file.
-      if (!e.where().file.empty())
-        throw;
-      throw DataError({key, e.where().object, e.where().field}, e.reason());
-    } catch (const std::exception& e) {
-      throw DataError({key, "", ""}, e.what());
-    }
-  }
+  std::shared_ptr<void> asset = assetOf(type, key, doc, context);
   byPath_.emplace(key, Entry{type, asset});
   pathByAsset_[asset.get()] = key;
   return asset;
+}
+
+std::shared_ptr<void> Assets::fromText(std::type_index type, const std::string& name,
+                                       std::string_view text) {
+  const DataDocument doc = DataDocument::parse(text, name);
+  TextReadContext context(name);
+  return assetOf(type, name, doc, context);
 }
 
 const std::string* Assets::pathOf(const void* asset) const {

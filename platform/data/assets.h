@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <typeindex>
 
 namespace kalimba {
@@ -25,6 +26,15 @@ public:
     return std::static_pointer_cast<T>(load(typeid(T), path));
   }
   std::shared_ptr<void> load(std::type_index type, const std::string& path);
+
+  // An asset read from text as a file called `name` would be (a song sent to the account
+  // service), kept by nobody; it may refer to no other file. Throws DataError naming `name`.
+  template <class T>
+  static std::shared_ptr<T> fromText(const std::string& name, std::string_view text) {
+    return std::static_pointer_cast<T>(fromText(typeid(T), name, text));
+  }
+  static std::shared_ptr<void> fromText(std::type_index type, const std::string& name,
+                                        std::string_view text);
 
   // The path an asset was loaded from, or null for one made in code.
   const std::string* pathOf(const void* asset) const;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -195,8 +196,52 @@ TEST_F(AccountCommand, TheSameOperationsAgainstAServerOnLoopback) {
   EXPECT_NE(refused.output.find("refused"), std::string::npos) << refused.output;
 }
 
+// Songs kept with the account, checked by the server with the program's own loader, and the
+// songs folder synced with them.
+TEST_F(AccountCommand, SongsAgainstAServerOnLoopback) {
+  ServerForAccountCommand server(data_.path() / "server" / "accounts.db");
+  ASSERT_FALSE(server.url().empty());
+  const std::string on = "--server " + server.url() + " ";
+  EXPECT_EQ(account(on + "songs list").exitCode, 1) << "nobody signed in";
+  ASSERT_EQ(account(on + "register Ann ann@host.org", "hunter22\n").exitCode, 0);
+  const std::filesystem::path mine = data_.path() / "mine";
+  std::filesystem::create_directories(mine);
+  const std::string song =
+      R"({"type": "Tabs", "fields": {"Name": "Grace", "tabs": [{"TabNumsInts": [1, 3]}]}})";
+  std::ofstream(mine / "grace.json") << song;
+  std::ofstream(mine / "twelve.json") << R"({"type": "Tabs", "fields": {"totalNotes": 12}})";
+
+  auto pushed = account(on + "songs push '" + (mine / "grace.json").string() + "'");
+  EXPECT_EQ(pushed.output, "pushed grace.json as revision 1\n");
+  auto refused = account(on + "songs push '" + (mine / "twelve.json").string() + "'");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.output.find("Tabs.totalNotes"), std::string::npos) << refused.output;
+  EXPECT_EQ(account(on + "songs list").output, "grace.json\trevision 1\n");
+
+  auto synced = account(on + "songs sync");
+  EXPECT_EQ(synced.exitCode, 0) << synced.output;
+  EXPECT_EQ(synced.output, "pulled grace.json\nsynced\n");
+  EXPECT_EQ(testing::readTextFile(data_.path() / "songs" / "grace.json"), song);
+  auto pulled = account(on + "songs pull grace.json --out '" + (mine / "copy.json").string() + "'");
+  EXPECT_EQ(pulled.exitCode, 0) << pulled.output;
+  EXPECT_EQ(testing::readTextFile(mine / "copy.json"), song);
+
+  EXPECT_EQ(account(on + "songs delete grace.json").output, "deleted grace.json\n");
+  EXPECT_EQ(account(on + "songs list --json").output,
+            "[\n  {\n    \"name\": \"grace.json\",\n    \"revision\": 2,\n"
+            "    \"deleted\": true\n  }\n]\n");
+  EXPECT_EQ(account(on + "songs sync").output,
+            "deleted grace.json (deleted on the account)\nsynced\n");
+  EXPECT_FALSE(std::filesystem::exists(data_.path() / "songs" / "grace.json"));
+  auto gone = account(on + "songs pull grace.json");
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_NE(gone.output.find("SONG_NOT_FOUND"), std::string::npos) << gone.output;
+}
+
 TEST_F(AccountCommand, UsageErrors) {
-  for (const char* args : {"", "dance", "register Ann", "login", "whoami extra", "--server"}) {
+  for (const char* args :
+       {"", "dance", "register Ann", "login", "whoami extra", "--server", "songs", "songs dance",
+        "songs push", "songs list extra", "songs list --out x.json"}) {
     auto r = account(args);
     EXPECT_EQ(r.exitCode, 2) << args << ": " << r.output;
   }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -75,6 +76,12 @@ inline unsigned modeOf(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &info) != 0)
     return 07777;
   return info.st_mode & 0777;
+}
+
+// The song check of the account tests: a "song" is any text starting with '{'.
+inline void braceSongs(const std::string&, const std::string& text) {
+  if (!text.starts_with("{"))
+    throw std::runtime_error("not an object");
 }
 
 // Runs SQL on a store file with SQLite itself, the way a test sets up an old or broken store.

@@ -1,0 +1,75 @@
+#include "hosts/app/song_sync_runner.h"
+
+#include <chrono>
+#include <utility>
+
+#include "platform/core/log.h"
+#include "platform/data/settings_store.h"
+
+namespace kalimba::app {
+
+SongSyncRunner::SongSyncRunner(std::shared_ptr<auth::AuthService> service,
+                               auth::SongSync::Options options, SettingsStore* settings,
+                               std::filesystem::path settingsJournal)
+    : service_(service), sync_(service, std::move(options)), settings_(settings),
+      settingsSync_(std::move(service), std::move(settingsJournal)) {}
+
+SongSyncRunner::~SongSyncRunner() {
+  if (pass_.valid())
+    pass_.wait();
+}
+
+void SongSyncRunner::frame(double time) {
+  if (pass_.valid()) {
+    if (pass_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return;
+    const auto pass = pass_.get();
+    const auto& report = pass.songs;
+    ++passes_;
+    if (pass.settings) {
+      for (const auto& line : pass.settings->lines)
+        Log::info("Settings: " + line);
+      if (pass.settings->state == auth::SongSync::State::Synced && settings_)
+        for (const auto& [key, value] : pass.settings->values)
+          if (!settings_->has(key) || settings_->get(key) != value)
+            settings_->set(key, value);
+    }
+    for (const auto& line : report.lines)
+      Log::info("Songs: " + line);
+    switch (report.state) {
+    case auth::SongSync::State::Synced:
+      status_ = "synced";
+      break;
+    case auth::SongSync::State::Pending:
+      status_ = "pending: " + std::to_string(report.pending) + " changes wait for the service";
+      break;
+    case auth::SongSync::State::SignInNeeded:
+      status_ = "sign in again: " + std::to_string(report.pending) + " changes wait";
+      break;
+    }
+    Log::info("Songs: " + status_);
+  }
+  const bool signedIn = service_->currentUser().has_value();
+  const bool signedInNow = signedIn && !signedIn_;
+  signedIn_ = signedIn;
+  if (!signedIn)
+    return;
+  if (!signedInNow && next_ && time < *next_)
+    return;
+  next_ = time + kInterval;
+  std::optional<auth::SettingsSync::Values> local;
+  if (settings_) {
+    local.emplace();
+    for (const char* key : kAccountSettings)
+      if (settings_->has(key))
+        (*local)[key] = settings_->get(key);
+  }
+  pass_ = std::async(std::launch::async, [this, local = std::move(local)] {
+    Pass pass{sync_.run(), std::nullopt};
+    if (local)
+      pass.settings = settingsSync_.run(*local);
+    return pass;
+  });
+}
+
+} // namespace kalimba::app
