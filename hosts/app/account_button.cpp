@@ -2,6 +2,7 @@
 
 #include "accounts/cloud_backend.h"
 #include "hosts/app/app_screens.h"
+#include "hosts/app/song_sync_status.h"
 #include "platform/auth/auth_service.h"
 #include "platform/core/log.h"
 #include "platform/data/component_types.h"
@@ -41,6 +42,7 @@ void AccountButton::registerType() {
   ComponentTypes::add<AccountButton>("AccountButton")
       .field("nameLabel", &AccountButton::nameLabel)
       .field("textLabel", &AccountButton::textLabel)
+      .field("statusLabel", &AccountButton::statusLabel)
       .field("eventName", &AccountButton::eventName)
       .field("nobodyText", &AccountButton::nobodyText)
       .field("openText", &AccountButton::openText)
@@ -78,6 +80,15 @@ void AccountButton::onClick() {
 }
 
 void AccountButton::onFrame() {
+  if (UiLabel* label = statusLabel.get()) {
+    const CloudBackend* backend = backendOfButton(world());
+    const bool signedIn = backend && backend->User().has_value();
+    const std::string& text = world().state<SongSyncStatus>().text;
+    if (!signedIn && !label->text.empty())
+      label->text.clear();
+    else if (signedIn && label->text != text)
+      label->text = text;
+  }
   if (signOut_ && signOut_->done()) {
     if (signOut_->state() != auth::OperationState::Succeeded)
       Log::error("Sign out did not complete");

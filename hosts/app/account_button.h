@@ -30,6 +30,8 @@ public:
 
   Handle<UiLabel> nameLabel;
   Handle<UiLabel> textLabel;
+  // The songs' sync while somebody is signed in (SongSyncStatus); may be empty.
+  Handle<UiLabel> statusLabel;
   std::string eventName;
   std::string nobodyText = "Not signed in";
   std::string openText = "Account";

@@ -23,6 +23,7 @@
 #include "hosts/app/event_script.h"
 #include "hosts/app/layout_file.h"
 #include "hosts/app/song_sync_runner.h"
+#include "hosts/app/song_sync_status.h"
 #include "hosts/session/host_log.h"
 #include "hosts/session/option_parser.h"
 #include "hosts/session/record_buttons_scene.h"
@@ -444,6 +445,8 @@ int run(const Options& o) {
                      (recordButtons->audio.isRecording() || recordButtons->video.isRecording()));
     world.step();
     songSync.frame(world.time().time);
+    if (auto& status = world.state<app::SongSyncStatus>(); status.text != songSync.screenText())
+      status.text = songSync.screenText();
     timing.frameStepped(renderer.glSeconds());
     if (o.trace && recordButtons)
       recordTrace.print(*recordButtons, world.time().time);

@@ -1,5 +1,6 @@
 #include "hosts/app/song_sync_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -36,15 +37,21 @@ void SongSyncRunner::frame(double time) {
     }
     for (const auto& line : report.lines)
       Log::info("Songs: " + line);
+    const bool conflict =
+        std::any_of(report.lines.begin(), report.lines.end(),
+                    [](const std::string& l) { return l.starts_with("conflict"); });
     switch (report.state) {
     case auth::SongSync::State::Synced:
       status_ = "synced";
+      screenText_ = conflict ? "Conflict: both kept" : "Songs synced";
       break;
     case auth::SongSync::State::Pending:
       status_ = "pending: " + std::to_string(report.pending) + " changes wait for the service";
+      screenText_ = "Songs: " + std::to_string(report.pending) + " changes wait";
       break;
     case auth::SongSync::State::SignInNeeded:
       status_ = "sign in again: " + std::to_string(report.pending) + " changes wait";
+      screenText_ = "Sign in again to sync";
       break;
     }
     Log::info("Songs: " + status_);
@@ -52,8 +59,12 @@ void SongSyncRunner::frame(double time) {
   const bool signedIn = service_->currentUser().has_value();
   const bool signedInNow = signedIn && !signedIn_;
   signedIn_ = signedIn;
-  if (!signedIn)
+  if (!signedIn) {
+    screenText_.clear();
     return;
+  }
+  if (signedInNow && screenText_.empty())
+    screenText_ = "Syncing songs";
   if (!signedInNow && next_ && time < *next_)
     return;
   next_ = time + kInterval;

@@ -43,6 +43,10 @@ public:
 
   // The last pass's state in a few words ("synced", "pending", ...); empty before the first.
   const std::string& status() const { return status_; }
+  // What the screen says of it, short enough for the account slot: "Syncing songs" while the
+  // first pass runs, "Songs synced" ("Conflict: both kept" when a pass kept both versions of
+  // a song), "Songs: N changes wait" or "Sign in again to sync"; empty while nobody is signed in.
+  const std::string& screenText() const { return screenText_; }
   // Passes that have reported.
   int passes() const { return passes_; }
 
@@ -59,6 +63,7 @@ private:
   bool signedIn_ = false;
   std::optional<double> next_;
   std::string status_;
+  std::string screenText_;
   int passes_ = 0;
 };
 

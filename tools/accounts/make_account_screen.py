@@ -129,7 +129,7 @@ def pages():
                           QUIET_BUTTON)
     return [
         page("First", "Your account", [
-            label("Text", "Keep your songs and recordings with your account.", 18,
+            label("Text", "Keep your songs and settings with your account.", 18,
                   centred(720, 32, 0, 120)),
             button("Register", "Create an account", "registration", centred(320, 60, 0, 20)),
             button("Login", "Log in", "login", centred(320, 60, 0, -60))]),

@@ -165,8 +165,11 @@ def account_slot():
     """Who is signed in and a button: "Account" opens the account screen, "Sign out" signs out.
     Its flow refreshes both as home opens and when a panel over it closes."""
     me = "HomeUI/AccountSlot"
-    name = label("Name", "Not signed in", 15, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+    name = label("Name", "Not signed in", 15, {"anchorMin": [0, 0.36], "anchorMax": [1, 1],
                                                 "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
+    # The songs' sync while somebody is signed in, under the name.
+    status = label("SyncStatus", "", 11, {"anchorMin": [0, 0], "anchorMax": [1, 0.36],
+                                          "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
     account = {"name": "Button", "components": [
         {"type": "UiSprite", "fields": dict(
             {"anchorMin": [1, 0], "anchorMax": [1, 1], "offsetMin": [-120, 0],
@@ -175,6 +178,7 @@ def account_slot():
         {"type": "AccountButton", "fields": {
             "nameLabel": {"object": f"{me}/Name", "component": "UiLabel"},
             "textLabel": {"object": f"{me}/Button/Label", "component": "UiLabel"},
+            "statusLabel": {"object": f"{me}/SyncStatus", "component": "UiLabel"},
             "eventName": "ACCOUNT", "nobodyText": "Not signed in", "openText": "Account",
             "signOutText": "Sign out"}},
         {"type": "ClickAnalytics", "fields": {
@@ -186,7 +190,7 @@ def account_slot():
         "objects": [{"variable": "slot", "object": f"{me}/Button"}]}}
     return {"name": "AccountSlot", "components": [
         {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}, flow],
-        "children": [name, account]}
+        "children": [name, status, account]}
 
 
 def home(count, titles):

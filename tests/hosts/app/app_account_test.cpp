@@ -13,6 +13,7 @@
 #include "hosts/app/account_button.h"
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
+#include "hosts/app/song_sync_status.h"
 #include "hosts/session/session.h"
 #include "platform/auth/embedded_auth_service.h"
 #include "platform/scene/scene_object.h"
@@ -132,6 +133,10 @@ TEST_F(AppAccountTest, HomeOpensTheAccountScreenShowsWhoRegisteredAndSignsOut) {
   EXPECT_EQ(screens.current(), "home");
   EXPECT_EQ(slotName(), "Ann Example");
   EXPECT_EQ(slotButton(), "Sign out");
+  // Under the name, the songs' sync as the host reports it.
+  world().state<app::SongSyncStatus>().text = "Songs synced";
+  world().step();
+  EXPECT_EQ(labelText("HomeUI/AccountSlot/SyncStatus"), "Songs synced");
 
   // Signed in, the button signs out instead of opening the screen.
   clickSlot();
@@ -139,6 +144,8 @@ TEST_F(AppAccountTest, HomeOpensTheAccountScreenShowsWhoRegisteredAndSignsOut) {
   EXPECT_FALSE(service->currentUser());
   EXPECT_EQ(slotName(), "Not signed in");
   EXPECT_EQ(slotButton(), "Account");
+  world().step();
+  EXPECT_EQ(labelText("HomeUI/AccountSlot/SyncStatus"), "") << "nobody's sync";
 }
 
 TEST_F(AppAccountTest, AUserKeptFromTheLastRunShowsAtStartAndTheScreenStaysShut) {

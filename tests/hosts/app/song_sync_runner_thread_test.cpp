@@ -46,6 +46,7 @@ TEST(SongSyncRunner, SyncsAtTheSignInAndThenEveryInterval) {
             auth::OperationState::Succeeded);
   runUntilReported(1.0);
   EXPECT_EQ(runner.status(), "synced");
+  EXPECT_EQ(runner.screenText(), "Songs synced");
   auto listed = service->listSongs();
   ASSERT_EQ(listed->state(), auth::OperationState::Succeeded);
   ASSERT_EQ(listed->result().size(), 1u);
@@ -57,6 +58,7 @@ TEST(SongSyncRunner, SyncsAtTheSignInAndThenEveryInterval) {
   service->signOut();
   runner.frame(100.0);
   EXPECT_EQ(runner.passes(), 1);
+  EXPECT_EQ(runner.screenText(), "") << "nobody signed in";
   ASSERT_EQ(service->signInWithCredential({"me@example.org", "secret1"})->state(),
             auth::OperationState::Succeeded);
   // The sign-in starts a pass at once, though the interval has not passed since the last.
