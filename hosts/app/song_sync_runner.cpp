@@ -12,8 +12,8 @@ namespace kalimba::app {
 SongSyncRunner::SongSyncRunner(std::shared_ptr<auth::AuthService> service,
                                auth::SongSync::Options options, SettingsStore* settings,
                                std::filesystem::path settingsJournal)
-    : service_(service), sync_(service, std::move(options)), settings_(settings),
-      settingsSync_(std::move(service), std::move(settingsJournal)) {}
+    : service_(service), songsFolder_(options.songs), sync_(service, std::move(options)),
+      settings_(settings), settingsSync_(std::move(service), std::move(settingsJournal)) {}
 
 SongSyncRunner::~SongSyncRunner() {
   if (pass_.valid())
@@ -55,6 +55,8 @@ void SongSyncRunner::frame(double time) {
       break;
     }
     Log::info("Songs: " + status_);
+    songsStamp_ = songsStamp();
+    settingsSeen_ = accountSettings();
   }
   const bool signedIn = service_->currentUser().has_value();
   const bool signedInNow = signedIn && !signedIn_;
@@ -65,22 +67,39 @@ void SongSyncRunner::frame(double time) {
   }
   if (signedInNow && screenText_.empty())
     screenText_ = "Syncing songs";
-  if (!signedInNow && next_ && time < *next_)
-    return;
-  next_ = time + kInterval;
-  std::optional<auth::SettingsSync::Values> local;
-  if (settings_) {
-    local.emplace();
-    for (const char* key : kAccountSettings)
-      if (settings_->has(key))
-        (*local)[key] = settings_->get(key);
+  if (!signedInNow && next_ && time < *next_) {
+    if (time < nextLook_)
+      return;
+    nextLook_ = time + kLookForChanges;
+    if (songsStamp() == songsStamp_ && accountSettings() == settingsSeen_)
+      return;
   }
+  next_ = time + kInterval;
+  nextLook_ = time + kLookForChanges;
+  std::optional<auth::SettingsSync::Values> local = accountSettings();
   pass_ = std::async(std::launch::async, [this, local = std::move(local)] {
     Pass pass{sync_.run(), std::nullopt};
     if (local)
       pass.settings = settingsSync_.run(*local);
     return pass;
   });
+}
+
+std::optional<std::filesystem::file_time_type> SongSyncRunner::songsStamp() const {
+  // A song is written whole through a rename, which the folder's time shows.
+  std::error_code error;
+  const auto stamp = std::filesystem::last_write_time(songsFolder_, error);
+  return error ? std::nullopt : std::optional(stamp);
+}
+
+std::optional<auth::SettingsSync::Values> SongSyncRunner::accountSettings() const {
+  if (!settings_)
+    return std::nullopt;
+  auth::SettingsSync::Values values;
+  for (const char* key : kAccountSettings)
+    if (settings_->has(key))
+      values[key] = settings_->get(key);
+  return values;
 }
 
 } // namespace kalimba::app

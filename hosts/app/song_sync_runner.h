@@ -25,6 +25,9 @@ namespace kalimba::app {
 class SongSyncRunner {
 public:
   static constexpr double kInterval = 30.0;
+  // A change made on this device (a song file written into the folder, an account setting
+  // changed) is looked for this often and sent at once, not at the interval.
+  static constexpr double kLookForChanges = 1.0;
   // The settings that are the user's, not the device's (which keeps its window, sound card and
   // folders to itself).
   static constexpr const char* kAccountSettings[] = {"Gesture", "NotesHints", "Tuning", "WaitUser"};
@@ -52,6 +55,7 @@ public:
 
 private:
   std::shared_ptr<auth::AuthService> service_;
+  std::filesystem::path songsFolder_; // before sync_, which takes the options
   auth::SongSync sync_;
   struct Pass {
     auth::SongSync::Report songs;
@@ -62,6 +66,12 @@ private:
   std::future<Pass> pass_;
   bool signedIn_ = false;
   std::optional<double> next_;
+  double nextLook_ = 0;
+  // The folder's and the settings' state when the last pass ended, to tell a change since.
+  std::optional<std::filesystem::file_time_type> songsStamp_;
+  std::optional<auth::SettingsSync::Values> settingsSeen_;
+  std::optional<std::filesystem::file_time_type> songsStamp() const;
+  std::optional<auth::SettingsSync::Values> accountSettings() const;
   std::string status_;
   std::string screenText_;
   int passes_ = 0;

@@ -77,6 +77,19 @@ TEST(SongSyncRunner, SyncsAtTheSignInAndThenEveryInterval) {
   EXPECT_EQ(settings.get("Gesture"), 3);
   EXPECT_EQ(settings.get("Tuning"), 1);
   EXPECT_EQ(settings.get("WindowWidth"), 800);
+
+  // A change made here goes out within a look, not at the interval: a song written whole (through
+  // a rename, as every writer of songs does) and a setting of the account's.
+  double now = 101.0 + SongSyncRunner::kInterval + 0.5;
+  runner.frame(now);
+  EXPECT_EQ(runner.passes(), 3) << "nothing changed: no pass";
+  std::ofstream(data / "new.json.part") << "{\"new\": 1}";
+  std::filesystem::rename(data / "new.json.part", data / "songs" / "new.json");
+  settings.set("Gesture", 1);
+  runUntilReported(now + SongSyncRunner::kLookForChanges);
+  EXPECT_EQ(runner.passes(), 4);
+  EXPECT_EQ(service->getSong("new.json")->state(), auth::OperationState::Succeeded);
+  EXPECT_EQ(service->getSettings()->result().text, "Gesture=1\nTuning=1\n");
 }
 
 } // namespace
