@@ -71,8 +71,8 @@ std::optional<double> TineSynth::NoteFrequency(std::string_view name) {
 
 float TineSynth::DefaultDecay(double frequency) {
   double c4 = 261.6256;
-  double decay = 1.35 * std::pow(std::max(frequency, 1.0) / c4, -0.2);
-  return static_cast<float>(std::clamp(decay, 0.8, 2.5));
+  double decay = 1.1 * std::pow(std::max(frequency, 1.0) / c4, -0.2);
+  return static_cast<float>(std::clamp(decay, 0.75, 2.5));
 }
 
 std::vector<float> TineSynth::Render(const Params& params) {

@@ -33,8 +33,8 @@ public:
   // Frequency of a note name, or nothing when the name is not a note.
   static std::optional<double> NoteFrequency(std::string_view name);
 
-  // Decay chosen for a pitch when the asset gives none: lower tines ring longer (about 1.35 s at
-  // C4, 1 s at E6), always within 0.8..2.5 s, as a recorded steel tine does.
+  // Decay chosen for a pitch when the asset gives none: lower tines ring longer (about 1.1 s at
+  // C4, 0.8 s at E6), always within 0.75..2.5 s, as a recorded steel tine does.
   static float DefaultDecay(double frequency);
 
   // Mono samples at kSampleRate, long enough to hold the whole 60 dB fall.

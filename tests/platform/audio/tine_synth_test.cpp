@@ -142,7 +142,7 @@ double Centroid(const Clip& clip, double from) {
   return weighted / total;
 }
 
-TEST(TineSynth, CMajorTinesHaveTheirPitchAnInharmonicPartialAndRingAboutASecondAndAHalf) {
+TEST(TineSynth, CMajorTinesHaveTheirPitchAnInharmonicPartialAndRingAboutASecond) {
   struct Case {
     const char* note;
     int midi;
@@ -171,7 +171,7 @@ TEST(TineSynth, CMajorTinesHaveTheirPitchAnInharmonicPartialAndRingAboutASecondA
     EXPECT_GT(partialLevel, l0 * 0.01) << "the partial is a real peak, above -40 dB";
 
     double fall = SixtyDecibelFall(*clip);
-    EXPECT_GE(fall, 0.8);
+    EXPECT_GE(fall, 0.7);
     EXPECT_LE(fall, 2.5);
   }
 }
