@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -93,8 +92,15 @@ SoundFont::SoundFont(const std::string& path) : path_(path) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
     fail("cannot open the soundfont");
-  std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (length < 0)
+    fail("cannot read the soundfont");
+  file_.resize(static_cast<size_t>(length));
+  if (!in.read(reinterpret_cast<char*>(file_.data()), length))
+    fail("cannot read the soundfont");
+  const std::vector<unsigned char>& file = file_;
   if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
       std::memcmp(file.data() + 8, "sfbk", 4) != 0)
     fail("not a soundfont (no RIFF sfbk header)");
@@ -149,13 +155,10 @@ SoundFont::SoundFont(const std::string& path) : path_(path) {
       pbag_.empty() || ibag_.empty())
     fail("missing or empty preset, instrument or sample tables");
 
-  const size_t count = smplSize / 2;
-  smpl_.resize(count);
-  const bool wide = sm24 && sm24Size >= count;
-  for (size_t i = 0; i < count; ++i) {
-    int32_t v = S16(smpl + 2 * i) * 256 + (wide ? sm24[i] : 0);
-    smpl_[i] = static_cast<float>(v / 8388608.0);
-  }
+  smplAt_ = static_cast<size_t>(smpl - file_.data());
+  sampleCount_ = smplSize / 2;
+  wide_ = sm24 && sm24Size >= sampleCount_;
+  sm24At_ = wide_ ? static_cast<size_t>(sm24 - file_.data()) : 0;
 
   for (size_t i = 0; i + 1 < phdr_.size() / kPhdrSize; ++i) {
     const unsigned char* p = &phdr_[i * kPhdrSize];
@@ -231,7 +234,7 @@ std::vector<SampleZone> SoundFont::zones(const std::string& preset) const {
       const unsigned char* sh = &shdr_[si * kShdrSize];
       uint32_t start = U32(sh + 20), end = U32(sh + 24), loopStart = U32(sh + 28),
                loopEnd = U32(sh + 32);
-      if (start >= end || end > smpl_.size())
+      if (start >= end || end > sampleCount_)
         fail("sample \"" + Name20(sh) + "\" lies outside the sample data");
       auto [iLow, iHigh] = iz.range(kKeyRange);
       SampleZone z;
@@ -246,7 +249,11 @@ std::vector<SampleZone> SoundFont::zones(const std::string& preset) const {
       z.rate = static_cast<int>(U32(sh + 36));
       if (z.rate <= 0)
         fail("sample \"" + Name20(sh) + "\" has no sample rate");
-      z.samples.assign(smpl_.begin() + start, smpl_.begin() + end);
+      z.samples.resize(end - start);
+      for (uint32_t i = start; i < end; ++i) {
+        int32_t v = S16(&file_[smplAt_ + 2 * size_t{i}]) * 256 + (wide_ ? file_[sm24At_ + i] : 0);
+        z.samples[i - start] = static_cast<float>(v / 8388608.0);
+      }
       int mode = (iz.get(kSampleModes, 0) | pz.get(kSampleModes, 0)) & 3;
       z.loops = (mode == 1 || mode == 3) && loopStart >= start && loopEnd <= end &&
                 loopEnd > loopStart + 1;

@@ -31,7 +31,10 @@ private:
   std::string path_;
   std::vector<Preset> presets_;
   std::vector<unsigned char> phdr_, pbag_, pgen_, inst_, ibag_, igen_, shdr_;
-  std::vector<float> smpl_;
+  // The file's bytes; samples are converted only for the zones asked for.
+  std::vector<unsigned char> file_;
+  size_t smplAt_ = 0, sampleCount_ = 0, sm24At_ = 0;
+  bool wide_ = false;
 };
 
 } // namespace kalimba
