@@ -116,6 +116,28 @@ TEST_F(SampleBankTest, BadSoundFontsAreRefusedNamingTheFileAndFault) {
   }
 }
 
+// Every byte of the tables set to its largest value, one at a time: each font either loads or is
+// refused with an error, and nothing is read outside the file (the address sanitizer run).
+TEST_F(SampleBankTest, DamagedTablesAreRefusedOrReadWithinTheFile) {
+  const std::string font = TestFont();
+  const size_t tables = font.rfind("LIST");
+  ASSERT_NE(tables, std::string::npos);
+  int refused = 0;
+  for (size_t at = tables; at < font.size(); ++at) {
+    std::string damaged = font;
+    damaged[at] = static_cast<char>(0xff);
+    const std::string path = Write("damaged.sf2", damaged);
+    try {
+      auto bank = SampleBank::Load(path, "Kalimba");
+      EXPECT_LE(bank->MakeClip({"C4", 0.5f, {}})->length(), SampleBank::kMaxSeconds + 0.01);
+    } catch (const std::runtime_error& e) {
+      ++refused;
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // A 16-bit mono WAV file of a sine.
 std::string Wav(double hz, double seconds) {
   Bytes pcm;
