@@ -273,11 +273,14 @@ TEST(PlayCommandSound, TheVoiceVolumeAndRoomOptions) {
       {"--volume 1.5", "--volume"},
       {"--room -0.1", "--room"},
   };
-  for (const Bad& b : bad) {
-    auto r = runCommand("'" + kExe + "' play --taps 0:1 " + b.args);
-    EXPECT_EQ(r.exitCode, 2) << b.args << "\n" << r.output;
-    EXPECT_NE(r.output.find(b.says), std::string::npos) << b.args << "\n" << r.output;
-  }
+  // The lesson and the main job read the same options.
+  for (const std::string command : {"play --taps 0:1", "lesson ode_to_joy", "--seconds 1"})
+    for (const Bad& b : bad) {
+      auto r = runCommand("'" + kExe + "' " + command + " " + b.args);
+      EXPECT_EQ(r.exitCode, 2) << command << " " << b.args << "\n" << r.output;
+      EXPECT_NE(r.output.find(b.says), std::string::npos) << command << " " << b.args << "\n"
+                                                          << r.output;
+    }
 }
 
 } // namespace
