@@ -19,6 +19,7 @@
 #include "platform/scene/scene_object.h"
 
 namespace kalimba {
+class SampleBank;
 
 class BoxVolume;
 class NoteBehaviour;
@@ -66,6 +67,8 @@ public:
   float UsedFadeSpeed = 10;
   float TouchRadius = 20;
   std::shared_ptr<NoteList> noteList;
+  // Recorded tines the clips are played from; none plays the synthesised ones (ApplyVoice).
+  std::shared_ptr<const SampleBank> samples;
   bool UseRaycast = false;
   std::uint32_t NoteMask = kAllLayers;
   Vector4 sce;

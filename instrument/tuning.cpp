@@ -6,6 +6,7 @@
 #include "instrument/instrument_types.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/sample_bank.h"
 #include "platform/audio/tine_synth.h"
 #include "platform/audio/voice.h"
 #include "platform/scene/scene_object.h"
@@ -122,36 +123,69 @@ std::string NoteName(int number) {
   return kNames[pitchClass] + std::to_string(octave);
 }
 
-std::shared_ptr<NoteList> MakeNoteList(const Tuning& tuning, int tines, float brightness) {
+std::shared_ptr<NoteList> MakeNoteList(const Tuning& tuning, int tines, float brightness,
+                                       const SampleBank* samples) {
   tuning.Pitches(tines);
   auto list = std::make_shared<NoteList>();
   for (int i = 0; i < tines; ++i) {
     auto clip = std::make_shared<ClipAsset>();
     clip->note = tuning.notes[static_cast<std::size_t>(i)];
     clip->brightness = brightness;
-    clip->clip = TineSynth::MakeClip({clip->note, brightness, {}});
+    TineNote note{clip->note, brightness, {}};
+    clip->clip = samples ? samples->MakeClip(note) : TineSynth::MakeClip(note);
     list->notes.push_back(std::move(clip));
   }
   return list;
 }
 
-void ApplyTuning(NoteController& controller, const Tuning& tuning) {
-  float brightness = 0.5f;
-  if (controller.noteList && !controller.noteList->notes.empty() &&
-      controller.noteList->notes.front())
-    brightness = controller.noteList->notes.front()->brightness;
-  controller.noteList = MakeNoteList(tuning, controller.NoteNums, brightness);
+namespace {
+
+void giveTinesTheirClips(NoteController& controller) {
   const auto& notes = controller.noteList->notes;
   const auto tines = controller.Behaviours();
   for (std::size_t i = 0; i < tines.size() && i < notes.size(); ++i) {
     NoteBehaviour* tine = tines[i].get();
-    if (!tine)
+    if (!tine || !notes[i])
       continue;
     Voice* voice =
         tine->m_AudioSource ? tine->m_AudioSource.get() : tine->object().getComponent<Voice>();
     if (voice)
       voice->setClip(notes[i]->clip);
   }
+}
+
+} // namespace
+
+void ApplyTuning(NoteController& controller, const Tuning& tuning) {
+  float brightness = 0.5f;
+  if (controller.noteList && !controller.noteList->notes.empty() &&
+      controller.noteList->notes.front())
+    brightness = controller.noteList->notes.front()->brightness;
+  controller.noteList =
+      MakeNoteList(tuning, controller.NoteNums, brightness, controller.samples.get());
+  giveTinesTheirClips(controller);
+}
+
+void ApplyVoice(NoteController& controller, std::shared_ptr<const SampleBank> samples) {
+  controller.samples = std::move(samples);
+  if (!controller.noteList)
+    return;
+  auto list = std::make_shared<NoteList>();
+  for (const auto& asset : controller.noteList->notes) {
+    if (!asset) {
+      list->notes.push_back(nullptr);
+      continue;
+    }
+    auto clip = std::make_shared<ClipAsset>(*asset);
+    TineNote note{clip->note, clip->brightness, {}};
+    if (clip->decay > 0)
+      note.decay = clip->decay;
+    clip->clip =
+        controller.samples ? controller.samples->MakeClip(note) : TineSynth::MakeClip(note);
+    list->notes.push_back(std::move(clip));
+  }
+  controller.noteList = std::move(list);
+  giveTinesTheirClips(controller);
 }
 
 } // namespace kalimba

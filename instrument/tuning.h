@@ -8,6 +8,7 @@
 namespace kalimba {
 
 class NoteController;
+class SampleBank;
 struct NoteList;
 
 // The notes a kalimba's tines are tuned to, lowest tab number first: tab n sounds notes[n - 1].
@@ -40,12 +41,17 @@ int NoteNumber(std::string_view name);
 // The name of a MIDI note number with sharps: 61 is "C#4".
 std::string NoteName(int number);
 
-// Clips synthesised for the first `tines` notes of the tuning, one per tine. Throws
-// std::invalid_argument as Tuning::Pitches does.
-std::shared_ptr<NoteList> MakeNoteList(const Tuning& tuning, int tines, float brightness = 0.5f);
+// Clips for the first `tines` notes of the tuning, one per tine: synthesised, or played from
+// `samples` when given. Throws std::invalid_argument as Tuning::Pitches does.
+std::shared_ptr<NoteList> MakeNoteList(const Tuning& tuning, int tines, float brightness = 0.5f,
+                                       const SampleBank* samples = nullptr);
 
-// Tunes a model: its note list becomes MakeNoteList for its tine count, and tines already set up
-// get their new clips. Throws std::invalid_argument as Tuning::Pitches does.
+// Tunes a model: its note list becomes MakeNoteList for its tine count and its samples, and
+// tines already set up get their new clips. Throws std::invalid_argument as Tuning::Pitches does.
 void ApplyTuning(NoteController& controller, const Tuning& tuning);
+
+// Gives a model's tines their notes from `samples`, or synthesised ones when null; later
+// tunings keep to it. The note list is replaced, never changed, since its assets may be shared.
+void ApplyVoice(NoteController& controller, std::shared_ptr<const SampleBank> samples);
 
 } // namespace kalimba

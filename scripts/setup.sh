@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev xvfb
   libsqlite3-dev libsodium-dev libcpp-httplib-dev libssl-dev libre2-dev libicu-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
+  libsndfile1-dev
 )
 
 missing=()

@@ -258,6 +258,7 @@ void addLessonOptions(OptionParser& parser, LessonOptions& o) {
       .flag("--tap-on-arrival", o.tapOnArrival)
       .number("--seconds", o.seconds, kRunSeconds);
   addTuningOption(parser, o.tuning);
+  o.sound.addTo(parser);
 }
 
 void finishLessonOptions(const OptionParser& parser, LessonOptions& o) {
@@ -288,11 +289,15 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
   r.song = songFile ? std::filesystem::path(o.song).stem().string() : stemOf(assets, &song);
   r.title = song.Name;
   r.tines = song.totalNotes;
-  // The model the song plays on takes the tuning; a list of notes is for its tine count.
-  if (o.tuning)
-    for (const TabsController::ControllerMap& entry : player.controllers)
-      if (NoteController* model = entry.ctrl.get(); model && model->NoteNums == r.tines)
+  // The model the song plays on takes the voice and the tuning; a list of notes is for its tine
+  // count.
+  o.sound.applyTo(session);
+  for (const TabsController::ControllerMap& entry : player.controllers)
+    if (NoteController* model = entry.ctrl.get(); model && model->NoteNums == r.tines) {
+      o.sound.applyTo(*model);
+      if (o.tuning)
         ApplyTuning(*model, *o.tuning);
+    }
   for (const LessonTap& tap : o.taps)
     if (tap.tine < 1 || tap.tine > r.tines)
       throw LessonUsageError("tap on tine " + std::to_string(tap.tine) + ": '" + r.song +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/kalimba/sound_options.h"
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/option_parser.h"
 #include "instrument/tuning.h"
@@ -22,6 +23,8 @@ struct LessonOptions {
   std::string song;
   // The models' notes; empty leaves the shipped (C major) note lists.
   std::optional<Tuning> tuning;
+  // The tines' voice, the master volume and the room.
+  SoundOptions sound;
   bool preview = false;
   bool waitUser = false;
   std::vector<LessonTap> taps;
@@ -99,7 +102,7 @@ LessonResult runLesson(const LessonOptions& options);
 void recordLessonVideo(LessonOptions& options, const std::string& file, bool& saved);
 
 // The options the main job and `kalimba lesson` share: --preview, --wait-user, --taps,
-// --tap-on-arrival, --seconds and --tuning.
+// --tap-on-arrival, --seconds, --tuning, --voice, --volume and --room.
 void addLessonOptions(OptionParser& parser, LessonOptions& options);
 // After parsing: --seconds gives the lesson a fixed length; taps and taps on arrival exclude
 // each other.

@@ -21,7 +21,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: kalimba [--song NAME|INDEX] [--preview on|off] [--wait-user on|off]\n"
     "               [--taps LIST | --script FILE | --tap-on-arrival] [--seconds S] [--out DIR]\n"
-    "               [--tuning T] [--mp4 FILE]\n\n"
+    "               [--tuning T] [--mp4 FILE] [--voice synth|FILE[:PRESET]] [--volume V]\n"
+    "               [--room R]\n\n"
     "Runs the main job: plays a lesson headless (by default the first 17-tine song, in preview,\n"
     "for one pass), records it through the audio recorder on the listener, writes the WAV file\n"
     "into the output folder and shares it (prints its path).\n\n"
@@ -36,6 +37,10 @@ constexpr const char* kUsage =
     "  --out DIR          where the WAV goes (default: recordings/ in the app's data folder)\n"
     "  --tuning T         the tines' notes: c-major (default), g-major, a-minor-pentatonic,\n"
     "                     or note names from tab 1 up, separated by commas (G3,A3,B3,...)\n"
+    "  --voice V          the tines' sound: synth (default), a soundfont (.sf2) with a\n"
+    "                     preset after a colon, or a folder of WAV/FLAC files named by note\n"
+    "  --volume V         the master volume, 0 to 1 (default 1)\n"
+    "  --room R           how much of a room's reverb is heard, 0 (none, default) to 1\n"
     "  --mp4 FILE         also record the lesson, picture and sound, into an MP4 file\n";
 
 struct Options {

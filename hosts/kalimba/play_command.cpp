@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/kalimba/sound_options.h"
 #include "hosts/kalimba/taps.h"
 #include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/option_parser.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba play [--model 11|15|17] [--gesture press|swipe|hybrid] [--raycast]\n"
-    "                    [--taps LIST] [--script FILE] [--tuning T] [--json] [--wav FILE]\n\n"
+    "                    [--taps LIST] [--script FILE] [--tuning T] [--json] [--wav FILE]\n"
+    "                    [--voice synth|FILE[:PRESET]] [--volume V] [--room R]\n\n"
     "Loads an instrument model and plays a scripted performance on it, headless: each tap is a\n"
     "touch that lands on a tine and lifts a few frames later (a quick downward stroke in swipe\n"
     "mode). Prints every note that sounded: its time, tine, note and strength.\n\n"
@@ -40,6 +42,11 @@ constexpr const char* kUsage =
     "                 note names from tab 1 up, separated by commas (G3,A3,B3,...)\n"
     "  --json         print the notes as one JSON object\n"
     "  --wav FILE     record the mix into a WAV file (its path is printed when written)\n"
+    "  --voice V      the tines' sound: synth (default), a soundfont (.sf2) with a preset\n"
+    "                 named or numbered after a colon (its first preset without one), or a\n"
+    "                 folder of WAV or FLAC files named by note (C4.wav, F#5.flac)\n"
+    "  --volume V     the master volume, 0 to 1 (default 1)\n"
+    "  --room R       how much of a room's reverb is heard, 0 (none, default) to 1\n"
     "  --help         show this text\n";
 
 // Notes sound on this long after the last tap.
@@ -61,6 +68,7 @@ struct Options {
   std::string script;
   std::string wav;
   std::optional<Tuning> tuning;
+  SoundOptions sound;
 };
 
 // Null when --help was asked for (and printed).
@@ -78,6 +86,7 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
       .text("--script", o.script, "a file")
       .text("--wav", o.wav, "a file");
   addTuningOption(parser, o.tuning);
+  o.sound.addTo(parser);
   if (!parser.parse(args))
     return std::nullopt;
   return o;
@@ -98,8 +107,10 @@ const char* gestureName(GestureType g) {
 // Null when the recording was not written whole.
 std::optional<std::vector<Played>> perform(const Options& o, const std::vector<Tap>& taps) {
   HeadlessSession session;
+  o.sound.applyTo(session);
   NoteController& controller = session.loadModel(o.model, [&](NoteController& model) {
     model.m_GestureType = o.gesture;
+    o.sound.applyTo(model);
     if (o.tuning)
       ApplyTuning(model, *o.tuning);
     if (o.raycast) {

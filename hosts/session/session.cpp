@@ -144,6 +144,15 @@ Session::Session(SessionDrivers drivers)
   sharing_ = sharing.get();
   Sharing::install(*world_, std::move(sharing));
   TabsController::UseSettings(*world_, settings_);
+  applySoundSettings();
+}
+
+void Session::applySoundSettings() {
+  Mixer& mixer = AudioSystem::Of(*world_).mixer();
+  const int volume = std::clamp(settings_.get(kVolumeSetting, 100), 0, 100);
+  const int room = std::clamp(settings_.get(kRoomSetting, 0), 0, 100);
+  mixer.setMasterVolume(static_cast<float>(volume) / 100.0f);
+  mixer.setRoom(static_cast<float>(room) / 100.0f);
 }
 
 Session::~Session() {

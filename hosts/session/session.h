@@ -86,6 +86,11 @@ public:
   // The content, from the app's content folder, found when first asked for.
   Assets& assets();
   SettingsStore& settings() { return settings_; }
+  // The master bus from the settings: "Volume" and "Room", percent (100 and 0 when unset).
+  // The session reads them when made; call it again after changing them.
+  static constexpr const char* kVolumeSetting = "Volume";
+  static constexpr const char* kRoomSetting = "Room";
+  void applySoundSettings();
 
   // Shared files are announced (their paths printed) on `out`; std::cout until set.
   void shareTo(std::ostream& out);

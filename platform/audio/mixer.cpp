@@ -203,6 +203,14 @@ void Mixer::resumeFilters(std::span<MixFilter* const> filters) {
   filterList_ = std::move(list);
 }
 
+void Mixer::setMasterVolume(float gain) {
+  volume_.store(std::clamp(gain, 0.0f, 4.0f), std::memory_order_relaxed);
+}
+
+void Mixer::setRoom(float wet) {
+  room_.store(std::clamp(wet, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
 void Mixer::waitForBlockBoundary() {
   uint64_t state = blockState_.load(std::memory_order_seq_cst);
   if (state & 1u) {
@@ -237,6 +245,16 @@ void Mixer::renderOnAudioThread(std::span<float> out) {
       ++i;
   }
   std::span<float> mixed = out.first(static_cast<size_t>(frames) * kChannels);
+  const float volume = volume_.load(std::memory_order_relaxed);
+  if (volume != 1.0f || appliedVolume_ != 1.0f) {
+    const float from = appliedVolume_;
+    const float slope = frames > 0 ? (volume - from) / static_cast<float>(frames) : 0.0f;
+    for (int f = 0; f < frames; ++f)
+      for (int ch = 0; ch < kChannels; ++ch)
+        mixed[static_cast<size_t>(f * kChannels + ch)] *= from + slope * static_cast<float>(f + 1);
+    appliedVolume_ = volume;
+  }
+  roomFilter_.processOnAudioThread(mixed, kChannels, room_.load(std::memory_order_relaxed));
   limiter_.processOnAudioThread(mixed, kChannels);
   if (holding_.load(std::memory_order_seq_cst)) {
     if (backlogValues_ + mixed.size() <= backlog_.size()) {

@@ -11,6 +11,7 @@
 #include "platform/audio/command_queue.h"
 #include "platform/audio/limiter.h"
 #include "platform/audio/mix_filter.h"
+#include "platform/audio/room.h"
 #include "platform/audio/voice_control.h"
 
 namespace kalimba {
@@ -55,6 +56,12 @@ public:
   // Replaces the receivers of the final mix. Returns once no block is still running with the old
   // list, so a removed receiver may be freed right after.
   void setFilters(std::span<MixFilter* const> filters);
+  // The master bus: a gain (1 leaves the mix as it is) and the room's share of the sound (0 is
+  // no room), both ahead of the limiter; the gain glides over one block. Main thread.
+  void setMasterVolume(float gain);
+  void setRoom(float wet);
+  float masterVolume() const { return volume_.load(std::memory_order_relaxed); }
+  float room() const { return room_.load(std::memory_order_relaxed); }
   // Holds back the filter calls until resumeFilters(): blocks mixed meanwhile are kept (up to
   // kBacklogFrames) and handed to the filters, in order, before the next block. Returns once no
   // filter call is running, so receivers may be freed while the hold lasts.
@@ -153,6 +160,10 @@ private:
   // Audio thread.
   VoiceControl* active_ = nullptr;
   Limiter limiter_{kSampleRate};
+  Room roomFilter_{kSampleRate};
+  std::atomic<float> volume_{1.0f};
+  std::atomic<float> room_{0.0f};
+  float appliedVolume_ = 1.0f; // audio thread
   std::array<Tail, kTailSlots> tails_;
   size_t tailCount_ = 0;
   uint64_t seenFence_ = 0;

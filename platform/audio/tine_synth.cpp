@@ -13,10 +13,11 @@ namespace {
 
 // Ratios of the bending modes of a clamped-free bar to its first mode: (beta_n / beta_1)^2.
 constexpr double kModeRatio[] = {1.0, 6.267, 17.55};
-// Each higher mode loses energy this much faster than the fundamental.
-constexpr double kModeDecayFactor[] = {1.0, 5.0, 14.0};
+// Each higher mode loses energy this much faster than the fundamental: the second rings on
+// beside it, which is what keeps a steel tine bright; the third is mostly the strike's shimmer.
+constexpr double kModeDecayFactor[] = {1.0, 1.3, 3.0};
 
-constexpr double kStrikeSeconds = 0.006;
+constexpr double kStrikeSeconds = 0.004;
 constexpr double kAttackSeconds = 0.0015;
 constexpr double kTailFadeSeconds = 0.05;
 
@@ -69,9 +70,9 @@ std::optional<double> TineSynth::NoteFrequency(std::string_view name) {
 }
 
 float TineSynth::DefaultDecay(double frequency) {
-  double c5 = 523.2511;
-  double decay = 3.0 * std::pow(std::max(frequency, 1.0) / c5, -0.2);
-  return static_cast<float>(std::clamp(decay, 2.0, 4.0));
+  double c4 = 261.6256;
+  double decay = 1.1 * std::pow(std::max(frequency, 1.0) / c4, -0.2);
+  return static_cast<float>(std::clamp(decay, 0.75, 2.5));
 }
 
 std::vector<float> TineSynth::Render(const Params& params) {
@@ -82,7 +83,7 @@ std::vector<float> TineSynth::Render(const Params& params) {
   std::vector<double> out(frames, 0.0);
 
   // Each mode is a damped sine run as a rotating phasor; amplitude falls 60 dB in its decay time.
-  const double amplitude[] = {1.0, 0.45 * brightness + 0.05, 0.12 * brightness};
+  const double amplitude[] = {1.0, 0.6 * brightness + 0.1, 0.12 * brightness};
   for (size_t m = 0; m < std::size(kModeRatio); ++m) {
     double f = params.frequency * kModeRatio[m];
     if (f >= rate * 0.45 || amplitude[m] <= 0.0)

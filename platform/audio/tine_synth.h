@@ -18,7 +18,8 @@ struct TineNote {
 };
 
 // Struck-tine sound from a model of a clamped bar: the fundamental, the bar's inharmonic second
-// and third bending modes (6.27x and 17.55x) decaying faster, and a short strike transient.
+// and third bending modes (6.27x and 17.55x), the second ringing almost as long as the
+// fundamental and the third dying fast, and a short strike transient.
 class TineSynth {
 public:
   static constexpr int kSampleRate = 48000;
@@ -32,8 +33,8 @@ public:
   // Frequency of a note name, or nothing when the name is not a note.
   static std::optional<double> NoteFrequency(std::string_view name);
 
-  // Decay chosen for a pitch when the asset gives none: lower tines ring longer (about 3.5 s at
-  // C4, 2.5 s at E6), always within 2..4 s.
+  // Decay chosen for a pitch when the asset gives none: lower tines ring longer (about 1.1 s at
+  // C4, 0.8 s at E6), always within 0.75..2.5 s, as a recorded steel tine does.
   static float DefaultDecay(double frequency);
 
   // Mono samples at kSampleRate, long enough to hold the whole 60 dB fall.

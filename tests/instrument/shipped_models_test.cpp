@@ -118,8 +118,8 @@ TEST_F(ShippedModels, StrengthFollowsHowFarDownTheTineTheTouchLands) {
 // A struck tine's swing and the level of its sound, over half-second windows of its ring: what the
 // eye sees has to die away with what the ear hears.
 TEST_F(ShippedModels, TheSwingDiesAwayWithTheSound) {
-  constexpr int kFramesPerWindow = 32; // the fixture steps 64 frames a second
-  constexpr std::size_t kSamplesPerWindow = 48000 / 2;
+  constexpr int kFramesPerWindow = 16; // the fixture steps 64 frames a second
+  constexpr std::size_t kSamplesPerWindow = 48000 / 4;
   for (int n : {11, 15, 17}) {
     resetWorld();
     loadModel(n);
@@ -148,11 +148,11 @@ TEST_F(ShippedModels, TheSwingDiesAwayWithTheSound) {
     for (std::size_t w = 0; w < swing.size(); ++w) {
       char line[64];
       std::snprintf(line, sizeof line, "\n%.1f s: %.3f degrees, %.1f dBFS",
-                    0.5 * static_cast<double>(w), swing[w], level[w]);
+                    0.25 * static_cast<double>(w), swing[w], level[w]);
       table += line;
     }
     SCOPED_TRACE(std::to_string(n) + " tines, C4:" + table);
-    ASSERT_GE(swing.size(), 6u) << "the note rings for at least 3 s";
+    ASSERT_GE(swing.size(), 6u) << "the note rings for at least 1.5 s";
     EXPECT_GT(swing[0], 1.5) << "a struck tine swings visibly";
     // At most half the swing for every 20 dB the sound has fallen, between any two windows.
     std::string slow;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +15,8 @@
 #include "platform/data/data_context.h"
 #include "platform/data/data_document.h"
 #include "tests/hosts/kalimba/run_command.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/sound_font_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -209,6 +213,74 @@ TEST(PlayCommandWav, RecordsTheMixToAWavThatSoxReads) {
   // 0.5 s of taps, 0.5 s after them, then the ring-out: less than 5 s after the last note.
   EXPECT_GT(soxi("-s"), 48000);
   EXPECT_LT(soxi("-s"), 5.5 * 48000);
+}
+
+// The left channel of a 16-bit or float WAV file.
+std::vector<float> WavLeft(const std::string& path) {
+  const std::string bytes = testing::readTextFile(path);
+  auto u16 = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                 (static_cast<unsigned char>(bytes[at + 1]) << 8));
+  };
+  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  unsigned format = 0, channels = 0, bits = 0;
+  std::vector<float> left;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4), body = at + 8;
+    if (id == "fmt ") {
+      format = u16(body), channels = u16(body + 2), bits = u16(body + 14);
+    } else if (id == "data" && channels > 0) {
+      const size_t frame = channels * bits / 8;
+      for (size_t f = body; f + frame <= body + size && f + frame <= bytes.size(); f += frame) {
+        if (format == 3 && bits == 32) {
+          uint32_t raw = u32(f);
+          float v;
+          std::memcpy(&v, &raw, sizeof v);
+          left.push_back(v);
+        } else {
+          left.push_back(static_cast<float>(static_cast<int16_t>(u16(f))) / 32768.0f);
+        }
+      }
+    }
+    at = body + size + (size & 1);
+  }
+  return left;
+}
+
+TEST(PlayCommandSound, TheVoiceVolumeAndRoomOptions) {
+  testing::TempFolder scratch("kalimba-play-sound");
+  const std::string font = (scratch / "tines.sf2").string();
+  std::ofstream(font, std::ios::binary) << testing::TestFont();
+  const std::string wav = (scratch / "play.wav").string();
+  // Tab 1 is C4: the test font's 100 Hz sine, tuned 10 cents down, in place of the synthesised
+  // 261.6 Hz.
+  for (const std::string& voice : {font + ":Kalimba", font}) {
+    auto r = runCommand("'" + kExe + "' play --taps 0:1 --voice '" + voice +
+                        "' --volume 0.8 --room 0.2 --wav '" + wav + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<float> left = WavLeft(wav);
+    ASSERT_GT(left.size(), 48000u);
+    const std::vector<float> part(left.begin() + 4800, left.begin() + 4800 + 32768);
+    EXPECT_NEAR(testing::PeakHz(part, 50, 1000, 48000), 99.4, 1.0) << voice;
+  }
+  struct Bad {
+    std::string args;
+    std::string says;
+  } bad[] = {
+      {"--voice '" + (scratch / "none.sf2").string() + "'", "none.sf2: cannot open"},
+      {"--voice '" + font + ":Marimba'", "no preset \"Marimba\""},
+      {"--volume 1.5", "--volume"},
+      {"--room -0.1", "--room"},
+  };
+  // The lesson and the main job read the same options.
+  for (const std::string command : {"play --taps 0:1", "lesson ode_to_joy", "--seconds 1"})
+    for (const Bad& b : bad) {
+      auto r = runCommand("'" + kExe + "' " + command + " " + b.args);
+      EXPECT_EQ(r.exitCode, 2) << command << " " << b.args << "\n" << r.output;
+      EXPECT_NE(r.output.find(b.says), std::string::npos) << command << " " << b.args << "\n"
+                                                          << r.output;
+    }
 }
 
 } // namespace

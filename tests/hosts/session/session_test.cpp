@@ -185,5 +185,18 @@ TEST(HeadlessSession, AWriterThatDoesNotFinishIsAOneLineErrorNotAnEndlessWait) {
   }
 }
 
+TEST(HeadlessSession, TheMasterBusFollowsTheSoundSettings) {
+  HeadlessSession session;
+  Mixer& mixer = AudioSystem::Of(session.world()).mixer();
+  // Unset: full volume and no room.
+  EXPECT_FLOAT_EQ(mixer.masterVolume(), 1.0f);
+  EXPECT_FLOAT_EQ(mixer.room(), 0.0f);
+  session.settings().set(host::Session::kVolumeSetting, 30);
+  session.settings().set(host::Session::kRoomSetting, 140); // out of range: the most there is
+  session.applySoundSettings();
+  EXPECT_FLOAT_EQ(mixer.masterVolume(), 0.3f);
+  EXPECT_FLOAT_EQ(mixer.room(), 1.0f);
+}
+
 } // namespace
 } // namespace kalimba

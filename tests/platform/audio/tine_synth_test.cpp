@@ -115,7 +115,34 @@ double SixtyDecibelFall(const Clip& clip) {
   return static_cast<double>((rms.rend() - last) - 1 - (loudest - rms.begin())) * 0.01;
 }
 
-TEST(TineSynth, CMajorTinesHaveTheirPitchAnInharmonicPartialAndRingTwoToFourSeconds) {
+// Magnitude-weighted mean frequency of [from, from + 50 ms), over the bins within 60 dB of the
+// strongest so that the quiet floor does not pull it up.
+double Centroid(const Clip& clip, double from) {
+  const auto length = static_cast<size_t>(0.05 * clip.frequency());
+  std::vector<std::complex<double>> a(8192);
+  auto start = static_cast<int64_t>(from * clip.frequency());
+  for (size_t i = 0; i < length; ++i) {
+    double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                       static_cast<double>(length));
+    a[i] = clip.sample(start + static_cast<int64_t>(i), 0) * hann;
+  }
+  Fft(a);
+  double strongest = 0;
+  for (size_t k = 0; k < a.size() / 2; ++k)
+    strongest = std::max(strongest, std::abs(a[k]));
+  double weighted = 0, total = 0;
+  const double binHz = static_cast<double>(clip.frequency()) / static_cast<double>(a.size());
+  for (size_t k = 0; k < a.size() / 2; ++k) {
+    double m = std::abs(a[k]);
+    if (m < strongest * 1e-3)
+      continue;
+    weighted += m * static_cast<double>(k) * binHz;
+    total += m;
+  }
+  return weighted / total;
+}
+
+TEST(TineSynth, CMajorTinesHaveTheirPitchAnInharmonicPartialAndRingAboutASecond) {
   struct Case {
     const char* note;
     int midi;
@@ -133,7 +160,7 @@ TEST(TineSynth, CMajorTinesHaveTheirPitchAnInharmonicPartialAndRingTwoToFourSeco
     auto [fundamental, level] = late.peak(40.0, 20000.0);
     EXPECT_NEAR(fundamental, note, note * 0.005);
 
-    // The second mode dies fast, so look for it right after the strike.
+    // Right after the strike, where the upper modes are strongest.
     Spectrum early = SpectrumOf(*clip, 0.0, 8192);
     auto [f0, l0] = early.peak(fundamental * 0.9, fundamental * 1.1);
     auto [partial, partialLevel] = early.peak(fundamental * 5.4, fundamental * 7.0);
@@ -144,9 +171,17 @@ TEST(TineSynth, CMajorTinesHaveTheirPitchAnInharmonicPartialAndRingTwoToFourSeco
     EXPECT_GT(partialLevel, l0 * 0.01) << "the partial is a real peak, above -40 dB";
 
     double fall = SixtyDecibelFall(*clip);
-    EXPECT_GE(fall, 2.0);
-    EXPECT_LE(fall, 4.0);
+    EXPECT_GE(fall, 0.7);
+    EXPECT_LE(fall, 2.5);
   }
+}
+
+// A recorded steel tine at C4 keeps its brightness (a centroid of 577 Hz at 300 ms) and falls
+// 60 dB in 1.33 s; the synthesised one stays within 30 % of both.
+TEST(TineSynth, MiddleCStaysBrightAndFallsLikeARecordedTine) {
+  auto clip = TineSynth::MakeClip(Note("C4"));
+  EXPECT_NEAR(Centroid(*clip, 0.3), 577.0, 577.0 * 0.3);
+  EXPECT_NEAR(SixtyDecibelFall(*clip), 1.33, 1.33 * 0.3);
 }
 
 TEST(TineSynth, BrightnessWeightsTheUpperModeAndDecaySetsTheFall) {
