@@ -1,12 +1,12 @@
 # Which libraries may link the drivers. The engine's core (kalimba_platform) and the app's
-# libraries reach SDL, EGL and OpenGL, FreeType, libpng, FFmpeg, SQLite, libsodium and the HTTP
-# library only through the driver targets, and only the hosts (and tests) link those, so another
+# libraries reach SDL, EGL and OpenGL, FreeType, libpng, FFmpeg, SQLite, libsodium, the HTTP
+# library and libsndfile only through the driver targets, and only the hosts (and tests) link those, so another
 # host (the browser's) can bring its own drivers. Checked when the build is configured.
 
 set(KALIMBA_DRIVER_LIBRARIES
-    kalimba_text kalimba_render kalimba_sdl kalimba_auth kalimba_video
+    kalimba_text kalimba_render kalimba_sdl kalimba_auth kalimba_video kalimba_sndfile
     PkgConfig::SDL2 PkgConfig::EGL PkgConfig::EPOXY Freetype::Freetype PNG::PNG
-    PkgConfig::FFMPEG PkgConfig::SQLITE3 PkgConfig::SODIUM PkgConfig::HTTPLIB)
+    PkgConfig::FFMPEG PkgConfig::SQLITE3 PkgConfig::SODIUM PkgConfig::HTTPLIB PkgConfig::SNDFILE)
 
 # Everything `target` links, directly or through other targets, in `out`.
 function(_kalimba_link_closure target out)

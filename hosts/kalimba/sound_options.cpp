@@ -9,6 +9,7 @@
 #include "instrument/note_controller.h"
 #include "instrument/tuning.h"
 #include "platform/audio/sample_bank.h"
+#include "platform/sndfile/sound_file_reader.h"
 
 namespace kalimba::host {
 
@@ -20,11 +21,11 @@ constexpr NumberRange kShare{0, 1, false, ""};
 std::shared_ptr<const SampleBank> loadVoice(const std::string& value) {
   std::error_code ec;
   if (std::filesystem::exists(value, ec))
-    return SampleBank::Load(value);
+    return SampleBank::Load(value, "", readSoundFile);
   const auto colon = value.rfind(':');
   if (colon == std::string::npos || colon == 0)
-    return SampleBank::Load(value);
-  return SampleBank::Load(value.substr(0, colon), value.substr(colon + 1));
+    return SampleBank::Load(value, "", readSoundFile);
+  return SampleBank::Load(value.substr(0, colon), value.substr(colon + 1), readSoundFile);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "platform/audio/sample_bank.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -23,31 +21,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Mono samples of a sound file, channels averaged.
-SampleZone ReadSoundFile(const std::filesystem::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file)
-    throw std::runtime_error(path.string() + ": " + sf_strerror(nullptr));
-  std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
-  sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  if (got <= 0 || info.channels <= 0)
-    throw std::runtime_error(path.string() + ": no samples");
-  SampleZone z;
-  z.rate = info.samplerate;
-  z.samples.resize(static_cast<size_t>(got));
-  for (size_t i = 0; i < z.samples.size(); ++i) {
-    float sum = 0.0f;
-    for (int c = 0; c < info.channels; ++c)
-      sum += frames[i * info.channels + c];
-    z.samples[i] = sum / static_cast<float>(info.channels);
-  }
-  return z;
-}
-
 // Each file's note serves the keys nearer to it than to its neighbours.
-std::vector<SampleZone> ReadFolder(const std::filesystem::path& folder) {
+std::vector<SampleZone> ReadFolder(const std::filesystem::path& folder,
+                                   const SampleBank::SoundFileReader& read) {
   std::vector<SampleZone> zones;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string ext = Lower(entry.path().extension().string());
@@ -58,7 +34,7 @@ std::vector<SampleZone> ReadFolder(const std::filesystem::path& folder) {
     if (!f)
       throw std::runtime_error(entry.path().string() + ": the file name \"" + stem +
                                "\" is not a note (like C4 or F#5)");
-    SampleZone z = ReadSoundFile(entry.path());
+    SampleZone z = read(entry.path());
     z.rootKey = static_cast<int>(std::lround(69 + 12 * std::log2(*f / 440.0)));
     zones.push_back(std::move(z));
   }
@@ -82,10 +58,14 @@ SampleBank::SampleBank(std::string name, std::vector<SampleZone> zones)
     : name_(std::move(name)), zones_(std::move(zones)) {}
 
 std::shared_ptr<const SampleBank> SampleBank::Load(const std::string& path,
-                                                   const std::string& preset) {
+                                                   const std::string& preset,
+                                                   const SoundFileReader& readSoundFile) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    return std::make_shared<const SampleBank>(path, ReadFolder(path));
+  if (std::filesystem::is_directory(path, ec)) {
+    if (!readSoundFile)
+      throw std::runtime_error(path + ": this program reads no sample files, only soundfonts");
+    return std::make_shared<const SampleBank>(path, ReadFolder(path, readSoundFile));
+  }
   SoundFont font(path);
   return std::make_shared<const SampleBank>(preset.empty() ? path : path + ":" + preset,
                                             font.zones(preset));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,11 +40,17 @@ public:
 
   explicit SampleBank(std::string name, std::vector<SampleZone> zones);
 
+  // Reads one sample file of a folder voice; a driver's (platform/sndfile/), so that the engine
+  // itself links no sound-file library.
+  using SoundFileReader = std::function<SampleZone(const std::filesystem::path&)>;
+
   // A soundfont (.sf2) with a preset named or numbered by `preset` (empty: its first preset), or
-  // a folder of WAV or FLAC files named by note ("C4.wav", "F#5.flac"). Throws
-  // std::runtime_error naming the file and what is wrong with it.
+  // a folder of WAV or FLAC files named by note ("C4.wav", "F#5.flac"), read by `readSoundFile`
+  // (a folder is refused without one). Throws std::runtime_error naming the file and what is
+  // wrong with it.
   static std::shared_ptr<const SampleBank> Load(const std::string& path,
-                                                const std::string& preset = "");
+                                                const std::string& preset = "",
+                                                const SoundFileReader& readSoundFile = {});
 
   const std::string& name() const { return name_; }
   const std::vector<SampleZone>& zones() const { return zones_; }

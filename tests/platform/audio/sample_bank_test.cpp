@@ -10,6 +10,7 @@
 
 #include "platform/audio/sample_bank.h"
 #include "platform/audio/sound_font.h"
+#include "platform/sndfile/sound_file_reader.h"
 #include "tests/support/sound_font_writer.h"
 #include "tests/support/temp_folder.h"
 
@@ -155,7 +156,7 @@ TEST_F(SampleBankTest, FolderOfFilesNamedByNote) {
   std::ofstream(dir / "C4.wav", std::ios::binary) << Wav(261.6256, 1.0);
   std::ofstream(dir / "A4.wav", std::ios::binary) << Wav(440.0, 1.0);
   std::ofstream(dir / "notes.txt") << "not a sample";
-  auto bank = SampleBank::Load(dir.string());
+  auto bank = SampleBank::Load(dir.string(), "", readSoundFile);
   ASSERT_EQ(bank->zones().size(), 2u);
   // D4 is nearer C4, G4 nearer A4; each is pitched from its own file.
   struct Case {
@@ -174,7 +175,7 @@ TEST_F(SampleBankTest, FolderOfFilesNamedByNote) {
   EXPECT_THROW(
       {
         try {
-          SampleBank::Load(dir.string());
+          SampleBank::Load(dir.string(), "", readSoundFile);
         } catch (const std::runtime_error& e) {
           EXPECT_NE(std::string(e.what()).find("Hello.wav"), std::string::npos) << e.what();
           throw;
