@@ -7,25 +7,10 @@
 #include <utility>
 
 #include "platform/auth/auth_support.h"
+#include "platform/auth/await_result.h"
 #include "platform/data/file_ops.h"
 
 namespace kalimba::auth {
-
-namespace {
-
-SongRecord awaitRecord(const OperationPtr<SongRecord>& op) {
-  auto done = std::make_shared<std::promise<void>>();
-  auto ready = done->get_future();
-  op->then([done](const Operation<SongRecord>&) { done->set_value(); });
-  ready.wait();
-  if (op->state() == OperationState::Succeeded)
-    return op->result();
-  if (op->state() == OperationState::Failed)
-    std::rethrow_exception(op->error());
-  throw AuthError(kNetworkFailure, "the call was cancelled");
-}
-
-} // namespace
 
 SettingsSync::SettingsSync(std::shared_ptr<AuthService> service, std::filesystem::path journal)
     : service_(std::move(service)), journal_(std::move(journal)) {}
@@ -81,7 +66,7 @@ SettingsSync::Report SettingsSync::run(const Values& local) {
   }
   try {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto theirs = awaitRecord(service_->getSettings());
+      const auto theirs = awaitResult(service_->getSettings());
       Values merged = valuesOf(theirs.text);
       const Values remote = merged;
       // A device's first sync takes the account's settings if it keeps any (the device's
@@ -109,7 +94,7 @@ SettingsSync::Report SettingsSync::run(const Values& local) {
       long long now = theirs.revision;
       if (merged != remote || theirs.revision == 0) {
         try {
-          now = awaitRecord(service_->putSettings(textOf(merged), theirs.revision)).revision;
+          now = awaitResult(service_->putSettings(textOf(merged), theirs.revision)).revision;
         } catch (const AuthError& e) {
           if (e.code() == kSongConflict)
             continue; // changed again meanwhile: merged anew

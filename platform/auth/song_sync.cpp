@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/auth/auth_support.h"
+#include "platform/auth/await_result.h"
 #include "platform/data/file_ops.h"
 
 namespace kalimba::auth {
@@ -18,19 +19,6 @@ namespace {
 struct Stop {
   SongSync::State state;
 };
-
-// The outcome of a service call, waited for on this thread; a failure is rethrown.
-template <class T> T awaitResult(const OperationPtr<T>& op) {
-  auto done = std::make_shared<std::promise<void>>();
-  auto ready = done->get_future();
-  op->then([done](const Operation<T>&) { done->set_value(); });
-  ready.wait();
-  if (op->state() == OperationState::Succeeded)
-    return op->result();
-  if (op->state() == OperationState::Failed)
-    std::rethrow_exception(op->error());
-  throw AuthError(kNetworkFailure, "the call was cancelled");
-}
 
 // Codes that end the pass rather than refuse one song.
 void stopOn(const AuthError& e) {

@@ -24,13 +24,7 @@ using testing::FakeAuthClock;
 TEST(AuthServerThreads, ClientsOnManyThreadsPastIdleConnections) {
   kalimba::testing::TempFolder folder{"auth-server-threads"};
   FakeAuthClock clock;
-  AuthServerOptions options;
-  options.database = folder / "server/accounts.db";
-  options.limits = PasswordLimits::minimum();
-  options.threads = 2;
-  options.clock = clock.clock();
-  options.log = [](const std::string&) {};
-  AuthServer server(options);
+  AuthServer server(testing::quietServerOptions(folder.path(), clock));
 
   std::vector<int> idle;
   for (int i = 0; i < 16; ++i) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/auth/auth_server.h"
 #include "platform/auth/embedded_auth_service.h"
 #include "tests/support/temp_folder.h"
 
@@ -65,6 +66,19 @@ inline EmbeddedAuthOptions quickOptions(const std::filesystem::path& data,
 }
 
 // A service whose store has been made.
+// A server on a free port of loopback for thread tests: its store in `folder`, the cheapest hashes,
+// two request threads, the test's clock, no log.
+inline AuthServerOptions quietServerOptions(const std::filesystem::path& folder,
+                                            FakeAuthClock& clock) {
+  AuthServerOptions options;
+  options.database = folder / "server/accounts.db";
+  options.limits = PasswordLimits::minimum();
+  options.threads = 2;
+  options.clock = clock.clock();
+  options.log = [](const std::string&) {};
+  return options;
+}
+
 inline std::shared_ptr<AuthService> readyService(const EmbeddedAuthOptions& options) {
   auto service = makeEmbeddedAuthService(options);
   finished(service->fixDependencies());

@@ -30,13 +30,7 @@ std::map<std::string, std::string> songsIn(const std::filesystem::path& folder) 
 TEST(SongSyncThreads, TwoDevicesSyncingAtOnceLoseNoEdit) {
   kalimba::testing::TempFolder folder{"song-sync-threads"};
   FakeAuthClock clock;
-  AuthServerOptions options;
-  options.database = folder / "server/accounts.db";
-  options.limits = PasswordLimits::minimum();
-  options.threads = 2;
-  options.clock = clock.clock();
-  options.log = [](const std::string&) {};
-  AuthServer server(options);
+  AuthServer server(testing::quietServerOptions(folder.path(), clock));
 
   struct Device {
     std::shared_ptr<AuthService> service;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <future>
+#include <memory>
+
+#include "platform/auth/auth_service.h"
+
+namespace kalimba::auth {
+
+// The outcome of a service call, waited for on the calling thread (never the main thread: the
+// sync passes' own); a failure is rethrown, a cancellation is a network failure.
+template <class T> T awaitResult(const OperationPtr<T>& op) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto ready = done->get_future();
+  op->then([done](const Operation<T>&) { done->set_value(); });
+  ready.wait();
+  if (op->state() == OperationState::Succeeded)
+    return op->result();
+  if (op->state() == OperationState::Failed)
+    std::rethrow_exception(op->error());
+  throw AuthError(kNetworkFailure, "the call was cancelled");
+}
+
+} // namespace kalimba::auth
