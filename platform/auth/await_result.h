@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <string>
 
 #include "platform/auth/auth_service.h"
 
@@ -17,8 +18,15 @@ template <class T> T awaitResult(const OperationPtr<T>& op) {
   ready.wait();
   if (op->state() == OperationState::Succeeded)
     return op->result();
-  if (op->state() == OperationState::Failed)
-    std::rethrow_exception(op->error());
+  if (op->state() == OperationState::Failed) {
+    // The service's exception object is shared with its worker, which may free it as soon as this
+    // thread lets go of the operation: the caller gets a copy of its own, made while `op` holds it.
+    try {
+      std::rethrow_exception(op->error());
+    } catch (const AuthError& e) {
+      throw AuthError(e.code(), e.what());
+    }
+  }
   throw AuthError(kNetworkFailure, "the call was cancelled");
 }
 
