@@ -53,6 +53,7 @@ void AccountButton::refresh() {
   const CloudBackend* backend = backendOfButton(world());
   startUpPending_ = backend && !backend->startUpEnded();
   const std::optional<auth::User> user = backend ? backend->User() : std::nullopt;
+  signedIn_ = user.has_value();
   if (UiLabel* label = nameLabel.get())
     label->text =
         !user ? nobodyText
@@ -80,13 +81,11 @@ void AccountButton::onClick() {
 }
 
 void AccountButton::onFrame() {
+  // Who is signed in is known from the last refresh: nothing is asked of the backend per frame.
   if (UiLabel* label = statusLabel.get()) {
-    const CloudBackend* backend = backendOfButton(world());
-    const bool signedIn = backend && backend->User().has_value();
-    const std::string& text = world().state<SongSyncStatus>().text;
-    if (!signedIn && !label->text.empty())
+    if (!signedIn_)
       label->text.clear();
-    else if (signedIn && label->text != text)
+    else if (const std::string& text = world().state<SongSyncStatus>().text; label->text != text)
       label->text = text;
   }
   if (signOut_ && signOut_->done()) {

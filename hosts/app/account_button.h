@@ -50,6 +50,7 @@ protected:
 private:
   std::shared_ptr<auth::Operation<auth::Unit>> signOut_;
   bool startUpPending_ = false;
+  bool signedIn_ = false; // as of the last refresh
 };
 
 } // namespace kalimba::app
