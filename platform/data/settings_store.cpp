@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <variant>
 
 #include "platform/core/log.h"
 
@@ -24,6 +25,85 @@ bool validKey(std::string_view key) {
 constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{1} << 20;
 // Flawed lines reported one by one; the rest are counted in one line.
 constexpr int kMaxReportedLines = 20;
+
+void writeQuoted(std::ostream& out, std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out << '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\')
+      out << '\\' << c;
+    else if (c == '\n')
+      out << "\\n";
+    else if (byte < 0x20 || byte == 0x7f)
+      out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+    else
+      out << c;
+  }
+  out << '"';
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// The text between the quotes of a quoted value; the reason it is not one otherwise.
+std::optional<std::string> readQuoted(std::string_view quoted, std::string_view& why) {
+  if (quoted.size() < 2 || quoted.back() != '"') {
+    why = "text value is not closed by '\"'";
+    return std::nullopt;
+  }
+  const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+  std::string text;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    const char c = inner[i];
+    if (c == '"') {
+      why = "text value has an unescaped '\"'";
+      return std::nullopt;
+    }
+    if (c != '\\') {
+      text += c;
+      continue;
+    }
+    const char next = i + 1 < inner.size() ? inner[i + 1] : '\0';
+    if (next == '"' || next == '\\') {
+      text += next;
+      i += 1;
+    } else if (next == 'n') {
+      text += '\n';
+      i += 1;
+    } else if (next == 'x' && i + 3 < inner.size() && hexDigit(inner[i + 2]) >= 0 &&
+               hexDigit(inner[i + 3]) >= 0) {
+      text += static_cast<char>(hexDigit(inner[i + 2]) * 16 + hexDigit(inner[i + 3]));
+      i += 3;
+    } else {
+      why = "text value has a bad escape";
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+std::optional<std::variant<int, std::string>> readValue(std::string_view value,
+                                                        std::string_view& why) {
+  if (value.starts_with('"'))
+    return readQuoted(value, why);
+  int number = 0;
+  const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (parsed.ec == std::errc::result_out_of_range)
+    why = "value out of range";
+  else if (value.empty() || parsed.ec != std::errc() || parsed.ptr != value.data() + value.size())
+    why = "value is not an integer";
+  else
+    return number;
+  return std::nullopt;
+}
 
 } // namespace
 
@@ -44,16 +124,31 @@ bool SettingsStore::has(std::string_view key) const {
 
 int SettingsStore::get(std::string_view key, int fallback) const {
   const auto it = values_.find(key);
-  return it == values_.end() ? fallback : it->second;
+  const int* value = it == values_.end() ? nullptr : std::get_if<int>(&it->second);
+  return value ? *value : fallback;
+}
+
+std::optional<std::string> SettingsStore::text(std::string_view key) const {
+  const auto it = values_.find(key);
+  const std::string* value = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
+  return value ? std::optional(*value) : std::nullopt;
 }
 
 void SettingsStore::set(std::string_view key, int value) {
+  put(key, value);
+}
+
+void SettingsStore::setText(std::string_view key, std::string_view value) {
+  put(key, std::string(value));
+}
+
+void SettingsStore::put(std::string_view key, Value value) {
   if (!validKey(key))
     throw std::invalid_argument("settings key '" + std::string(key) + "' is not allowed");
   const auto it = values_.find(key);
   if (it != values_.end() && it->second == value)
     return;
-  values_.insert_or_assign(std::string(key), value);
+  values_.insert_or_assign(std::string(key), std::move(value));
   save();
 }
 
@@ -132,20 +227,12 @@ void SettingsStore::parse(std::string_view text) {
       continue;
     const auto eq = line.find('=');
     const std::string_view key = line.substr(0, eq);
-    const std::string_view digits =
-        eq == std::string_view::npos ? std::string_view{} : line.substr(eq + 1);
-    int value = 0;
-    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    std::string_view why;
-    if (eq == std::string_view::npos || !validKey(key))
-      why = "expected key=integer";
-    else if (parsed.ec == std::errc::result_out_of_range)
-      why = "value out of range";
-    else if (digits.empty() || parsed.ec != std::errc() ||
-             parsed.ptr != digits.data() + digits.size())
-      why = "value is not an integer";
-    if (why.empty()) {
-      values_.insert_or_assign(std::string(key), value);
+    std::string_view why = "expected key=integer or key=\"text\"";
+    std::optional<std::variant<int, std::string>> value;
+    if (eq != std::string_view::npos && validKey(key))
+      value = readValue(line.substr(eq + 1), why);
+    if (value) {
+      values_.insert_or_assign(std::string(key), std::move(*value));
       continue;
     }
     // A file of nothing but garbage lines gets a bounded report.
@@ -187,8 +274,14 @@ void SettingsStore::save() {
     return;
   std::ostringstream out;
   out << kHeader << '\n';
-  for (const auto& [key, value] : values_)
-    out << key << '=' << value << '\n';
+  for (const auto& [key, value] : values_) {
+    out << key << '=';
+    if (const int* number = std::get_if<int>(&value))
+      out << *number;
+    else
+      writeQuoted(out, std::get<std::string>(value));
+    out << '\n';
+  }
   try {
     if (!file_.parent_path().empty())
       std::filesystem::create_directories(file_.parent_path());

@@ -45,6 +45,43 @@ TEST(SettingsStore, ValuesPersistAcrossStores) {
   EXPECT_FALSE(SettingsStore(file).has("NumberOfNotes"));
 }
 
+// Text is kept byte for byte, whatever it holds; a key holds an integer or a text, never both.
+TEST(SettingsStore, TextValuesPersistExactly) {
+  const std::vector<std::string> texts = {"",
+                                          "/home/a b/sounds/kalimba.sf2",
+                                          "x=1\ny=2",
+                                          "\"quoted\" \\ back",
+                                          "tab\tcr\r\x01\x7f",
+                                          "caf\xc3\xa9 \xe2\x99\xab",
+                                          " leading and trailing "};
+  testing::TempFolder folder;
+  const auto file = SettingsStore::fileIn(folder.path());
+  {
+    SettingsStore store(file);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      store.setText(std::string(1, static_cast<char>('a' + i)), texts[i]);
+    store.set("N", 3);
+    store.setText("Was", "text");
+    store.set("Was", 4);
+  }
+  LogCapture log;
+  SettingsStore again(file);
+  EXPECT_TRUE(log.errors().empty());
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(again.text(std::string(1, static_cast<char>('a' + i))), texts[i]) << i;
+  EXPECT_EQ(again.get("b", -1), -1) << "a text is no integer";
+  EXPECT_EQ(again.text("N"), std::nullopt);
+  EXPECT_EQ(again.get("N"), 3);
+  EXPECT_EQ(again.get("Was"), 4);
+  EXPECT_EQ(again.text("Was"), std::nullopt);
+  // One line a value: no text breaks its line.
+  std::istringstream lines(readTextFile(file));
+  int count = 0;
+  for (std::string line; std::getline(lines, line);)
+    ++count;
+  EXPECT_EQ(count, 1 + static_cast<int>(texts.size()) + 2);
+}
+
 TEST(SettingsStore, FailedWriteLeavesOldFileWhole) {
   struct Case {
     const char* name;
@@ -118,6 +155,10 @@ TEST(SettingsStore, FlawedFilesKeepEveryGoodLineAndTheOriginalBesideThem) {
        h + "A=one\n=3\nB=\nC\nD=4\nE=5x\nF=-\nG\r=1\nD=7\n",
        {{"D", 7}},
        {2, 3, 4, 5, 7, 8, 9}},
+      {"flawed texts",
+       h + "A=\"open\nB=\"bad \\q\"\nC=\"in\"side\"\nD=\"\\x4\"\nE=1\nF=\"\n",
+       {{"E", 1}},
+       {2, 3, 4, 5, 7}},
       {"another format", "kalimba-settings 2\nA=1\n", {}, {1}},
       {"not a settings file", "\x01\x02garbage", {}, {1}},
   };
