@@ -42,6 +42,21 @@ void AppScreens::attach(World& world, Assets& assets, SettingsStore& settings) {
   settings_ = &settings;
 }
 
+std::shared_ptr<const SampleBank> AppScreens::voice() {
+  const host::KeptVoice kept = settings_ ? host::KeptVoice::From(*settings_) : host::KeptVoice{};
+  if (voiceLoaded_ == kept)
+    return voice_;
+  voiceLoaded_ = kept;
+  voice_ = nullptr;
+  try {
+    voice_ = kept.load();
+  } catch (const std::exception& e) {
+    Log::error("the voice \"" + kept.describe() + "\" is not played (" + e.what() +
+               "); playing the synthesised tine");
+  }
+  return voice_;
+}
+
 void AppScreens::start(const std::string& appScene, const std::vector<std::string>& shared) {
   if (!world_)
     throw std::logic_error("the app's screens are not attached to a world");

@@ -3,14 +3,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hosts/session/kept_voice.h"
 #include "platform/scene/handle.h"
 
 namespace kalimba {
 class Assets;
+class SampleBank;
 class Scene;
 class SceneObject;
 class SettingsStore;
@@ -77,6 +80,10 @@ public:
   void readUserSongs();
   // The user's songs as last read.
   const std::vector<std::shared_ptr<Tabs>>& userSongs() const { return userSongs_; }
+  // The tines' voice the settings keep (null: the synthesised tine), loaded once while the kept
+  // voice stays the same. One that cannot be loaded writes one error line naming it, and the
+  // synthesised tine plays.
+  std::shared_ptr<const SampleBank> voice();
 
 private:
   Scene& load(const std::string& path, bool single);
@@ -97,6 +104,8 @@ private:
   std::vector<Scene*> overScenes_;
   std::filesystem::path userSongFolder_;
   std::vector<std::shared_ptr<Tabs>> userSongs_;
+  std::optional<host::KeptVoice> voiceLoaded_;
+  std::shared_ptr<const SampleBank> voice_;
 };
 
 } // namespace kalimba::app

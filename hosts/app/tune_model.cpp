@@ -1,12 +1,16 @@
 #include "hosts/app/tune_model.h"
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 
+#include "hosts/app/app_screens.h"
 #include "instrument/instrument_types.h"
 #include "instrument/note_controller.h"
 #include "instrument/tuning.h"
 #include "platform/audio/clip_asset.h"
 #include "platform/scene/scene_object.h"
+#include "platform/state_machine/state_machine.h"
 
 namespace kalimba::app {
 
@@ -47,8 +51,15 @@ void TuneModel::onReset() {
 void TuneModel::onEnter() {
   if (NoteController* model = target_.get()) {
     const Tuning wanted = Tuning::FromSetting(value(tuning));
-    if (!soundsTuning(*model, wanted))
+    StateMachine* m = machine();
+    std::shared_ptr<const SampleBank> voice = m ? AppScreens::Of(m->world()).voice() : nullptr;
+    if (model->samples != voice) {
+      // The new voice's clips, in the tuning wanted, in one pass.
+      model->samples = std::move(voice);
       ApplyTuning(*model, wanted);
+    } else if (!soundsTuning(*model, wanted)) {
+      ApplyTuning(*model, wanted);
+    }
   }
   finish();
 }

@@ -13,8 +13,9 @@ namespace kalimba::app {
 inline constexpr const char* kTuningSetting = "Tuning";
 
 // Screen-flow action: tunes a model to the tuning of the app's "Tuning" setting (0 C major,
-// 1 G major, 2 A minor pentatonic) when its state is entered, then finishes. A model already
-// sounding those notes keeps its clips, so opening a screen in the tuning it has costs nothing.
+// 1 G major, 2 A minor pentatonic) in the voice the settings keep when its state is entered, then
+// finishes. A model already sounding those notes in that voice keeps its clips, so opening a
+// screen as it is costs nothing.
 class TuneModel : public StateAction {
 public:
   // Declares the type and its fields; registerAppTypes() calls it once.

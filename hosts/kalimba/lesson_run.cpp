@@ -263,6 +263,7 @@ void addLessonOptions(OptionParser& parser, LessonOptions& o) {
 
 void finishLessonOptions(const OptionParser& parser, LessonOptions& o) {
   o.onePass = !parser.given("--seconds");
+  o.sound.useKeptVoice();
   if (o.tapOnArrival && !o.taps.empty())
     throw UsageError("--taps and --tap-on-arrival exclude each other");
 }

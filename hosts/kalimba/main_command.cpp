@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "  --tuning T         the tines' notes: c-major (default), g-major, a-minor-pentatonic,\n"
     "                     or note names from tab 1 up, separated by commas (G3,A3,B3,...)\n"
     "  --voice V          the tines' sound: synth (default), a soundfont (.sf2) with a\n"
-    "                     preset after a colon, or a folder of WAV/FLAC files named by note\n"
+    "                     preset after a colon, or a folder of WAV/FLAC files named by note;\n"
+    "                     without it, the voice kept in the app's settings\n"
     "  --volume V         the master volume, 0 to 1 (default 1)\n"
     "  --room R           how much of a room's reverb is heard, 0 (none, default) to 1\n"
     "  --mp4 FILE         also record the lesson, picture and sound, into an MP4 file\n";

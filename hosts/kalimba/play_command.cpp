@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  --wav FILE     record the mix into a WAV file (its path is printed when written)\n"
     "  --voice V      the tines' sound: synth (default), a soundfont (.sf2) with a preset\n"
     "                 named or numbered after a colon (its first preset without one), or a\n"
-    "                 folder of WAV or FLAC files named by note (C4.wav, F#5.flac)\n"
+    "                 folder of WAV or FLAC files named by note (C4.wav, F#5.flac);\n"
+    "                 without it, the voice kept in the app's settings\n"
     "  --volume V     the master volume, 0 to 1 (default 1)\n"
     "  --room R       how much of a room's reverb is heard, 0 (none, default) to 1\n"
     "  --help         show this text\n";
@@ -89,6 +90,7 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
   o.sound.addTo(parser);
   if (!parser.parse(args))
     return std::nullopt;
+  o.sound.useKeptVoice();
   return o;
 }
 

@@ -5,28 +5,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "hosts/session/kept_voice.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "instrument/tuning.h"
 #include "platform/audio/sample_bank.h"
-#include "platform/sndfile/sound_file_reader.h"
+#include "platform/core/log.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/settings_store.h"
 
 namespace kalimba::host {
 
 namespace {
 
 constexpr NumberRange kShare{0, 1, false, ""};
-
-// FILE or FILE:PRESET; a path that exists as written is taken whole, colons and all.
-std::shared_ptr<const SampleBank> loadVoice(const std::string& value) {
-  std::error_code ec;
-  if (std::filesystem::exists(value, ec))
-    return SampleBank::Load(value, "", readSoundFile);
-  const auto colon = value.rfind(':');
-  if (colon == std::string::npos || colon == 0)
-    return SampleBank::Load(value, "", readSoundFile);
-  return SampleBank::Load(value.substr(0, colon), value.substr(colon + 1), readSoundFile);
-}
 
 } // namespace
 
@@ -35,12 +27,8 @@ void SoundOptions::addTo(OptionParser& parser) {
       .custom("--voice",
               [this](const std::string& value) -> std::string {
                 voiceGiven = true;
-                if (value == "synth") {
-                  samples = nullptr;
-                  return {};
-                }
                 try {
-                  samples = loadVoice(value);
+                  samples = KeptVoice::Parse(value).load();
                 } catch (const std::exception& e) {
                   return e.what();
                 }
@@ -63,6 +51,31 @@ void SoundOptions::applyTo(Session& session) const {
   if (room)
     session.settings().set(Session::kRoomSetting, static_cast<int>(std::lround(*room * 100)));
   session.applySoundSettings();
+}
+
+void SoundOptions::useKeptVoice() {
+  if (voiceGiven)
+    return;
+  std::filesystem::path settingsFile;
+  try {
+    settingsFile = SettingsStore::fileIn(AppFolders::current().data());
+  } catch (const std::exception&) {
+    return; // no data folder, so nothing kept
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(settingsFile, ec))
+    return;
+  // Read only: a command leaves the user's settings as they are.
+  const KeptVoice kept = KeptVoice::From(SettingsStore(settingsFile));
+  if (kept.synthesised())
+    return;
+  try {
+    samples = kept.load();
+    voiceGiven = true;
+  } catch (const std::exception& e) {
+    Log::error("the kept voice is not played (" + std::string(e.what()) +
+               "); playing the synthesised tine");
+  }
 }
 
 void SoundOptions::applyTo(NoteController& model) const {

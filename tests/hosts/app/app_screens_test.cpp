@@ -15,7 +15,9 @@
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/clip.h"
 #include "platform/audio/clip_asset.h"
+#include "platform/audio/sample_bank.h"
 #include "platform/audio/voice.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
@@ -24,6 +26,8 @@
 #include "platform/ui/ui_sprite.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/sound_font_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -217,6 +221,47 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   screens.send("BACK");
   settle();
   EXPECT_EQ(tineNote(*world().find("Kalimba17")->getComponent<NoteController>(), 1), "A3");
+}
+
+// The strongest pitch of the first tine's clip: the test font's C4 is a 100 Hz sine tuned 10
+// cents down, the synthesised C4 261.6 Hz.
+double firstTineHz(const NoteController& model) {
+  const Clip& clip = *model.noteList->notes.at(0)->clip;
+  const std::span<const float> part(clip.data(), 32768);
+  return testing::PeakHz(part, 50, 1000, clip.frequency());
+}
+
+TEST_F(AppScreensTest, TheKeptVoicePlaysOnTheModelsOfTheScreensOpenedAfter) {
+  testing::TempFolder scratch("kalimba-app-voice");
+  const std::string font = (scratch.path() / "tines.sf2").string();
+  std::ofstream(font, std::ios::binary) << testing::TestFont();
+  world().step(2);
+  ASSERT_NE(activeModel(), nullptr);
+  EXPECT_EQ(activeModel()->samples, nullptr) << "the synthesised tine until a voice is kept";
+
+  host::KeptVoice{font, "Kalimba"}.keepIn(session.settings());
+  click("HomeUI/FreePlay");
+  NoteController* model = activeModel();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->samples, nullptr);
+  EXPECT_NEAR(firstTineHz(*model), 99.4, 1.0);
+  EXPECT_EQ(tineNote(*model, 1), "C4") << "the tines' voices have the new clips";
+  const auto loaded = model->samples;
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(activeModel()->samples, loaded) << "loaded once for every screen";
+
+  // A kept voice that is gone: one line naming it, and the synthesised tine.
+  std::filesystem::remove(font);
+  host::KeptVoice{font + "x", ""}.keepIn(session.settings());
+  LogCapture log;
+  click("HomeUI/FreePlay");
+  screens.send("BACK");
+  settle();
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_NE(log.errors()[0].find(font + "x"), std::string::npos) << log.errors()[0];
+  EXPECT_EQ(activeModel()->samples, nullptr);
+  EXPECT_NEAR(firstTineHz(*activeModel()), 261.6, 2.0);
 }
 
 TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLesson) {

@@ -283,5 +283,48 @@ TEST(PlayCommandSound, TheVoiceVolumeAndRoomOptions) {
     }
 }
 
+// Without --voice the commands play the voice the app keeps in the data folder's settings; a kept
+// voice that cannot be read costs a line, not the run.
+TEST(PlayCommandSound, WithoutVoiceTheKeptVoicePlays) {
+  testing::TempFolder scratch("kalimba-play-kept");
+  const std::string font = (scratch / "tines.sf2").string();
+  std::ofstream(font, std::ios::binary) << testing::TestFont();
+  const auto data = scratch / "data";
+  std::filesystem::create_directories(data);
+  const std::string wav = (scratch / "play.wav").string();
+  auto keep = [&](const std::string& voice) {
+    std::ofstream(data / "settings.txt", std::ios::binary)
+        << "kalimba-settings 1\nVoice=\"" << voice << "\"\nVoicePreset=\"Kalimba\"\n";
+  };
+  struct Case {
+    const char* name;
+    std::string kept;
+    std::string args;
+    double hz;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the kept voice", font, "", 99.4, ""},
+      {"--voice wins", font, "--voice synth", 261.6, ""},
+      {"a kept voice that is gone", font + "x", "", 261.6, "tines.sf2x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keep(c.kept);
+    const std::string before = testing::readTextFile(data / "settings.txt");
+    auto r = runCommand("KALIMBA_DATA='" + data.string() + "' '" + kExe + "' play --taps 0:1 " +
+                        c.args + " --wav '" + wav + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    if (!c.says.empty()) {
+      EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    const std::vector<float> left = WavLeft(wav);
+    ASSERT_GT(left.size(), 48000u);
+    const std::vector<float> part(left.begin() + 4800, left.begin() + 4800 + 32768);
+    EXPECT_NEAR(testing::PeakHz(part, 50, 1000, 48000), c.hz, 2.0);
+    EXPECT_EQ(testing::readTextFile(data / "settings.txt"), before) << "left as it was";
+  }
+}
+
 } // namespace
 } // namespace kalimba
