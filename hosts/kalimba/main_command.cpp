@@ -37,7 +37,7 @@ constexpr const char* kUsage =
     "  --out DIR          where the WAV goes (default: recordings/ in the app's data folder)\n"
     "  --tuning T         the tines' notes: c-major (default), g-major, a-minor-pentatonic,\n"
     "                     or note names from tab 1 up, separated by commas (G3,A3,B3,...)\n"
-    "  --voice V          the tines' sound: synth (default), a soundfont (.sf2) with a\n"
+    "  --voice V          the tines' sound: synth (default), a soundfont (.sf2, .sf3) with a\n"
     "                     preset after a colon, or a folder of WAV/FLAC files named by note;\n"
     "                     without it, the voice kept in the app's settings\n"
     "  --volume V         the master volume, 0 to 1 (default 1)\n"

@@ -53,7 +53,7 @@ std::string KeptVoice::describe() const {
 std::shared_ptr<const SampleBank> KeptVoice::load() const {
   if (file.empty())
     return nullptr;
-  return SampleBank::Load(file, preset, readSoundFile);
+  return SampleBank::Load(file, preset, readSoundFile, decodeSoundData);
 }
 
 } // namespace kalimba::host

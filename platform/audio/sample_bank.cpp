@@ -59,14 +59,15 @@ SampleBank::SampleBank(std::string name, std::vector<SampleZone> zones)
 
 std::shared_ptr<const SampleBank> SampleBank::Load(const std::string& path,
                                                    const std::string& preset,
-                                                   const SoundFileReader& readSoundFile) {
+                                                   const SoundFileReader& readSoundFile,
+                                                   const SoundDataDecoder& decodeSoundData) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     if (!readSoundFile)
       throw std::runtime_error(path + ": this program reads no sample files, only soundfonts");
     return std::make_shared<const SampleBank>(path, ReadFolder(path, readSoundFile));
   }
-  SoundFont font(path);
+  SoundFont font(path, decodeSoundData);
   return std::make_shared<const SampleBank>(preset.empty() ? path : path + ":" + preset,
                                             font.zones(preset));
 }

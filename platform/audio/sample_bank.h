@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,18 @@ public:
   // Reads one sample file of a folder voice; a driver's (platform/sndfile/), so that the engine
   // itself links no sound-file library.
   using SoundFileReader = std::function<SampleZone(const std::filesystem::path&)>;
+  // Decodes one compressed sample of a soundfont (an Ogg Vorbis stream) held in memory into
+  // `samples` and `rate`; a driver's too. Throws std::runtime_error saying what is wrong.
+  using SoundDataDecoder = std::function<SampleZone(std::span<const unsigned char>)>;
 
-  // A soundfont (.sf2) with a preset named or numbered by `preset` (empty: its first preset), or
-  // a folder of WAV or FLAC files named by note ("C4.wav", "F#5.flac"), read by `readSoundFile`
-  // (a folder is refused without one). Throws std::runtime_error naming the file and what is
-  // wrong with it.
+  // A soundfont (.sf2, or .sf3 with compressed samples decoded by `decodeSoundData`) with a
+  // preset named or numbered by `preset` (empty: its first preset), or a folder of WAV or FLAC
+  // files named by note ("C4.wav", "F#5.flac"), read by `readSoundFile` (a folder is refused
+  // without one). Throws std::runtime_error naming the file and what is wrong with it.
   static std::shared_ptr<const SampleBank> Load(const std::string& path,
                                                 const std::string& preset = "",
-                                                const SoundFileReader& readSoundFile = {});
+                                                const SoundFileReader& readSoundFile = {},
+                                                const SoundDataDecoder& decodeSoundData = {});
 
   const std::string& name() const { return name_; }
   const std::vector<SampleZone>& zones() const { return zones_; }

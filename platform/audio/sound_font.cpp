@@ -7,13 +7,17 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <utility>
 
 namespace kalimba {
 
 namespace {
 
 constexpr size_t kPhdrSize = 38, kBagSize = 4, kGenSize = 4, kInstSize = 22, kShdrSize = 46;
+// A sample type's flag for an Ogg Vorbis stream in place of 16-bit points.
+constexpr uint16_t kCompressedSample = 0x10;
 
 // Generator numbers the tines use.
 enum Gen : uint16_t {
@@ -87,7 +91,8 @@ struct SoundFont::Generators {
   }
 };
 
-SoundFont::SoundFont(const std::string& path) : path_(path) {
+SoundFont::SoundFont(const std::string& path, SampleBank::SoundDataDecoder decode)
+    : path_(path), decode_(std::move(decode)) {
   auto fail = [&](const std::string& what) { throw std::runtime_error(path_ + ": " + what); };
   std::ifstream in(path, std::ios::binary);
   if (!in)
@@ -147,8 +152,9 @@ SoundFont::SoundFont(const std::string& path) : path_(path) {
   };
   walk(walk, 12, std::min<size_t>(file.size(), 8 + static_cast<size_t>(U32(&file[4]))));
 
-  if (compressed)
-    fail("its samples are compressed, which this reader does not decode; use an .sf2 file");
+  compressed_ = compressed;
+  if (compressed && !decode_)
+    fail("its samples are compressed, which this program does not decode; use an .sf2 file");
   if (!smpl)
     fail("no sample data (smpl chunk)");
   if (phdr_.size() < 2 * kPhdrSize || shdr_.size() < kShdrSize || inst_.size() < kInstSize ||
@@ -156,6 +162,7 @@ SoundFont::SoundFont(const std::string& path) : path_(path) {
     fail("missing or empty preset, instrument or sample tables");
 
   smplAt_ = static_cast<size_t>(smpl - file_.data());
+  smplSize_ = smplSize;
   sampleCount_ = smplSize / 2;
   wide_ = sm24 && sm24Size >= sampleCount_;
   sm24At_ = wide_ ? static_cast<size_t>(sm24 - file_.data()) : 0;
@@ -164,6 +171,37 @@ SoundFont::SoundFont(const std::string& path) : path_(path) {
     const unsigned char* p = &phdr_[i * kPhdrSize];
     presets_.push_back({Name20(p), U16(p + 22), U16(p + 20)});
   }
+}
+
+void SoundFont::readPcm(const unsigned char* sh, SampleZone& z) const {
+  const uint32_t start = U32(sh + 20), end = U32(sh + 24);
+  if (start >= end || end > sampleCount_)
+    throw std::runtime_error(path_ + ": sample \"" + Name20(sh) +
+                             "\" lies outside the sample data");
+  z.samples.resize(end - start);
+  for (uint32_t i = start; i < end; ++i) {
+    int32_t v = S16(&file_[smplAt_ + 2 * size_t{i}]) * 256 + (wide_ ? file_[sm24At_ + i] : 0);
+    z.samples[i - start] = static_cast<float>(v / 8388608.0);
+  }
+}
+
+void SoundFont::readCompressed(const unsigned char* sh, SampleZone& z) const {
+  // A compressed sample's start and end are bytes of the sample data, not sample points.
+  const uint32_t start = U32(sh + 20), end = U32(sh + 24);
+  const std::string name = "sample \"" + Name20(sh) + "\"";
+  if (start >= end || end > smplSize_)
+    throw std::runtime_error(path_ + ": " + name + " lies outside the sample data");
+  SampleZone decoded;
+  try {
+    decoded = decode_(std::span(file_).subspan(smplAt_ + start, end - start));
+  } catch (const std::exception& e) {
+    throw std::runtime_error(path_ + ": " + name + " cannot be decoded (" + e.what() + ")");
+  }
+  if (decoded.samples.empty())
+    throw std::runtime_error(path_ + ": " + name + " decodes to no samples");
+  z.samples = std::move(decoded.samples);
+  if (decoded.rate > 0)
+    z.rate = decoded.rate;
 }
 
 std::vector<SampleZone> SoundFont::zones(const std::string& preset) const {
@@ -232,10 +270,6 @@ std::vector<SampleZone> SoundFont::zones(const std::string& preset) const {
       if (si + 1 >= sampleCount)
         fail("an instrument zone names sample " + std::to_string(si) + ", which does not exist");
       const unsigned char* sh = &shdr_[si * kShdrSize];
-      uint32_t start = U32(sh + 20), end = U32(sh + 24), loopStart = U32(sh + 28),
-               loopEnd = U32(sh + 32);
-      if (start >= end || end > sampleCount_)
-        fail("sample \"" + Name20(sh) + "\" lies outside the sample data");
       auto [iLow, iHigh] = iz.range(kKeyRange);
       SampleZone z;
       z.keyLow = std::max(pLow, iLow);
@@ -249,16 +283,20 @@ std::vector<SampleZone> SoundFont::zones(const std::string& preset) const {
       z.rate = static_cast<int>(U32(sh + 36));
       if (z.rate <= 0)
         fail("sample \"" + Name20(sh) + "\" has no sample rate");
-      z.samples.resize(end - start);
-      for (uint32_t i = start; i < end; ++i) {
-        int32_t v = S16(&file_[smplAt_ + 2 * size_t{i}]) * 256 + (wide_ ? file_[sm24At_ + i] : 0);
-        z.samples[i - start] = static_cast<float>(v / 8388608.0);
+      // Loop points count from the sample's own start; a compressed sample's are so already.
+      std::int64_t loopStart = U32(sh + 28), loopEnd = U32(sh + 32);
+      if (compressed_ && (U16(sh + 44) & kCompressedSample)) {
+        readCompressed(sh, z);
+      } else {
+        readPcm(sh, z);
+        loopStart -= U32(sh + 20), loopEnd -= U32(sh + 20);
       }
+      const auto length = static_cast<std::int64_t>(z.samples.size());
       int mode = (iz.get(kSampleModes, 0) | pz.get(kSampleModes, 0)) & 3;
-      z.loops = (mode == 1 || mode == 3) && loopStart >= start && loopEnd <= end &&
+      z.loops = (mode == 1 || mode == 3) && loopStart >= 0 && loopEnd <= length &&
                 loopEnd > loopStart + 1;
-      z.loopStart = z.loops ? loopStart - start : 0;
-      z.loopEnd = z.loops ? loopEnd - start : 0;
+      z.loopStart = z.loops ? loopStart : 0;
+      z.loopEnd = z.loops ? loopEnd : 0;
       // Preset generators add to the instrument's, in timecents and centibels.
       auto sum = [&](Gen g, int16_t fallback) {
         return static_cast<int16_t>(std::clamp(iz.get(g, fallback) + pz.get(g, 0), -32768, 32767));

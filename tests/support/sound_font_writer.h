@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -46,10 +47,15 @@ inline std::string List(const std::string& type, const std::string& body) {
 constexpr int kRate = 44000;
 constexpr int kPeriod = 440; // 100 Hz at kRate: whole periods loop without a seam
 
+// Compresses one sample's points (at kRate) into the bytes a version 3 soundfont stores.
+using SampleEncoder = std::function<std::string(const std::vector<int16_t>& pcm)>;
+
 // A soundfont with one preset, "Kalimba" (program 108), whose instrument has two zones: keys
 // 0..64 on a 100 Hz sine given root 60 and tuned +10 cents by the sample and -20 by the zone, and
-// keys 65..127 on a 200 Hz sine given root 72. Both loop and fall 100 dB in 2 s.
-inline std::string TestFont(int version = 2) {
+// keys 65..127 on a 200 Hz sine given root 72. Both loop and fall 100 dB in 2 s. With `encode`,
+// a version 3 file whose samples are stored compressed: their start and end are bytes of the
+// sample data, their loop points count from their own start.
+inline std::string TestFont(int version = 2, const SampleEncoder& encode = {}) {
   std::vector<int16_t> pcm;
   auto addSine = [&](int period, int periods) {
     size_t start = pcm.size();
@@ -62,14 +68,26 @@ inline std::string TestFont(int version = 2) {
   };
   size_t a = addSine(kPeriod, 20), b = addSine(kPeriod / 2, 40);
   Bytes smpl;
-  for (int16_t v : pcm)
-    smpl.u16(v);
+  if (!encode)
+    for (int16_t v : pcm)
+      smpl.u16(v);
 
   auto sample = [&](Bytes& s, const std::string& name, size_t start, int length, int root,
                     int correction) {
-    s.text(name, 20).u32(static_cast<uint32_t>(start)).u32(static_cast<uint32_t>(start + length));
-    s.u32(static_cast<uint32_t>(start + kPeriod * 2)).u32(static_cast<uint32_t>(start + length));
-    s.u32(kRate).u8(root).u8(correction).u16(0).u16(1);
+    size_t begin = start, end = start + static_cast<size_t>(length), loop = start;
+    int type = 1;
+    if (encode) {
+      const std::string bytes = encode(std::vector<int16_t>(
+          pcm.begin() + static_cast<std::ptrdiff_t>(start),
+          pcm.begin() + static_cast<std::ptrdiff_t>(start + static_cast<size_t>(length))));
+      begin = smpl.data.size(), end = begin + bytes.size(), loop = 0;
+      smpl.raw(bytes);
+      type |= 0x10;
+    }
+    s.text(name, 20).u32(static_cast<uint32_t>(begin)).u32(static_cast<uint32_t>(end));
+    s.u32(static_cast<uint32_t>(loop + kPeriod * 2))
+        .u32(static_cast<uint32_t>(loop + static_cast<size_t>(length)));
+    s.u32(kRate).u8(root).u8(correction).u16(0).u16(type);
   };
   Bytes shdr;
   sample(shdr, "low", a, kPeriod * 20, 60, 10);
@@ -97,7 +115,7 @@ inline std::string TestFont(int version = 2) {
   none.u32(0).u32(0).u16(0);
 
   Bytes ifil;
-  ifil.u16(version).u16(1);
+  ifil.u16(encode ? 3 : version).u16(1);
   std::string body =
       "sfbk" + List("INFO", Chunk("ifil", ifil.data) + Chunk("INAM", "test")) +
       List("sdta", Chunk("smpl", smpl.data)) +

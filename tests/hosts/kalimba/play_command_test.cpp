@@ -18,6 +18,7 @@
 #include "tests/support/signal_analysis.h"
 #include "tests/support/sound_font_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/vorbis_encoder.h"
 
 namespace kalimba {
 namespace {
@@ -252,10 +253,12 @@ TEST(PlayCommandSound, TheVoiceVolumeAndRoomOptions) {
   testing::TempFolder scratch("kalimba-play-sound");
   const std::string font = (scratch / "tines.sf2").string();
   std::ofstream(font, std::ios::binary) << testing::TestFont();
+  const std::string compressed = (scratch / "tines.sf3").string();
+  std::ofstream(compressed, std::ios::binary) << testing::TestFont(3, testing::EncodeVorbis);
   const std::string wav = (scratch / "play.wav").string();
   // Tab 1 is C4: the test font's 100 Hz sine, tuned 10 cents down, in place of the synthesised
   // 261.6 Hz.
-  for (const std::string& voice : {font + ":Kalimba", font}) {
+  for (const std::string& voice : {font + ":Kalimba", font, compressed}) {
     auto r = runCommand("'" + kExe + "' play --taps 0:1 --voice '" + voice +
                         "' --volume 0.8 --room 0.2 --wav '" + wav + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;

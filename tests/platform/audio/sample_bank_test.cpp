@@ -13,6 +13,7 @@
 #include "platform/sndfile/sound_file_reader.h"
 #include "tests/support/sound_font_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/vorbis_encoder.h"
 
 namespace kalimba {
 namespace {
@@ -60,33 +61,41 @@ double Rms(const Clip& clip, double from, double seconds) {
   return std::sqrt(sum / static_cast<double>(count));
 }
 
+// The same notes from the plain font and from its version with Ogg Vorbis compressed samples.
 TEST_F(SampleBankTest, SoundFontNotesTakeTheirZonePitchAndEnvelope) {
-  auto bank = SampleBank::Load(Write("font.sf2", TestFont()), "kalimba");
-  ASSERT_EQ(bank->zones().size(), 2u);
-  struct Case {
-    const char* note;
-    double hz;
-  } cases[] = {
-      {"C4", 100 * std::pow(2.0, -10 / 1200.0)},        // root, -20 + 10 cents
-      {"E4", 100 * std::pow(2.0, (400 - 10) / 1200.0)}, // same zone, its top key
-      {"F4", 200 * std::pow(2.0, -700 / 1200.0)},       // high zone from key 65
-      {"C5", 200.0},                                    // high zone's root
-  };
-  for (const Case& c : cases) {
-    auto clip = bank->MakeClip({c.note, 0.5f, {}});
-    EXPECT_EQ(clip->frequency(), TineSynth::kSampleRate) << c.note;
-    // Within 2 cents, well past the loop start, so the unrolled loop is measured too.
-    double measured = Pitch(*clip, 0.2, 0.5);
-    EXPECT_NEAR(1200 * std::log2(measured / c.hz), 0.0, 2.0) << c.note;
-    // 100 dB in 2 s: silent (96 dB) at 1.92 s, and 48 dB down half-way there.
-    EXPECT_NEAR(clip->length(), 1.92, 0.01) << c.note;
-    double drop = 20 * std::log10(Rms(*clip, 0.96, 0.02) / Rms(*clip, 0.0, 0.02));
-    EXPECT_NEAR(drop, -48.0, 1.0) << c.note;
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "sf3" : "sf2");
+    auto bank = compressed ? SampleBank::Load(Write("font.sf3", TestFont(3, testing::EncodeVorbis)),
+                                              "kalimba", {}, decodeSoundData)
+                           : SampleBank::Load(Write("font.sf2", TestFont()), "kalimba");
+    ASSERT_EQ(bank->zones().size(), 2u);
+    EXPECT_EQ(bank->zones()[0].samples.size(), testing::kPeriod * 20u) << "decoded whole";
+    struct Case {
+      const char* note;
+      double hz;
+    } cases[] = {
+        {"C4", 100 * std::pow(2.0, -10 / 1200.0)},        // root, -20 + 10 cents
+        {"E4", 100 * std::pow(2.0, (400 - 10) / 1200.0)}, // same zone, its top key
+        {"F4", 200 * std::pow(2.0, -700 / 1200.0)},       // high zone from key 65
+        {"C5", 200.0},                                    // high zone's root
+    };
+    for (const Case& c : cases) {
+      auto clip = bank->MakeClip({c.note, 0.5f, {}});
+      EXPECT_EQ(clip->frequency(), TineSynth::kSampleRate) << c.note;
+      // Within 2 cents, well past the loop start, so the unrolled loop is measured too.
+      double measured = Pitch(*clip, 0.2, 0.5);
+      EXPECT_NEAR(1200 * std::log2(measured / c.hz), 0.0, 2.0) << c.note;
+      // 100 dB in 2 s: silent (96 dB) at 1.92 s, and 48 dB down half-way there.
+      EXPECT_NEAR(clip->length(), 1.92, 0.01) << c.note;
+      double drop = 20 * std::log10(Rms(*clip, 0.96, 0.02) / Rms(*clip, 0.0, 0.02));
+      EXPECT_NEAR(drop, -48.0, 1.0) << c.note;
+    }
   }
   // The preset is found by program number too, and the first preset when none is named.
   EXPECT_EQ(SampleBank::Load(Write("font.sf2", TestFont()), "108")->zones().size(), 2u);
   EXPECT_EQ(SampleBank::Load(Write("font.sf2", TestFont()))->zones().size(), 2u);
-  EXPECT_THROW(bank->MakeClip({"Q4", 0.5f, {}}), std::invalid_argument);
+  EXPECT_THROW(SampleBank::Load(Write("font.sf2", TestFont()))->MakeClip({"Q4", 0.5f, {}}),
+               std::invalid_argument);
 }
 
 TEST_F(SampleBankTest, BadSoundFontsAreRefusedNamingTheFileAndFault) {
@@ -101,13 +110,22 @@ TEST_F(SampleBankTest, BadSoundFontsAreRefusedNamingTheFileAndFault) {
       {"text.sf2", "hello, not a soundfont", "", "not a soundfont"},
       {"cut.sf2", font.substr(0, font.size() / 2), "", "runs past its end"},
       {"sf3.sf2", TestFont(3), "", "compressed"},
+      // Read as Ogg Vorbis, the plain points are no stream.
+      {"plain.sf3",
+       TestFont(3,
+                [](const std::vector<int16_t>& pcm) {
+                  return std::string(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
+                }),
+       "", "sample \"low\" cannot be decoded"},
       {"preset.sf2", font, "Marimba", "no preset \"Marimba\""},
   };
   for (const Case& c : cases) {
     std::string path =
         c.name == "missing.sf2" ? (folder_ / "nothing-here.sf2").string() : Write(c.name, c.bytes);
     try {
-      SampleBank::Load(path, c.preset);
+      const SampleBank::SoundDataDecoder decode =
+          c.name == "sf3.sf2" ? SampleBank::SoundDataDecoder{} : decodeSoundData;
+      SampleBank::Load(path, c.preset, {}, decode);
       ADD_FAILURE() << c.name << " loaded";
     } catch (const std::runtime_error& e) {
       std::string what = e.what();
@@ -119,24 +137,29 @@ TEST_F(SampleBankTest, BadSoundFontsAreRefusedNamingTheFileAndFault) {
 
 // Every byte of the tables set to its largest value, one at a time: each font either loads or is
 // refused with an error, and nothing is read outside the file (the address sanitizer run).
+// The compressed font's sample offsets are bytes handed to the decoder: damaged, they too must stay
+// within the sample data.
 TEST_F(SampleBankTest, DamagedTablesAreRefusedOrReadWithinTheFile) {
-  const std::string font = TestFont();
-  const size_t tables = font.rfind("LIST");
-  ASSERT_NE(tables, std::string::npos);
-  int refused = 0;
-  for (size_t at = tables; at < font.size(); ++at) {
-    std::string damaged = font;
-    damaged[at] = static_cast<char>(0xff);
-    const std::string path = Write("damaged.sf2", damaged);
-    try {
-      auto bank = SampleBank::Load(path, "Kalimba");
-      EXPECT_LE(bank->MakeClip({"C4", 0.5f, {}})->length(), SampleBank::kMaxSeconds + 0.01);
-    } catch (const std::runtime_error& e) {
-      ++refused;
-      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "sf3" : "sf2");
+    const std::string font = compressed ? TestFont(3, testing::EncodeVorbis) : TestFont();
+    const size_t tables = font.rfind("LIST");
+    ASSERT_NE(tables, std::string::npos);
+    int refused = 0;
+    for (size_t at = tables; at < font.size(); ++at) {
+      std::string damaged = font;
+      damaged[at] = static_cast<char>(0xff);
+      const std::string path = Write("damaged.sf2", damaged);
+      try {
+        auto bank = SampleBank::Load(path, "Kalimba", {}, decodeSoundData);
+        EXPECT_LE(bank->MakeClip({"C4", 0.5f, {}})->length(), SampleBank::kMaxSeconds + 0.01);
+      } catch (const std::runtime_error& e) {
+        ++refused;
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      }
     }
+    EXPECT_GT(refused, 0);
   }
-  EXPECT_GT(refused, 0);
 }
 
 // A 16-bit mono WAV file of a sine.
