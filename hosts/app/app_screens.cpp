@@ -1,7 +1,9 @@
 #include "hosts/app/app_screens.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -55,6 +57,27 @@ std::shared_ptr<const SampleBank> AppScreens::voice() {
                "); playing the synthesised tine");
   }
   return voice_;
+}
+
+std::vector<VoiceChoice> AppScreens::voiceChoices() const {
+  std::vector<VoiceChoice> choices{{"Synth", {}}};
+  std::vector<VoiceChoice> found;
+  std::error_code ec;
+  if (!soundFolder_.empty() && std::filesystem::is_directory(soundFolder_, ec))
+    for (const auto& entry : std::filesystem::directory_iterator(soundFolder_, ec)) {
+      const std::filesystem::path& path = entry.path();
+      std::string ext = path.extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (entry.is_directory(ec) || (entry.is_regular_file(ec) && (ext == ".sf2" || ext == ".sf3")))
+        found.push_back({path.stem().string(), {std::filesystem::absolute(path, ec).string(), ""}});
+    }
+  std::sort(found.begin(), found.end(),
+            [](const VoiceChoice& a, const VoiceChoice& b) { return a.name < b.name; });
+  choices.insert(choices.end(), found.begin(), found.end());
+  if (std::filesystem::is_regular_file(kSystemSoundFont, ec))
+    choices.push_back({"GM kalimba", {kSystemSoundFont, "Kalimba"}});
+  return choices;
 }
 
 void AppScreens::start(const std::string& appScene, const std::vector<std::string>& shared) {

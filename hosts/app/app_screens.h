@@ -35,6 +35,12 @@ struct ScreenRequest {
   bool over = false;
 };
 
+// A voice the sound panel offers, by the name it shows.
+struct VoiceChoice {
+  std::string name;
+  host::KeptVoice voice;
+};
+
 // The app's screens, as world state: which one shows, the switches the flow asks for, and the
 // settings the screens read. A switch asked for inside a frame (a button's click, a flow action)
 // is done between frames by the host, so no frame runs on half a scene. Main thread only.
@@ -65,6 +71,11 @@ public:
   // The folder of the user's own songs (song files "*.json", as `kalimba tabs from-midi`
   // writes them), listed after the shipped songs; unset lists none.
   void setUserSongFolder(std::filesystem::path folder) { userSongFolder_ = std::move(folder); }
+  // The folder of the user's voices: soundfonts (.sf2, .sf3) and folders of sample files named
+  // by note; unset offers none.
+  void setSoundFolder(std::filesystem::path folder) { soundFolder_ = std::move(folder); }
+  // The soundfont whose "Kalimba" preset is offered where it is installed (a system package's).
+  static constexpr const char* kSystemSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
   // Flow side.
   void request(ScreenRequest request);
@@ -84,6 +95,9 @@ public:
   // voice stays the same. One that cannot be loaded writes one error line naming it, and the
   // synthesised tine plays.
   std::shared_ptr<const SampleBank> voice();
+  // The voices to choose from: the synthesised tine, the sound folder's by name, and the system
+  // soundfont's kalimba where it is installed. Read from the folder on every call.
+  std::vector<VoiceChoice> voiceChoices() const;
 
 private:
   Scene& load(const std::string& path, bool single);
@@ -103,6 +117,7 @@ private:
   std::string over_;
   std::vector<Scene*> overScenes_;
   std::filesystem::path userSongFolder_;
+  std::filesystem::path soundFolder_;
   std::vector<std::shared_ptr<Tabs>> userSongs_;
   std::optional<host::KeptVoice> voiceLoaded_;
   std::shared_ptr<const SampleBank> voice_;

@@ -7,8 +7,10 @@
 #include "hosts/app/screen_button.h"
 #include "hosts/app/show_screen.h"
 #include "hosts/app/song_mark.h"
+#include "hosts/app/sound_panel.h"
 #include "hosts/app/tune_model.h"
 #include "hosts/app/user_songs.h"
+#include "hosts/app/voice_button.h"
 #include "instrument/instrument_types.h"
 #include "shell/shell_types.h"
 #include "tabs/tabs_types.h"
@@ -28,6 +30,8 @@ void registerAppTypes() {
     SongMark::registerType();
     UserSongList::registerType();
     AddUserSongs::registerType();
+    VoiceButton::registerType();
+    SoundPanel::registerType();
     AccountButton::registerType();
     RefreshAccount::registerType();
     OpenAccountScreen::registerType();

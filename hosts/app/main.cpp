@@ -363,6 +363,7 @@ int run(const Options& o) {
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, session.assets(), session.settings());
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
+  screens.setSoundFolder(AppFolders::current().data() / "sounds");
   app::SongSyncRunner songSync(accounts, {data / "songs", data / "songs-sync.json", checkSongText},
                                &session.settings(), data / "settings-sync.json");
   // A desktop asks no one for storage: the recorders' requests are granted.

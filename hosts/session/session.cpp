@@ -148,9 +148,13 @@ Session::Session(SessionDrivers drivers)
 }
 
 void Session::applySoundSettings() {
-  Mixer& mixer = AudioSystem::Of(*world_).mixer();
-  const int volume = std::clamp(settings_.get(kVolumeSetting, 100), 0, 100);
-  const int room = std::clamp(settings_.get(kRoomSetting, 0), 0, 100);
+  applySoundSettings(*world_, settings_);
+}
+
+void Session::applySoundSettings(World& world, const SettingsStore& settings) {
+  Mixer& mixer = AudioSystem::Of(world).mixer();
+  const int volume = std::clamp(settings.get(kVolumeSetting, 100), 0, 100);
+  const int room = std::clamp(settings.get(kRoomSetting, 0), 0, 100);
   mixer.setMasterVolume(static_cast<float>(volume) / 100.0f);
   mixer.setRoom(static_cast<float>(room) / 100.0f);
 }

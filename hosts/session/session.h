@@ -91,6 +91,8 @@ public:
   static constexpr const char* kVolumeSetting = "Volume";
   static constexpr const char* kRoomSetting = "Room";
   void applySoundSettings();
+  // The same for any world's master bus; cheap enough for every frame.
+  static void applySoundSettings(World& world, const SettingsStore& settings);
 
   // Shared files are announced (their paths printed) on `out`; std::cout until set.
   void shareTo(std::ostream& out);

@@ -25,7 +25,13 @@ app's flow or to the flow of the button's own screen.
             the flow's OpenAccountScreen once loaded, back home when it closes itself.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
-            0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser").
+            0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser"), and
+            Sound, which opens the sound panel in its place.
+  sound     scenes/sound.json, over the same screen: the voice (the synthesised tine, the
+            soundfonts and sample folders of the data folder's sounds/, and the system's GM
+            kalimba where installed; kept as the text settings "Voice" and "VoicePreset"), the
+            master volume ("Volume", percent) and the room ("Room", percent, 0 off), heard at
+            once; Back returns to the settings.
 
 Every screen's flow gives its models the tuning of "Tuning" (TuneModel) when it opens and again
 when the settings panel over it closes ("RESUMED"); a song plays by tab number on any tuning,
@@ -238,14 +244,56 @@ def settings_panel():
             children.append(button(f"{key}{value}", text, place(CENTRE, -140 + c * 170, y, 160, 50),
                                    "", key, value, default, size=18))
     children.append(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"))
+    children.append(button("Sound", "Sound", place(CENTRE, 120, -230, 200, 50), "SOUND"))
+    return panel("SettingsUI", children)
+
+
+def panel(root, children, components=()):
+    """The modal box of a panel over a screen, with its children."""
     box = {"name": "Box", "components": [
-        {"type": "UiSprite", "fields": dict(place(CENTRE, -400, -260, 800, 520), color=BOX)}],
-        "children": children}
+        {"type": "UiSprite", "fields": dict(place(CENTRE, -400, -260, 800, 520), color=BOX)},
+        *components], "children": children}
     # The backdrop takes the pointer, so nothing below the panel can be pressed.
     backdrop = {"name": "Backdrop", "components": [
         {"type": "UiSprite", "fields": dict(FILL, color=[0.0, 0.0, 0.0, 0.5])},
         {"type": "UiButton"}]}
-    return {"objects": [ui_root("SettingsUI", [backdrop, box], order=50)]}
+    return {"objects": [ui_root(root, [backdrop, box], order=50)]}
+
+
+# Voices the sound panel offers at most: the synthesised tine and five more.
+VOICE_SLOTS = 6
+
+
+def voice_button(slot, placement):
+    return {"name": f"Voice{slot}", "components": [
+        {"type": "UiSprite", "fields": dict(placement, color=BUTTON)},
+        {"type": "UiButton"},
+        {"type": "VoiceButton", "fields": {"slot": slot, "color": BUTTON, "chosenColor": CHOSEN}},
+        {"type": "ClickAnalytics", "fields": {
+            "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
+            "PropertyValueString": f"Voice{slot}"}},
+    ], "children": [label("Label", "", 16, FILL)]}
+
+
+def sound_panel():
+    children = [label("Title", "Sound", 32, place(CENTRE, -380, 186, 760, 56)),
+                label("VoiceLabel", "Voice", 22, place(CENTRE, -360, 110, 200, 50), 0)]
+    for slot in range(VOICE_SLOTS):
+        row, column = divmod(slot, 3)
+        children.append(voice_button(slot, place(CENTRE, -140 + column * 170, 110 - row * 60,
+                                                 160, 50)))
+    rows = [("Volume", "Volume", [("25 %", 25, False), ("50 %", 50, False), ("75 %", 75, False),
+                                  ("100 %", 100, True)]),
+            ("Room", "Room", [("Off", 0, True), ("Small", 25, False), ("Medium", 50, False),
+                              ("Large", 100, False)])]
+    for r, (title, key, choices) in enumerate(rows):
+        y = -30 - r * 80
+        children.append(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 50), 0))
+        for c, (text, value, default) in enumerate(choices):
+            children.append(button(f"{key}{value}", text, place(CENTRE, -140 + c * 130, y, 120, 50),
+                                   "", key, value, default, size=18))
+    children.append(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"))
+    return panel("SoundUI", children, [{"type": "SoundPanel"}])
 
 
 def lesson_screen(content):
@@ -372,6 +420,7 @@ def app_graph():
     def state(name, actions, transitions):
         return {"name": name, "actions": actions, "transitions": all_events(transitions)}
     settings = show("settings", "scenes/settings.json", over=True)
+    sound = show("sound", "scenes/sound.json", over=True)
     return {"type": "StateGraph", "fields": {
         "start": "Home",
         "variables": [],
@@ -383,9 +432,12 @@ def app_graph():
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings")]),
             state("Lesson", [show("lesson", "scenes/lesson_screen.json", [RECORD_BUTTONS])],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings")]),
-            state("HomeSettings", [settings], [("BACK", "Home")]),
-            state("PlaySettings", [settings], [("BACK", "Play")]),
-            state("LessonSettings", [settings], [("BACK", "Lesson")]),
+            state("HomeSettings", [settings], [("BACK", "Home"), ("SOUND", "HomeSound")]),
+            state("PlaySettings", [settings], [("BACK", "Play"), ("SOUND", "PlaySound")]),
+            state("LessonSettings", [settings], [("BACK", "Lesson"), ("SOUND", "LessonSound")]),
+            state("HomeSound", [sound], [("BACK", "HomeSettings")]),
+            state("PlaySound", [sound], [("BACK", "PlaySettings")]),
+            state("LessonSound", [sound], [("BACK", "LessonSettings")]),
             # The account screen closes itself (its Close, a sign-in, a registration): home.
             state("Account", [show("account", "scenes/account.json", over=True),
                               action("OpenAccountScreen")],
@@ -410,6 +462,7 @@ def main():
         make_models.write(os.path.join(scenes, f"home{n}.json"), home(n, titles))
         make_models.write(os.path.join(scenes, f"play{n}.json"), play(n))
     make_models.write(os.path.join(scenes, "settings.json"), settings_panel())
+    make_models.write(os.path.join(scenes, "sound.json"), sound_panel())
     make_models.write(os.path.join(scenes, "lesson_screen.json"), lesson_screen(content))
     make_models.write(os.path.join(graphs, "app.json"), app_graph())
     make_models.write(os.path.join(graphs, "model_screen.json"), model_graph())

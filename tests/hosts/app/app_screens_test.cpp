@@ -12,11 +12,14 @@
 #include "hosts/app/app_types.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/song_mark.h"
+#include "hosts/app/voice_button.h"
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/audio_system.h"
 #include "platform/audio/clip.h"
 #include "platform/audio/clip_asset.h"
+#include "platform/audio/mixer.h"
 #include "platform/audio/sample_bank.h"
 #include "platform/audio/voice.h"
 #include "platform/core/log.h"
@@ -262,6 +265,75 @@ TEST_F(AppScreensTest, TheKeptVoicePlaysOnTheModelsOfTheScreensOpenedAfter) {
   EXPECT_NE(log.errors()[0].find(font + "x"), std::string::npos) << log.errors()[0];
   EXPECT_EQ(activeModel()->samples, nullptr);
   EXPECT_NEAR(firstTineHz(*activeModel()), 261.6, 2.0);
+}
+
+// Reached from the settings: the voices of the sound folder by name, the volume and the room
+// heard while the panel shows, and the voice on the model as the panels close; all kept.
+TEST_F(AppScreensTest, TheSoundPanelChoosesTheVoiceVolumeAndRoom) {
+  testing::TempFolder scratch("kalimba-app-sound");
+  const auto sounds = scratch.path() / "sounds";
+  std::filesystem::create_directories(sounds / "zither");
+  std::ofstream(sounds / "tines.sf2", std::ios::binary) << testing::TestFont();
+  std::ofstream(sounds / "notes.txt") << "not a voice";
+  screens.setSoundFolder(sounds);
+  world().step(2);
+  click("HomeUI/Settings");
+  click("SettingsUI/Box/Sound");
+  ASSERT_EQ(screens.current(), "sound");
+
+  auto labelOf = [&](int slot) -> std::string {
+    SceneObject* o = world().find("SoundUI/Box/Voice" + std::to_string(slot));
+    if (!o || !o->activeInHierarchy())
+      return "(hidden)";
+    return o->findChild("Label")->getComponent<UiLabel>()->text;
+  };
+  const bool system = std::filesystem::is_regular_file(AppScreens::kSystemSoundFont);
+  EXPECT_EQ(labelOf(0), "Synth");
+  EXPECT_EQ(labelOf(1), "tines");
+  EXPECT_EQ(labelOf(2), "zither");
+  EXPECT_EQ(labelOf(3), system ? "GM kalimba" : "(hidden)");
+  EXPECT_EQ(labelOf(4), "(hidden)");
+
+  // Heard in the next frame, with the panel still open.
+  const Mixer& mixer = AudioSystem::Of(world()).mixer();
+  click("SoundUI/Box/Volume50");
+  click("SoundUI/Box/Room25");
+  EXPECT_FLOAT_EQ(mixer.masterVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(mixer.room(), 0.25f);
+
+  auto chooseVoice = [&](int slot) {
+    SceneObject* o = world().find("SoundUI/Box/Voice" + std::to_string(slot));
+    ASSERT_NE(o, nullptr);
+    auto* chosen = o->getComponent<app::VoiceButton>();
+    chosen->onClick();
+    world().step(1);
+    EXPECT_EQ(o->getComponent<UiSprite>()->color, chosen->chosenColor);
+    SceneObject* other = world().find("SoundUI/Box/Voice" + std::to_string(1 - slot));
+    EXPECT_EQ(other->getComponent<UiSprite>()->color, chosen->color);
+  };
+  chooseVoice(1);
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(screens.current(), "settings");
+  screens.send("BACK");
+  settle();
+  ASSERT_EQ(screens.current(), "home");
+  ASSERT_NE(activeModel()->samples, nullptr);
+  EXPECT_NEAR(firstTineHz(*activeModel()), 99.4, 1.0);
+  EXPECT_EQ(session.settings().text(host::KeptVoice::kFileSetting),
+            std::filesystem::absolute(sounds / "tines.sf2").string());
+  EXPECT_EQ(session.settings().get("Volume"), 50);
+  EXPECT_EQ(session.settings().get("Room"), 25);
+
+  click("HomeUI/Settings");
+  click("SettingsUI/Box/Sound");
+  chooseVoice(0);
+  screens.send("BACK");
+  settle();
+  screens.send("BACK");
+  settle();
+  EXPECT_EQ(activeModel()->samples, nullptr);
+  EXPECT_FALSE(session.settings().has(host::KeptVoice::kFileSetting));
 }
 
 TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLesson) {

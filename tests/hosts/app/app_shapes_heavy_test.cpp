@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,39 @@ TEST_P(AppShapes, EveryScreenFitsTheWindow) {
     for (const std::string& fault : testing::layoutFaults(layout))
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
   }
+}
+
+// The sound panel at the shape, opened from the settings panel over home at the places their
+// layouts in `shown` give; empty when a button is not there.
+std::optional<json> soundPanelAt(const testing::TempFolder& folder, Shape s,
+                                 const std::map<std::string, json>& shown) {
+  if (!shown.contains("home") || !shown.contains("settings"))
+    return std::nullopt;
+  const std::string settings = middleOf(shown.at("home"), "/Settings");
+  const std::string sound = middleOf(shown.at("settings"), "/Sound");
+  if (settings.empty() || sound.empty())
+    return std::nullopt;
+  const auto file = folder / "sound.json";
+  const std::string script =
+      fmt::format("0.05 resize {0} {1}\n0.4 mouse down {2}\n0.45 mouse up {2}\n"
+                  "0.9 mouse down {3}\n0.95 mouse up {3}\n",
+                  s.width, s.height, settings, sound);
+  const testing::AppRun run = testing::runApp(
+      folder.path(), script, fmt::format("--quit-after 1.5 --layout-at 1.4='{}'", file.string()),
+      "dummy", false);
+  if (run.exitCode != 0 || !std::filesystem::exists(file))
+    return std::nullopt;
+  return readLayout(file);
+}
+
+TEST_P(AppShapes, TheSoundPanelFitsTheWindow) {
+  const Shape s = GetParam();
+  testing::TempFolder folder{"kalimba-app"};
+  const std::optional<json> layout = soundPanelAt(folder, s, screensAt(folder, s));
+  ASSERT_TRUE(layout) << "the sound panel did not open";
+  EXPECT_EQ((*layout)["screen"], "sound");
+  for (const std::string& fault : testing::layoutFaults(*layout))
+    ADD_FAILURE() << s.width << "x" << s.height << " sound: " << fault;
 }
 
 // The wide shapes; 4:3 and the upright phone shapes (360 x 640, 390 x 844, 720 x 1280) still
