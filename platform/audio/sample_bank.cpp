@@ -72,11 +72,16 @@ std::shared_ptr<const SampleBank> SampleBank::Load(const std::string& path,
                                             font.zones(preset));
 }
 
-const SampleZone* SampleBank::zoneFor(int midi) const {
+const SampleZone* SampleBank::zoneFor(int midi, int velocity) const {
+  auto outside = [](int v, int low, int high) {
+    return v < low ? low - v : v > high ? v - high : 0;
+  };
   const SampleZone* best = nullptr;
   int bestDistance = 0;
   for (const SampleZone& z : zones_) {
-    int distance = midi < z.keyLow ? z.keyLow - midi : midi > z.keyHigh ? midi - z.keyHigh : 0;
+    // The key first: a zone of the note at another velocity beats any zone of another note.
+    const int distance =
+        outside(midi, z.keyLow, z.keyHigh) * 256 + outside(velocity, z.velocityLow, z.velocityHigh);
     if (!best || distance < bestDistance)
       best = &z, bestDistance = distance;
     if (distance == 0)

@@ -17,6 +17,8 @@ namespace kalimba {
 struct SampleZone {
   int keyLow = 0;
   int keyHigh = 127;
+  int velocityLow = 0;
+  int velocityHigh = 127;
   int rootKey = 60;
   double tuneCents = 0.0; // added to the pitch the root key gives
   int rate = 44100;
@@ -38,6 +40,9 @@ struct SampleZone {
 class SampleBank {
 public:
   static constexpr double kMaxSeconds = 8.0;
+  // A note's clip is made once and scaled by each strike, so one velocity layer of a soundfont
+  // plays: the one holding this velocity, a firm strike's.
+  static constexpr int kVelocity = 100;
 
   explicit SampleBank(std::string name, std::vector<SampleZone> zones);
 
@@ -60,8 +65,9 @@ public:
   const std::string& name() const { return name_; }
   const std::vector<SampleZone>& zones() const { return zones_; }
 
-  // The zone whose key range holds `midi`, or the nearest one; nullptr only when empty.
-  const SampleZone* zoneFor(int midi) const;
+  // The zone whose key range holds `midi` and velocity range `velocity`, or the nearest one,
+  // nearest by key first; nullptr only when empty.
+  const SampleZone* zoneFor(int midi, int velocity = kVelocity) const;
 
   // The note played from its zone, resampled to TineSynth::kSampleRate. Throws
   // std::invalid_argument for an unknown note name.

@@ -28,6 +28,7 @@ enum Gen : uint16_t {
   kSustainVolEnv = 37,
   kInstrument = 41,
   kKeyRange = 43,
+  kVelocityRange = 44,
   kInitialAttenuation = 48,
   kCoarseTune = 51,
   kFineTune = 52,
@@ -75,7 +76,7 @@ struct SoundFont::Generators {
   }
   bool has(Gen g) const { return value[g].has_value(); }
   int16_t get(Gen g, int16_t fallback) const { return value[g].value_or(fallback); }
-  // Key ranges are two bytes, low then high.
+  // Key and velocity ranges are two bytes, low then high.
   std::pair<int, int> range(Gen g) const {
     if (!value[g])
       return {0, 127};
@@ -264,6 +265,7 @@ std::vector<SampleZone> SoundFont::zones(const std::string& preset) const {
       fail("a preset zone names instrument " + std::to_string(ii) + ", which does not exist");
     const unsigned char* in = &inst_[ii * kInstSize];
     auto [pLow, pHigh] = pz.range(kKeyRange);
+    auto [pSoft, pHard] = pz.range(kVelocityRange);
     for (const Generators& iz :
          readZones(ibag_, igen_, U16(in + 20), U16(in + kInstSize + 20), kSampleId)) {
       size_t si = static_cast<uint16_t>(iz.get(kSampleId, 0));
@@ -274,7 +276,10 @@ std::vector<SampleZone> SoundFont::zones(const std::string& preset) const {
       SampleZone z;
       z.keyLow = std::max(pLow, iLow);
       z.keyHigh = std::min(pHigh, iHigh);
-      if (z.keyLow > z.keyHigh)
+      auto [iSoft, iHard] = iz.range(kVelocityRange);
+      z.velocityLow = std::max(pSoft, iSoft);
+      z.velocityHigh = std::min(pHard, iHard);
+      if (z.keyLow > z.keyHigh || z.velocityLow > z.velocityHigh)
         continue;
       int16_t root = iz.get(kOverridingRootKey, -1);
       z.rootKey = root >= 0 && root <= 127 ? root : sh[40];

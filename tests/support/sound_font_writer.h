@@ -55,7 +55,14 @@ using SampleEncoder = std::function<std::string(const std::vector<int16_t>& pcm)
 // keys 65..127 on a 200 Hz sine given root 72. Both loop and fall 100 dB in 2 s. With `encode`,
 // a version 3 file whose samples are stored compressed: their start and end are bytes of the
 // sample data, their loop points count from their own start.
-inline std::string TestFont(int version = 2, const SampleEncoder& encode = {}) {
+//
+// With `velocities` (low zone's lowest and highest, then the high zone's), both zones hold every
+// key and differ by velocity.
+struct VelocityLayers {
+  int lowSoft, lowHard, highSoft, highHard;
+};
+inline std::string TestFont(int version = 2, const SampleEncoder& encode = {},
+                            const VelocityLayers* velocities = nullptr) {
   std::vector<int16_t> pcm;
   auto addSine = [&](int period, int periods) {
     size_t start = pcm.size();
@@ -96,11 +103,19 @@ inline std::string TestFont(int version = 2, const SampleEncoder& encode = {}) {
 
   Bytes igen; // global zone, then one per sample
   igen.u16(36).u16(1200).u16(37).u16(1000).u16(54).u16(1);
-  igen.u16(43).u8(0).u8(64).u16(52).u16(-20 & 0xffff).u16(53).u16(0);
-  igen.u16(43).u8(65).u8(127).u16(53).u16(1);
-  igen.u16(0).u16(0);
   Bytes ibag;
-  ibag.u16(0).u16(0).u16(3).u16(0).u16(6).u16(0).u16(8).u16(0);
+  if (velocities) {
+    const VelocityLayers& v = *velocities;
+    igen.u16(43).u8(0).u8(127).u16(44).u8(v.lowSoft).u8(v.lowHard);
+    igen.u16(52).u16(-20 & 0xffff).u16(53).u16(0);
+    igen.u16(43).u8(0).u8(127).u16(44).u8(v.highSoft).u8(v.highHard).u16(53).u16(1);
+    ibag.u16(0).u16(0).u16(3).u16(0).u16(7).u16(0).u16(10).u16(0);
+  } else {
+    igen.u16(43).u8(0).u8(64).u16(52).u16(-20 & 0xffff).u16(53).u16(0);
+    igen.u16(43).u8(65).u8(127).u16(53).u16(1);
+    ibag.u16(0).u16(0).u16(3).u16(0).u16(6).u16(0).u16(8).u16(0);
+  }
+  igen.u16(0).u16(0);
   Bytes inst;
   inst.text("tines", 20).u16(0).text("EOI", 20).u16(3);
 

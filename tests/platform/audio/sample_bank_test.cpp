@@ -98,6 +98,35 @@ TEST_F(SampleBankTest, SoundFontNotesTakeTheirZonePitchAndEnvelope) {
                std::invalid_argument);
 }
 
+// Both zones hold every key; the note plays the layer holding a firm strike's velocity, or the
+// nearest, whatever their order.
+TEST_F(SampleBankTest, TheLayerOfAFirmStrikePlays) {
+  static_assert(SampleBank::kVelocity == 100);
+  struct Case {
+    const char* name;
+    testing::VelocityLayers layers;
+    int rootKey; // 60 the low zone's sample, 72 the high one's
+  } cases[] = {
+      {"soft then firm", {0, 99, 100, 127}, 72},
+      {"firm then soft", {100, 127, 0, 99}, 60},
+      {"neither holds it: the nearer", {0, 50, 51, 90}, 72},
+      {"both hold it: the first", {0, 127, 0, 127}, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bank = SampleBank::Load(Write("layers.sf2", TestFont(2, {}, &c.layers)), "Kalimba");
+    ASSERT_EQ(bank->zones().size(), 2u);
+    EXPECT_EQ(bank->zones()[1].velocityLow, c.layers.highSoft);
+    EXPECT_EQ(bank->zones()[1].velocityHigh, c.layers.highHard);
+    for (const int key : {36, 60, 84})
+      EXPECT_EQ(bank->zoneFor(key)->rootKey, c.rootKey) << key;
+    // The clip is the chosen layer's: C4 from the high zone's 200 Hz sample at root 72 is 100 Hz,
+    // from the low zone's 10 cents below.
+    const double hz = Pitch(*bank->MakeClip({"C4", 0.5f, {}}), 0.2, 0.5);
+    EXPECT_NEAR(1200 * std::log2(hz / 100.0), c.rootKey == 72 ? 0.0 : -10.0, 2.0);
+  }
+}
+
 TEST_F(SampleBankTest, BadSoundFontsAreRefusedNamingTheFileAndFault) {
   std::string font = TestFont();
   struct Case {
