@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/data/assets.h"
@@ -57,6 +58,20 @@ std::shared_ptr<const SampleBank> AppScreens::voice() {
                "); playing the synthesised tine");
   }
   return voice_;
+}
+
+std::string AppScreens::chooseVoice(const host::KeptVoice& kept) {
+  std::shared_ptr<const SampleBank> loaded;
+  try {
+    loaded = kept.load();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  voiceLoaded_ = kept;
+  voice_ = std::move(loaded);
+  if (settings_)
+    kept.keepIn(*settings_);
+  return {};
 }
 
 std::vector<VoiceChoice> AppScreens::voiceChoices() const {

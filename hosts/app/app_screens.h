@@ -95,6 +95,9 @@ public:
   // voice stays the same. One that cannot be loaded writes one error line naming it, and the
   // synthesised tine plays.
   std::shared_ptr<const SampleBank> voice();
+  // Loads `kept` and, when it loads, keeps it in the settings as the voice; the error line
+  // naming the file when it does not (the voice kept before stays).
+  std::string chooseVoice(const host::KeptVoice& kept);
   // The voices to choose from: the synthesised tine, the sound folder's by name, and the system
   // soundfont's kalimba where it is installed. Read from the folder on every call.
   std::vector<VoiceChoice> voiceChoices() const;

@@ -11,6 +11,7 @@
 #include "hosts/app/tune_model.h"
 #include "hosts/app/user_songs.h"
 #include "hosts/app/voice_button.h"
+#include "hosts/app/voice_file_button.h"
 #include "instrument/instrument_types.h"
 #include "shell/shell_types.h"
 #include "tabs/tabs_types.h"
@@ -31,6 +32,7 @@ void registerAppTypes() {
     UserSongList::registerType();
     AddUserSongs::registerType();
     VoiceButton::registerType();
+    VoiceFileButton::registerType();
     SoundPanel::registerType();
     AccountButton::registerType();
     RefreshAccount::registerType();

@@ -29,7 +29,8 @@ app's flow or to the flow of the button's own screen.
             Sound, which opens the sound panel in its place.
   sound     scenes/sound.json, over the same screen: the voice (the synthesised tine, the
             soundfonts and sample folders of the data folder's sounds/, and the system's GM
-            kalimba where installed; kept as the text settings "Voice" and "VoicePreset"), the
+            kalimba where installed, or a path typed in and used; kept as the text settings
+            "Voice" and "VoicePreset"), the
             master volume ("Volume", percent) and the room ("Room", percent, 0 off), heard at
             once; Back returns to the settings.
 
@@ -276,23 +277,41 @@ def voice_button(slot, placement):
 
 
 def sound_panel():
-    children = [label("Title", "Sound", 32, place(CENTRE, -380, 186, 760, 56)),
-                label("VoiceLabel", "Voice", 22, place(CENTRE, -360, 110, 200, 50), 0)]
+    box = "SoundUI/Box"
+    children = [label("Title", "Sound", 30, place(CENTRE, -380, 200, 760, 50)),
+                label("VoiceLabel", "Voice", 22, place(CENTRE, -360, 140, 200, 45), 0)]
     for slot in range(VOICE_SLOTS):
         row, column = divmod(slot, 3)
-        children.append(voice_button(slot, place(CENTRE, -140 + column * 170, 110 - row * 60,
-                                                 160, 50)))
+        children.append(voice_button(slot, place(CENTRE, -140 + column * 170, 140 - row * 50,
+                                                 160, 45)))
+    # A voice by its path: typed, then Use; the line below says what plays or why not.
+    children.append(label("FileLabel", "File", 22, place(CENTRE, -360, 35, 200, 45), 0))
+    children.append({"name": "File", "components": [
+        {"type": "UiSprite", "fields": dict(place(CENTRE, -140, 35, 390, 45), color=PANEL)},
+        {"type": "UiInput", "fields": {
+            "label": {"object": f"{box}/File/Text", "component": "UiLabel"},
+            "characterLimit": 1024}},
+    ], "children": [label("Text", "", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                           "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]})
+    children.append({"name": "UseFile", "components": [
+        {"type": "UiSprite", "fields": dict(place(CENTRE, 260, 35, 110, 45), color=BUTTON)},
+        {"type": "UiButton"},
+        {"type": "VoiceFileButton", "fields": {
+            "input": {"object": f"{box}/File", "component": "UiInput"},
+            "status": {"object": f"{box}/FileStatus", "component": "UiLabel"}}},
+    ], "children": [label("Label", "Use", 18, FILL)]})
+    children.append(label("FileStatus", "", 14, place(CENTRE, -360, 5, 730, 25), 0))
     rows = [("Volume", "Volume", [("25 %", 25, False), ("50 %", 50, False), ("75 %", 75, False),
                                   ("100 %", 100, True)]),
             ("Room", "Room", [("Off", 0, True), ("Small", 25, False), ("Medium", 50, False),
                               ("Large", 100, False)])]
     for r, (title, key, choices) in enumerate(rows):
-        y = -30 - r * 80
-        children.append(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 50), 0))
+        y = -55 - r * 60
+        children.append(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 45), 0))
         for c, (text, value, default) in enumerate(choices):
-            children.append(button(f"{key}{value}", text, place(CENTRE, -140 + c * 130, y, 120, 50),
+            children.append(button(f"{key}{value}", text, place(CENTRE, -140 + c * 130, y, 120, 45),
                                    "", key, value, default, size=18))
-    children.append(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"))
+    children.append(button("Back", "Back", place(CENTRE, -100, -235, 200, 45), "BACK"))
     return panel("SoundUI", children, [{"type": "SoundPanel"}])
 
 

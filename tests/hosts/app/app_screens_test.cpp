@@ -13,6 +13,7 @@
 #include "hosts/app/screen_button.h"
 #include "hosts/app/song_mark.h"
 #include "hosts/app/voice_button.h"
+#include "hosts/app/voice_file_button.h"
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
@@ -25,6 +26,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
 #include "tabs/tabs.h"
@@ -325,8 +327,33 @@ TEST_F(AppScreensTest, TheSoundPanelChoosesTheVoiceVolumeAndRoom) {
   EXPECT_EQ(session.settings().get("Volume"), 50);
   EXPECT_EQ(session.settings().get("Room"), 25);
 
+  // A path typed in: refused with the reason, the voice kept before staying; then used.
   click("HomeUI/Settings");
   click("SettingsUI/Box/Sound");
+  auto* field = world().find("SoundUI/Box/File")->getComponent<UiInput>();
+  auto* use = world().find("SoundUI/Box/UseFile")->getComponent<app::VoiceFileButton>();
+  const auto* status = world().find("SoundUI/Box/FileStatus")->getComponent<UiLabel>();
+  const std::string font = std::filesystem::absolute(sounds / "tines.sf2").string();
+  struct Typed {
+    std::string path;
+    std::string says;
+    std::string kept;
+  } typed[] = {
+      {"", "Type the path", font},
+      {(scratch.path() / "none.sf2").string(), "Not used: cannot open", font},
+      {font + ":Marimba", "Not used: no preset \"Marimba\"", font},
+      {(sounds / "zither").string(), "Not used: ", font}, // a folder without notes
+      {font + ":108", "Playing tines.sf2, 108", font},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.path);
+    field->setValue(t.path);
+    use->onClick();
+    EXPECT_TRUE(status->text.starts_with(t.says)) << status->text;
+    EXPECT_EQ(session.settings().text(host::KeptVoice::kFileSetting), t.kept);
+  }
+  EXPECT_EQ(session.settings().text(host::KeptVoice::kPresetSetting), "108");
+
   chooseVoice(0);
   screens.send("BACK");
   settle();
