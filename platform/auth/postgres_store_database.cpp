@@ -2,9 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/auth/account_store.h"
@@ -75,6 +77,9 @@ constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7263541)";
 
 void quietNotices(void*, const char*) {}
 
+// How long a request waits for a database that went away to come back.
+constexpr std::chrono::seconds kReconnectWait{5};
+
 } // namespace
 
 PostgresStoreDatabase::PostgresStoreDatabase(std::string location)
@@ -103,16 +108,28 @@ std::string PostgresStoreDatabase::where() const {
 pg_conn* PostgresStoreDatabase::connection() {
   if (conn_ && PQstatus(conn_) == CONNECTION_OK)
     return conn_;
-  if (conn_)
-    PQreset(conn_);
-  else
+  if (!conn_) {
     conn_ = PQconnectdb(location_.c_str());
-  if (PQstatus(conn_) != CONNECTION_OK) {
-    auto message = postgresError(conn_);
-    PQfinish(conn_);
-    conn_ = nullptr;
-    throw AuthError(kStorageFailure,
-                    "cannot reach the account store at " + where() + ": " + message);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      auto message = postgresError(conn_);
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw AuthError(kStorageFailure,
+                      "cannot reach the account store at " + where() + ": " + message);
+    }
+  } else {
+    // A connection that worked has broken: the database is restarting or failing over. The
+    // request waits for it a while rather than fail at once; those behind it wait on the store.
+    auto deadline = std::chrono::steady_clock::now() + kReconnectWait;
+    for (;;) {
+      PQreset(conn_);
+      if (PQstatus(conn_) == CONNECTION_OK)
+        break;
+      if (std::chrono::steady_clock::now() >= deadline)
+        throw AuthError(kStorageFailure,
+                        "lost the account store at " + where() + ": " + postgresError(conn_));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   PQsetNoticeProcessor(conn_, quietNotices, nullptr);
   return conn_;

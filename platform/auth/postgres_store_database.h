@@ -2,8 +2,8 @@
 
 // The account store in a PostgreSQL database, through libpq: what several account servers share.
 // Its schema version is the highest row of schema_version. A connection that breaks (the server
-// restarted, the network dropped) fails the statement it was running and is opened again for the
-// next one.
+// restarted, the network dropped) fails the transaction it was in; a statement outside one is sent
+// again once the connection is back, which it waits a few seconds for.
 
 #include <span>
 #include <string>

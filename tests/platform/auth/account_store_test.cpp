@@ -215,6 +215,36 @@ TEST_P(AccountStoreEngines, TwoStoresOnOneDatabaseShareEveryCount) {
             kTooManyAttempts);
 }
 
+// The connection a store holds breaks when the database restarts; the next call waits for it to
+// come back instead of failing.
+TEST(AccountStorePostgres, ARestartOfTheDatabaseFailsNoLaterCall) {
+  auto& server = kalimba::testing::PostgresTestServer::shared();
+  FakeAuthClock clock;
+  AccountStore store(server.newDatabase(), PasswordLimits::minimum(), clock.clock());
+  store.repair();
+  auto ada = store.createUser("ada@example.org", "correct horse", "Ada");
+  server.restart();
+  EXPECT_TRUE(store.userOfSession(ada.token));
+  EXPECT_EQ(store.putSong(ada.token, "s.json", "one", 0).revision, 1);
+}
+
+// An address the store cannot reach is a storage failure naming where, without its password.
+TEST(AccountStorePostgres, AnUnreachableDatabaseIsAStorageFailureWithoutThePassword) {
+  FakeAuthClock clock;
+  AccountStore store("postgresql://kalimba:hunter2@127.0.0.1:1/accounts?connect_timeout=2",
+                     PasswordLimits::minimum(), clock.clock());
+  EXPECT_NE(store.check(), DependencyStatus::Available);
+  try {
+    store.repair();
+    ADD_FAILURE() << "repaired";
+  } catch (const AuthError& e) {
+    EXPECT_EQ(e.code(), kStorageFailure);
+    std::string message = e.what();
+    EXPECT_NE(message.find("127.0.0.1:1/accounts"), std::string::npos) << message;
+    EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+  }
+}
+
 // A store file as the build before this one left it, made here by hand: schema 4, an account
 // with a session and a reset token pending, a song and a tombstone.
 TEST(AccountStoreFile, ASchema4FileIsTakenOverInPlaceWithNothingLost) {
