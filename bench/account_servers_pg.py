@@ -105,6 +105,12 @@ class Server:
         self.proc.wait()
 
 
+def servers(kalimba, db, folder, tag, count):
+    """`count` servers on `db`, the first on cores 0-1, the next on 2-3."""
+    return [Server(kalimba, db, f"{2 * i}-{2 * i + 1}", os.path.join(folder, f"{tag}{i}"))
+            for i in range(count)]
+
+
 def call(port, method, path, body=None, token=None, timeout=60):
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
     headers = {"Content-Type": "application/json"}
@@ -152,16 +158,15 @@ def accounts(port, count, prefix):
 
 def signins(kalimba, pg, folder, per_client=12, clients=16):
     rates = []
-    for servers in (1, 2):
+    for count in (1, 2):
         db = pg.new_database()
-        running = [Server(kalimba, db, f"{2 * i}-{2 * i + 1}", os.path.join(folder, f"s{servers}{i}"))
-                   for i in range(servers)]
+        running = servers(kalimba, db, folder, f"signins{count}", count)
         accounts(running[0].port, clients, "s")
         failed = []
 
         def client(c):
             for n in range(per_client):
-                port = running[(c + n) % servers].port
+                port = running[(c + n) % count].port
                 status, _ = attempt(port, "POST", "/v1/sessions",
                                     {"email": f"s{c}@example.org", "password": f"pw-{c}-secret"})
                 if status != 200:
@@ -169,7 +174,7 @@ def signins(kalimba, pg, folder, per_client=12, clients=16):
 
         wall = run_clients(clients, client)
         rates.append(clients * per_client / wall)
-        print(f"signins: {servers} server(s): {clients * per_client} sign-ins in {wall:.1f} s = "
+        print(f"signins: {count} server(s): {clients * per_client} sign-ins in {wall:.1f} s = "
               f"{rates[-1]:.1f}/s, {len(failed)} failed; peak memory "
               + ", ".join(f"{s.peak_mib():.0f} MiB" for s in running))
         for s in running:
@@ -180,8 +185,7 @@ def signins(kalimba, pg, folder, per_client=12, clients=16):
 
 def songs(kalimba, pg, folder, clients=64, rounds=20):
     db = pg.new_database()
-    running = [Server(kalimba, db, f"{2 * i}-{2 * i + 1}", os.path.join(folder, f"songs{i}"))
-               for i in range(2)]
+    running = servers(kalimba, db, folder, "songs", 2)
     tokens = accounts(running[0].port, clients, "g")
     puts, gets, errors, lock = [], [], [], threading.Lock()
 
@@ -217,8 +221,7 @@ def songs(kalimba, pg, folder, clients=64, rounds=20):
 
 def kill(kalimba, pg, folder, clients=32, puts=100):
     db = pg.new_database()
-    running = [Server(kalimba, db, f"{2 * i}-{2 * i + 1}", os.path.join(folder, f"kill{i}"))
-               for i in range(2)]
+    running = servers(kalimba, db, folder, "kill", 2)
     tokens = accounts(running[0].port, clients, "k")
     acknowledged, lock = {}, threading.Lock()
 
@@ -250,8 +253,7 @@ def kill(kalimba, pg, folder, clients=32, puts=100):
 
 def restart(kalimba, pg, folder, clients=16, seconds=6.0):
     db = pg.new_database()
-    running = [Server(kalimba, db, f"{2 * i}-{2 * i + 1}", os.path.join(folder, f"restart{i}"))
-               for i in range(2)]
+    running = servers(kalimba, db, folder, "restart", 2)
     tokens = accounts(running[0].port, clients, "r")
     failures, after, lock = [], [], threading.Lock()
     restarted = threading.Event()

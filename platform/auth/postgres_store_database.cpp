@@ -236,14 +236,7 @@ DependencyStatus PostgresStoreDatabase::check() const {
   PostgresResult r{PQexec(conn.get(), "SELECT COALESCE(MAX(version), 0) FROM schema_version")};
   if (PQresultStatus(r.result) != PGRES_TUPLES_OK)
     return DependencyStatus::UnavailableInvalid;
-  int version = std::atoi(PQgetvalue(r.result, 0, 0));
-  if (version > AccountStore::kSchemaVersion)
-    return DependencyStatus::UnavailableInvalid;
-  if (version == 0)
-    return DependencyStatus::UnavailableMissing;
-  if (version < AccountStore::kSchemaVersion)
-    return DependencyStatus::UnavailableUpdaterequired;
-  return DependencyStatus::Available;
+  return statusOfSchema(std::atoi(PQgetvalue(r.result, 0, 0)));
 }
 
 void PostgresStoreDatabase::repair(long long) {

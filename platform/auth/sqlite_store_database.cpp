@@ -215,13 +215,7 @@ DependencyStatus SqliteStoreDatabase::check() const {
   int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   int version = rc == SQLITE_OK ? storeVersion(db) : -1;
   sqlite3_close_v2(db);
-  if (version < 0 || version > AccountStore::kSchemaVersion)
-    return DependencyStatus::UnavailableInvalid;
-  if (version == 0)
-    return DependencyStatus::UnavailableMissing;
-  if (version < AccountStore::kSchemaVersion)
-    return DependencyStatus::UnavailableUpdaterequired;
-  return DependencyStatus::Available;
+  return statusOfSchema(version);
 }
 
 void SqliteStoreDatabase::repair(long long now) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/auth/account_store.h"
 #include "platform/auth/postgres_store_database.h"
 #include "platform/auth/sqlite_store_database.h"
 
@@ -16,6 +17,16 @@ long long StoreRows::integer(std::size_t column, std::size_t row) const {
 
 bool isPostgresLocation(std::string_view location) {
   return location.starts_with("postgresql:") || location.starts_with("postgres://");
+}
+
+DependencyStatus statusOfSchema(int version) {
+  if (version < 0 || version > AccountStore::kSchemaVersion)
+    return DependencyStatus::UnavailableInvalid;
+  if (version == 0)
+    return DependencyStatus::UnavailableMissing;
+  if (version < AccountStore::kSchemaVersion)
+    return DependencyStatus::UnavailableUpdaterequired;
+  return DependencyStatus::Available;
 }
 
 std::unique_ptr<StoreDatabase> openStoreDatabase(const std::string& location) {

@@ -68,6 +68,8 @@ public:
 // A "postgresql://" or "postgres://" address (or "postgresql:" with libpq's key=value words
 // after it) is a PostgreSQL database; anything else is a SQLite file.
 bool isPostgresLocation(std::string_view location);
+// What a store whose schema is at `version` (negative: unreadable) needs before it can be used.
+DependencyStatus statusOfSchema(int version);
 std::unique_ptr<StoreDatabase> openStoreDatabase(const std::string& location);
 
 // Runs `work` in one write transaction of `db`.
