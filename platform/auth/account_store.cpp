@@ -341,6 +341,8 @@ std::string songsLock(long long account) {
 std::vector<SongRecord> AccountStore::listSongs(const std::string& sessionToken) {
   auto account = accountOf(sessionToken);
   std::lock_guard lock(mutex_);
+  db().run("DELETE FROM songs WHERE user_id = ? AND kind = 0 AND deleted = 1 AND deleted_at <= ?",
+           {account, secondsOf(now()) - kTombstoneLifetime.count()});
   auto found = db().run("SELECT name, revision, deleted FROM songs"
                         " WHERE user_id = ? AND kind = 0",
                         {account});
@@ -418,9 +420,9 @@ SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::
     // Deleting a deletion again changes nothing.
     if (stored.deleted)
       return SongRecord{name, stored.revision, true, {}};
-    store.run("UPDATE songs SET revision = ?, deleted = 1, body = ''"
+    store.run("UPDATE songs SET revision = ?, deleted = 1, body = '', deleted_at = ?"
               " WHERE user_id = ? AND kind = 0 AND name = ?",
-              {stored.revision + 1, account, name});
+              {stored.revision + 1, secondsOf(now()), account, name});
     return SongRecord{name, stored.revision + 1, true, {}};
   });
 }

@@ -25,7 +25,7 @@ namespace kalimba::auth {
 class AccountStore {
 public:
   // The schema this build reads and writes: the last step of each engine's migrations.
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
   // Failed sign-ins in a row an account takes before further attempts are refused for a while.
   static constexpr int kFreeFailures = 5;
   static constexpr std::chrono::seconds kResetTokenLifetime{3600};
@@ -38,6 +38,9 @@ public:
   static constexpr std::chrono::seconds kResetWindow{3600};
   static constexpr int kResetsPerAccount = 3;
   static constexpr int kResetsPerAddress = 10;
+  // A deleted song's tombstone is kept this long, for every device to learn of the deletion; a
+  // device that syncs only later still has the song and sends it again as a new one.
+  static constexpr std::chrono::seconds kTombstoneLifetime{180 * 24 * 3600};
 
   // `file`: a SQLite file, or a PostgreSQL address (isPostgresLocation). `validateSong` is the
   // song loader's check every song put is held to (null: none).

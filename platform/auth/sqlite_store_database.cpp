@@ -90,6 +90,10 @@ constexpr StoreMigration kSqliteMigrations[] = {
         " kind INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL, revision INTEGER NOT NULL,"
         " deleted INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL DEFAULT '',"
         " PRIMARY KEY (user_id, kind, name));"},
+    // When a song was deleted, so its tombstone can go once every device has long had the time
+    // to see it; tombstones of before count from the migration.
+    {5, "ALTER TABLE songs ADD COLUMN deleted_at INTEGER NOT NULL DEFAULT 0;"
+        "UPDATE songs SET deleted_at = :now WHERE deleted = 1;"},
 };
 static_assert(std::extent_v<decltype(kSqliteMigrations)> == AccountStore::kSchemaVersion);
 

@@ -180,6 +180,26 @@ TEST_P(AccountStoreEngines, SongsKeepRevisionsTombstonesAndTheirOwnAccount) {
   EXPECT_EQ(store->getSettings(bob).revision, 0);
 }
 
+TEST_P(AccountStoreEngines, ATombstoneGoesOnceItIsOlderThanItsLifetime) {
+  auto store = open();
+  auto ada = store->createUser("ada@example.org", "correct horse", "Ada").token;
+  store->putSong(ada, "old.json", "old", 0);
+  store->putSong(ada, "young.json", "young", 0);
+  store->deleteSong(ada, "old.json", 1);
+  // Sessions end sooner than tombstones: each half is spent signed in anew.
+  clock.advance(AccountStore::kTombstoneLifetime.count() / 2);
+  ada = store->signIn("ada@example.org", "correct horse").token;
+  store->deleteSong(ada, "young.json", 1);
+  clock.advance(AccountStore::kTombstoneLifetime.count() / 2);
+  ada = store->signIn("ada@example.org", "correct horse").token;
+  auto list = store->listSongs(ada);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "young.json");
+  EXPECT_TRUE(list[0].deleted);
+  // A device that still has the song sends it as a new one.
+  EXPECT_EQ(store->putSong(ada, "old.json", "old", 0).revision, 1);
+}
+
 // Two stores on one database are one store: what one does, the other sees and counts.
 TEST_P(AccountStoreEngines, TwoStoresOnOneDatabaseShareEveryCount) {
   auto one = open(SongLimits{1024, 10});
@@ -305,7 +325,10 @@ TEST(AccountStoreFile, ASchema4FileIsTakenOverInPlaceWithNothingLost) {
   EXPECT_EQ(store.getSong("old session", "kept.json").text, "song text");
   EXPECT_EQ(store.putSong("old session", "kept.json", "new text", 3).revision, 4);
   store.confirmReset("old reset", "battery staple");
-  EXPECT_EQ(store.signIn("ada@example.org", "battery staple").user.userId, "7");
+  clock.advance(AccountStore::kTombstoneLifetime.count() - 1);
+  auto later = store.signIn("ada@example.org", "battery staple");
+  EXPECT_EQ(later.user.userId, "7");
+  EXPECT_EQ(store.listSongs(later.token).size(), 2u) << "the tombstone counts from the migration";
 }
 
 } // namespace
