@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +62,51 @@ PostgresTestServer::PostgresTestServer() : bin_(postgresBin()), data_(folder_ / 
            "UTF8", "--no-sync", "--no-instructions"}) != 0)
     throw std::runtime_error("initdb failed in " + data_.string());
   start();
+  watchOver();
+}
+
+// A child that outlives a test binary which crashed or was killed stops the server and removes
+// its folder, so no server is left behind; after a normal exit it finds both gone.
+void PostgresTestServer::watchOver() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return;
+  std::vector<std::string> stop = {
+      (bin_ / "pg_ctl").string(), "-D", data_.string(), "-m", "immediate", "-w", "stop"};
+  if (asPostgres_)
+    stop.insert(stop.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
+  std::vector<char*> argv;
+  for (auto& part : stop)
+    argv.push_back(part.data());
+  argv.push_back(nullptr);
+  auto folder = folder_.path().string();
+  pid_t child = ::fork();
+  if (child == 0) {
+    // Nothing of the test's may stay open here: a listening socket would outlive its server,
+    // and the test's output would not end with the test.
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != fds[0])
+        ::close(fd);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    char byte = 0;
+    while (::read(fds[0], &byte, 1) != 0 && errno == EINTR) {
+    }
+    pid_t stopper = ::fork();
+    if (stopper == 0) {
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(stopper, &status, 0);
+    const char* remove[] = {"/bin/rm", "-rf", folder.c_str(), nullptr};
+    ::execv(remove[0], const_cast<char* const*>(remove));
+    ::_exit(127);
+  }
+  // The write end stays open, unused, until this process ends however it ends; what this
+  // process starts does not inherit it.
+  ::close(fds[0]);
 }
 
 PostgresTestServer::~PostgresTestServer() {

@@ -36,6 +36,7 @@ public:
 private:
   void start();
   void stop();
+  void watchOver();
   int run(const std::vector<std::string>& command) const;
 
   TempFolder folder_{"postgres"};
