@@ -81,6 +81,9 @@ class Postgres:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+STARTED = []
+
+
 class Server:
     def __init__(self, kalimba, db, cores, folder):
         self.proc = subprocess.Popen(
@@ -92,6 +95,7 @@ class Server:
             self.proc.kill()
             sys.exit("account-server did not start: " + line)
         self.port = int(line.rsplit(":", 1)[1])
+        STARTED.append(self.proc)
 
     def peak_mib(self):
         with open(f"/proc/{self.proc.pid}/status") as f:
@@ -304,6 +308,11 @@ def main():
                 if args.what in (name, "all"):
                     ok = run(args.kalimba, pg, folder) and ok
     finally:
+        # Whatever a failed run left running.
+        for proc in STARTED:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
         pg.close()
     sys.exit(0 if ok else 1)
 
