@@ -86,7 +86,7 @@ User userFromRow(const StoreRows& rows, std::size_t first = 0) {
 AccountStore::AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock,
                            SongLimits songLimits, SongValidator validateSong)
     : file_(std::move(file)), limits_(limits), clock_(std::move(clock)), songLimits_(songLimits),
-      validateSong_(std::move(validateSong)), database_(openStoreDatabase(file_.string())) {}
+      validateSong_(std::move(validateSong)), pool_(file_.string()) {}
 
 AccountStore::~AccountStore() = default;
 
@@ -95,17 +95,13 @@ std::chrono::system_clock::time_point AccountStore::now() const {
 }
 
 DependencyStatus AccountStore::check() const {
-  return database_->check();
+  return pool_.check();
 }
 
 void AccountStore::repair() {
-  std::lock_guard lock(mutex_);
-  database_->repair(secondsOf(now()));
-  inStoreTransaction(*database_, [&] { keyAccounts(*database_); });
-}
-
-StoreDatabase& AccountStore::db() {
-  return *database_;
+  auto db = pool_.lease();
+  db->repair(secondsOf(now()));
+  inStoreTransaction(*db, [&] { keyAccounts(*db); });
 }
 
 std::string AccountStore::hashPassword(const std::string& password) const {
@@ -116,22 +112,20 @@ std::string AccountStore::hashPassword(const std::string& password) const {
   return hash;
 }
 
-// Under mutex_.
-void AccountStore::sweepSessions() {
+void AccountStore::sweepSessions(StoreDatabase& db) {
   auto at = secondsOf(now());
-  db().run("DELETE FROM sessions WHERE created_at <= ? OR last_used_at <= ?",
-           {at - kSessionLifetime.count(), at - kSessionIdleLifetime.count()});
+  db.run("DELETE FROM sessions WHERE created_at <= ? OR last_used_at <= ?",
+         {at - kSessionLifetime.count(), at - kSessionIdleLifetime.count()});
 }
 
-AccountStore::Session AccountStore::newSession(long long userRow) {
-  sweepSessions();
+AccountStore::Session AccountStore::newSession(StoreDatabase& db, long long userRow) {
+  sweepSessions(db);
   auto token = randomToken();
   auto at = secondsOf(now());
-  db().run("INSERT INTO sessions (token_hash, user_id, created_at, last_used_at)"
-           " VALUES (?, ?, ?, ?)",
-           {tokenDigest(token), userRow, at, at});
-  auto user =
-      db().run(std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?", {userRow});
+  db.run("INSERT INTO sessions (token_hash, user_id, created_at, last_used_at)"
+         " VALUES (?, ?, ?, ?)",
+         {tokenDigest(token), userRow, at, at});
+  auto user = db.run(std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?", {userRow});
   if (user.empty())
     throw AuthError(kUserNotFound, "the account is gone");
   return {userFromRow(user), std::move(token)};
@@ -144,13 +138,13 @@ AccountStore::Session AccountStore::createUser(const std::string& email,
   checkNewPassword(password);
   checkDisplayName(displayName, true);
   auto hash = hashPassword(password);
-  std::lock_guard lock(mutex_);
-  auto inserted = db().run("INSERT INTO users (email, email_key, password_hash, display_name)"
-                           " VALUES (?, ?, ?, ?) RETURNING id",
-                           {normalisedEmail(email), emailKey(email), hash, displayName}, true);
+  auto db = pool_.lease();
+  auto inserted = db->run("INSERT INTO users (email, email_key, password_hash, display_name)"
+                          " VALUES (?, ?, ?, ?) RETURNING id",
+                          {normalisedEmail(email), emailKey(email), hash, displayName}, true);
   if (inserted.constraint)
     throw AuthError(kEmailInUse, "the e-mail address is already in use");
-  return newSession(inserted.integer(0));
+  return newSession(*db, inserted.integer(0));
 }
 
 AccountStore::Session AccountStore::signIn(const std::string& email, const std::string& password) {
@@ -162,59 +156,59 @@ AccountStore::Session AccountStore::signIn(const std::string& email, const std::
     // The attempt is counted as failed before the slow hash and forgiven after it, so parallel
     // guesses, on this server or another, cannot all pass the check while the first ones are
     // still hashing.
-    std::lock_guard lock(mutex_);
-    auto found = db().run(std::string("SELECT id") + kByEmail, {lookupKey(email), email});
+    auto db = pool_.lease();
+    auto found = db->run(std::string("SELECT id") + kByEmail, {lookupKey(email), email});
     if (found.empty())
       throw AuthError(kUserNotFound, "no account has this e-mail address");
     row = found.integer(0);
-    inStoreTransaction(db(), [&] {
-      db().lock("account " + std::to_string(row));
-      auto account = db().run(
+    inStoreTransaction(*db, [&] {
+      db->lock("account " + std::to_string(row));
+      auto account = db->run(
           "SELECT password_hash, failed_signins, last_failed_at FROM users WHERE id = ?", {row});
       if (account.empty())
         throw AuthError(kUserNotFound, "no account has this e-mail address");
       hash = account.text(0);
       if (secondsOf(now()) < account.integer(2) + storeLockoutSeconds(account.integer(1)))
         throw AuthError(kTooManyAttempts, "too many failed sign-ins; try again later");
-      db().run("UPDATE users SET failed_signins = failed_signins + 1, last_failed_at = ?"
-               " WHERE id = ?",
-               {secondsOf(now()), row});
+      db->run("UPDATE users SET failed_signins = failed_signins + 1, last_failed_at = ?"
+              " WHERE id = ?",
+              {secondsOf(now()), row});
     });
   }
   bool right = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
   if (!right)
     throw AuthError(kWrongPassword, "the password is wrong");
-  std::lock_guard lock(mutex_);
-  db().run("UPDATE users SET failed_signins = 0 WHERE id = ?", {row});
-  return newSession(row);
+  auto db = pool_.lease();
+  db->run("UPDATE users SET failed_signins = 0 WHERE id = ?", {row});
+  return newSession(*db, row);
 }
 
 std::optional<User> AccountStore::userOfSession(const std::string& token) {
-  std::lock_guard lock(mutex_);
+  auto db = pool_.lease();
   auto digest = tokenDigest(token);
   auto at = secondsOf(now());
-  auto found = db().run(std::string("SELECT ") + kUserColumns +
-                            ", sessions.created_at, sessions.last_used_at"
-                            " FROM sessions JOIN users ON users.id = sessions.user_id"
-                            " WHERE sessions.token_hash = ?",
-                        {digest});
+  auto found = db->run(std::string("SELECT ") + kUserColumns +
+                           ", sessions.created_at, sessions.last_used_at"
+                           " FROM sessions JOIN users ON users.id = sessions.user_id"
+                           " WHERE sessions.token_hash = ?",
+                       {digest});
   if (found.empty())
     return std::nullopt;
   if (at >= found.integer(5) + kSessionLifetime.count() ||
       at >= found.integer(6) + kSessionIdleLifetime.count()) {
-    db().run("DELETE FROM sessions WHERE token_hash = ?", {digest});
+    db->run("DELETE FROM sessions WHERE token_hash = ?", {digest});
     return std::nullopt;
   }
   auto user = userFromRow(found);
   // A write per minute of use at most: the idle lifetime is counted in days.
   if (at - found.integer(6) >= 60)
-    db().run("UPDATE sessions SET last_used_at = ? WHERE token_hash = ?", {at, digest});
+    db->run("UPDATE sessions SET last_used_at = ? WHERE token_hash = ?", {at, digest});
   return user;
 }
 
 void AccountStore::endSession(const std::string& token) {
-  std::lock_guard lock(mutex_);
-  db().run("DELETE FROM sessions WHERE token_hash = ?", {tokenDigest(token)});
+  auto db = pool_.lease();
+  db->run("DELETE FROM sessions WHERE token_hash = ?", {tokenDigest(token)});
 }
 
 User AccountStore::updateProfile(const std::string& sessionToken, const std::string& displayName,
@@ -225,9 +219,9 @@ User AccountStore::updateProfile(const std::string& sessionToken, const std::str
   auto user = userOfSession(sessionToken);
   if (!user)
     throw AuthError(kNotSignedIn, "nobody is signed in");
-  std::lock_guard lock(mutex_);
-  db().run("UPDATE users SET display_name = ?, photo_url = ? WHERE id = ?",
-           {displayName, photoUrl, std::stoll(user->userId)});
+  auto db = pool_.lease();
+  db->run("UPDATE users SET display_name = ?, photo_url = ? WHERE id = ?",
+          {displayName, photoUrl, std::stoll(user->userId)});
   user->displayName = displayName;
   user->photoUrl = photoUrl;
   return *user;
@@ -236,37 +230,37 @@ User AccountStore::updateProfile(const std::string& sessionToken, const std::str
 std::string AccountStore::createResetToken(const std::string& email,
                                            const std::string& clientAddress) {
   auto key = lookupKey(email);
-  std::lock_guard lock(mutex_);
+  auto db = pool_.lease();
   auto at = secondsOf(now());
   auto since = at - kResetWindow.count();
-  db().run("DELETE FROM reset_tokens WHERE expires_at <= ?", {at});
-  db().run("DELETE FROM reset_requests WHERE requested_at <= ?", {since});
+  db->run("DELETE FROM reset_tokens WHERE expires_at <= ?", {at});
+  db->run("DELETE FROM reset_requests WHERE requested_at <= ?", {since});
   if (!clientAddress.empty()) {
     // Counted whether or not the address names an account, so it cannot probe for free.
-    inStoreTransaction(db(), [&] {
-      db().lock("address " + clientAddress);
+    inStoreTransaction(*db, [&] {
+      db->lock("address " + clientAddress);
       auto asked =
-          db().run("SELECT COUNT(*) FROM reset_requests WHERE address = ?", {clientAddress});
+          db->run("SELECT COUNT(*) FROM reset_requests WHERE address = ?", {clientAddress});
       if (asked.integer(0) >= kResetsPerAddress)
         throw AuthError(kTooManyAttempts, "too many password resets asked for; try again later");
-      db().run("INSERT INTO reset_requests (address, requested_at) VALUES (?, ?)",
-               {clientAddress, at});
+      db->run("INSERT INTO reset_requests (address, requested_at) VALUES (?, ?)",
+              {clientAddress, at});
     });
   }
-  auto found = db().run(std::string("SELECT id") + kByEmail, {key, email});
+  auto found = db->run(std::string("SELECT id") + kByEmail, {key, email});
   if (found.empty())
     throw AuthError(kUserNotFound, "no account has this e-mail address");
   auto row = found.integer(0);
   auto token = randomToken();
-  inStoreTransaction(db(), [&] {
-    db().lock("account " + std::to_string(row));
-    auto live = db().run("SELECT COUNT(*) FROM reset_tokens WHERE user_id = ? AND expires_at > ?",
-                         {row, since + kResetTokenLifetime.count()});
+  inStoreTransaction(*db, [&] {
+    db->lock("account " + std::to_string(row));
+    auto live = db->run("SELECT COUNT(*) FROM reset_tokens WHERE user_id = ? AND expires_at > ?",
+                        {row, since + kResetTokenLifetime.count()});
     if (live.integer(0) >= kResetsPerAccount)
       throw AuthError(kTooManyAttempts,
                       "too many password resets for this account; try again later");
-    db().run("INSERT INTO reset_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)",
-             {tokenDigest(token), row, secondsOf(now() + kResetTokenLifetime)});
+    db->run("INSERT INTO reset_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)",
+            {tokenDigest(token), row, secondsOf(now() + kResetTokenLifetime)});
   });
   return token;
 }
@@ -276,22 +270,22 @@ void AccountStore::confirmReset(const std::string& token, const std::string& new
   auto digest = tokenDigest(token);
   long long row = 0;
   {
-    std::lock_guard lock(mutex_);
+    auto db = pool_.lease();
     auto found =
-        db().run("SELECT user_id, expires_at FROM reset_tokens WHERE token_hash = ?", {digest});
+        db->run("SELECT user_id, expires_at FROM reset_tokens WHERE token_hash = ?", {digest});
     if (found.empty() || secondsOf(now()) >= found.integer(1))
       throw AuthError(kInvalidToken, "the reset token is unknown, used or expired");
     row = found.integer(0);
   }
   auto hash = hashPassword(newPassword);
-  std::lock_guard lock(mutex_);
-  inStoreTransaction(db(), [&] {
+  auto db = pool_.lease();
+  inStoreTransaction(*db, [&] {
     // Used up here, in the transaction, so two confirmations of one token cannot both pass.
-    if (db().run("DELETE FROM reset_tokens WHERE token_hash = ?", {digest}).changes != 1)
+    if (db->run("DELETE FROM reset_tokens WHERE token_hash = ?", {digest}).changes != 1)
       throw AuthError(kInvalidToken, "the reset token is unknown, used or expired");
-    db().run("DELETE FROM reset_tokens WHERE user_id = ?", {row});
-    db().run("UPDATE users SET password_hash = ?, failed_signins = 0 WHERE id = ?", {hash, row});
-    db().run("DELETE FROM sessions WHERE user_id = ?", {row});
+    db->run("DELETE FROM reset_tokens WHERE user_id = ?", {row});
+    db->run("UPDATE users SET password_hash = ?, failed_signins = 0 WHERE id = ?", {hash, row});
+    db->run("DELETE FROM sessions WHERE user_id = ?", {row});
   });
 }
 
@@ -340,12 +334,12 @@ std::string songsLock(long long account) {
 
 std::vector<SongRecord> AccountStore::listSongs(const std::string& sessionToken) {
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  db().run("DELETE FROM songs WHERE user_id = ? AND kind = 0 AND deleted = 1 AND deleted_at <= ?",
-           {account, secondsOf(now()) - kTombstoneLifetime.count()});
-  auto found = db().run("SELECT name, revision, deleted FROM songs"
-                        " WHERE user_id = ? AND kind = 0",
-                        {account});
+  auto db = pool_.lease();
+  db->run("DELETE FROM songs WHERE user_id = ? AND kind = 0 AND deleted = 1 AND deleted_at <= ?",
+          {account, secondsOf(now()) - kTombstoneLifetime.count()});
+  auto found = db->run("SELECT name, revision, deleted FROM songs"
+                       " WHERE user_id = ? AND kind = 0",
+                       {account});
   std::vector<SongRecord> songs;
   for (std::size_t i = 0; i < found.rows.size(); ++i)
     songs.push_back({found.text(0, i), found.integer(1, i), found.integer(2, i) != 0, {}});
@@ -358,10 +352,10 @@ std::vector<SongRecord> AccountStore::listSongs(const std::string& sessionToken)
 SongRecord AccountStore::getSong(const std::string& sessionToken, const std::string& name) {
   checkSongName(name);
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto found = db().run("SELECT revision, deleted, body FROM songs"
-                        " WHERE user_id = ? AND kind = 0 AND name = ?",
-                        {account, name});
+  auto db = pool_.lease();
+  auto found = db->run("SELECT revision, deleted, body FROM songs"
+                       " WHERE user_id = ? AND kind = 0 AND name = ?",
+                       {account, name});
   if (found.empty())
     throw AuthError(kSongNotFound, "the account keeps no song " + name);
   return {name, found.integer(0), found.integer(1) != 0, found.text(2)};
@@ -381,8 +375,8 @@ SongRecord AccountStore::putSong(const std::string& sessionToken, const std::str
     }
   }
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto& store = db();
+  auto db = pool_.lease();
+  auto& store = *db;
   return inStoreTransaction(store, [&] {
     store.lock(songsLock(account));
     auto stored = storedSong(store, account, name);
@@ -408,8 +402,8 @@ SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::
                                     long long baseRevision) {
   checkSongName(name);
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto& store = db();
+  auto db = pool_.lease();
+  auto& store = *db;
   return inStoreTransaction(store, [&] {
     store.lock(songsLock(account));
     auto stored = storedSong(store, account, name);
@@ -429,10 +423,10 @@ SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::
 
 SongRecord AccountStore::getSettings(const std::string& sessionToken) {
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto found = db().run("SELECT revision, body FROM songs"
-                        " WHERE user_id = ? AND kind = ? AND name = ?",
-                        {account, kSettingsKind, kSettingsName});
+  auto db = pool_.lease();
+  auto found = db->run("SELECT revision, body FROM songs"
+                       " WHERE user_id = ? AND kind = ? AND name = ?",
+                       {account, kSettingsKind, kSettingsName});
   if (found.empty())
     return {kSettingsName, 0, false, {}};
   return {kSettingsName, found.integer(0), false, found.text(1)};
@@ -442,8 +436,8 @@ SongRecord AccountStore::putSettings(const std::string& sessionToken, const std:
                                      long long baseRevision) {
   checkSettingsText(text);
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto& store = db();
+  auto db = pool_.lease();
+  auto& store = *db;
   return inStoreTransaction(store, [&] {
     store.lock(songsLock(account));
     auto stored = storedSong(store, account, kSettingsName, kSettingsKind);

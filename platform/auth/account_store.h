@@ -19,6 +19,7 @@
 #include "platform/auth/auth_support.h"
 #include "platform/auth/embedded_auth_service.h"
 #include "platform/auth/store_database.h"
+#include "platform/auth/store_pool.h"
 
 namespace kalimba::auth {
 
@@ -98,10 +99,9 @@ public:
   std::string hashPassword(const std::string& password) const;
 
 private:
-  StoreDatabase& db(); // under mutex_
   std::chrono::system_clock::time_point now() const;
-  Session newSession(long long userRow);
-  void sweepSessions();
+  Session newSession(StoreDatabase& db, long long userRow);
+  void sweepSessions(StoreDatabase& db);
   long long accountOf(const std::string& sessionToken);
 
   std::filesystem::path file_;
@@ -109,8 +109,7 @@ private:
   AuthClock clock_;
   SongLimits songLimits_;
   SongValidator validateSong_;
-  std::mutex mutex_;
-  std::unique_ptr<StoreDatabase> database_;
+  StorePool pool_;
 };
 
 } // namespace kalimba::auth
