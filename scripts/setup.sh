@@ -9,7 +9,7 @@ packages=(
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb
-  libsqlite3-dev libsodium-dev libcpp-httplib-dev libssl-dev libre2-dev libicu-dev
+  libsqlite3-dev libpq-dev postgresql-15 libsodium-dev libcpp-httplib-dev libssl-dev libre2-dev libicu-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
   libsndfile1-dev
 )

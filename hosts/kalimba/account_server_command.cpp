@@ -9,6 +9,7 @@
 #include "hosts/kalimba/command.h"
 #include "hosts/session/option_parser.h"
 #include "platform/auth/auth_server.h"
+#include "platform/auth/store_database.h"
 #include "platform/data/app_folders.h"
 #include "platform/os/reachability.h"
 #include "tabs/song_check.h"
@@ -19,16 +20,19 @@ namespace kalimba::host::account_server_command {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kalimba account-server [--listen HOST:PORT] [--db FILE] [--tls-cert FILE --tls-key "
-    "FILE]\n"
-    "                              [--trusted-proxy ADDRESSES]\n\n"
+    "usage: kalimba account-server [--listen HOST:PORT] [--db FILE|URL] [--outbox DIR]\n"
+    "                              [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDRESSES]\n\n"
     "Serves the account service (sign-up, sign-in, sessions, profile, password resets) as JSON\n"
     "over HTTP until interrupted. Prints the address it listens on as its first line. Each\n"
     "request is logged on stderr as its method, path and status, never its body.\n\n"
     "options:\n"
     "  --listen HOST:PORT  where to listen (default 127.0.0.1:0; port 0 picks a free port)\n"
-    "  --db FILE           the account store (default accounts-server/accounts.db in the data\n"
-    "                      folder); mail is written to outbox/ beside it\n"
+    "  --db FILE|URL       the account store (default accounts-server/accounts.db in the data\n"
+    "                      folder), or a PostgreSQL database that several servers share:\n"
+    "                      postgresql://USER@HOST:PORT/DATABASE (a password from ~/.pgpass or\n"
+    "                      PGPASSWORD, never the command line)\n"
+    "  --outbox DIR        where mail is written (default outbox/ beside the store file, or\n"
+    "                      accounts-server/outbox in the data folder for PostgreSQL)\n"
     "  --tls-cert FILE     serve HTTPS with this certificate (PEM) ...\n"
     "  --tls-key FILE      ... and its private key; needed for any host but loopback\n"
     "  --trusted-proxy ADDRESSES\n"
@@ -53,10 +57,11 @@ std::optional<ListenAddress> readListenAddress(const std::string& text) {
 
 int runAccountServer(std::span<const std::string> args) {
   std::string listen = "127.0.0.1:0";
-  std::optional<std::string> db, cert, key, proxies;
+  std::optional<std::string> db, outbox, cert, key, proxies;
   OptionParser parser(kUsage);
   parser.text("--listen", listen, "HOST:PORT")
-      .text("--db", db, "a file")
+      .text("--db", db, "a file or a postgresql:// address")
+      .text("--outbox", outbox, "a folder")
       .text("--tls-cert", cert, "a file")
       .text("--tls-key", key, "a file")
       .text("--trusted-proxy", proxies, "IP addresses");
@@ -73,6 +78,10 @@ int runAccountServer(std::span<const std::string> args) {
   auth::AuthServerOptions options;
   options.database = db ? std::filesystem::path(*db)
                         : AppFolders::current().data() / "accounts-server" / "accounts.db";
+  if (outbox)
+    options.outbox = *outbox;
+  else if (auth::isPostgresLocation(options.database.string()))
+    options.outbox = AppFolders::current().data() / "accounts-server" / "outbox";
   options.host = address->host;
   options.port = address->port;
   if (cert) {

@@ -1,13 +1,8 @@
 #include "platform/auth/account_store.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,144 +10,10 @@
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_support.h"
 #include "platform/core/log.h"
-#include "platform/data/file_ops.h"
 
 namespace kalimba::auth {
 
 namespace {
-
-[[noreturn]] void storeFailure(sqlite3* db, std::string_view what) {
-  std::string message(what);
-  if (db) {
-    message += ": ";
-    message += sqlite3_errmsg(db);
-  }
-  throw AuthError(kStorageFailure, message);
-}
-
-// One prepared statement; values are only ever bound, never spliced into the SQL.
-class StoreStatement {
-public:
-  StoreStatement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-      storeFailure(db, "cannot prepare a statement");
-  }
-  ~StoreStatement() { sqlite3_finalize(stmt_); }
-  StoreStatement(const StoreStatement&) = delete;
-  StoreStatement& operator=(const StoreStatement&) = delete;
-
-  StoreStatement& bind(int index, std::string_view text) {
-    check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                            SQLITE_TRANSIENT));
-    return *this;
-  }
-  StoreStatement& bind(int index, long long value) {
-    check(sqlite3_bind_int64(stmt_, index, value));
-    return *this;
-  }
-  // True while there is a row; false when done. Throws on failure; a broken UNIQUE constraint
-  // comes back as SQLITE_CONSTRAINT through `constraint`.
-  bool step(bool* constraint = nullptr) {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-      return true;
-    if (rc == SQLITE_DONE)
-      return false;
-    if (constraint && (rc & 0xff) == SQLITE_CONSTRAINT) {
-      *constraint = true;
-      return false;
-    }
-    storeFailure(db_, "the store could not be read or written");
-  }
-  std::string text(int column) const {
-    auto p = sqlite3_column_text(stmt_, column);
-    return p ? std::string(reinterpret_cast<const char*>(p),
-                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-             : std::string();
-  }
-  long long integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-private:
-  void check(int rc) {
-    if (rc != SQLITE_OK)
-      storeFailure(db_, "cannot bind a value");
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-void execStoreSql(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "unknown";
-    sqlite3_free(error);
-    throw AuthError(kStorageFailure, "the store could not be changed: " + message);
-  }
-}
-
-// Runs a script whose statements may take the time as :now.
-void execStoreSqlAt(sqlite3* db, const char* sql, long long now) {
-  const char* rest = sql;
-  while (rest && *rest) {
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, rest, -1, &stmt, &tail) != SQLITE_OK)
-      storeFailure(db, "the store could not be changed");
-    if (stmt) {
-      int index = sqlite3_bind_parameter_index(stmt, ":now");
-      if (index > 0)
-        sqlite3_bind_int64(stmt, index, now);
-      int rc = sqlite3_step(stmt);
-      sqlite3_finalize(stmt);
-      if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        storeFailure(db, "the store could not be changed");
-    }
-    rest = tail;
-  }
-}
-
-int storeVersion(sqlite3* db) {
-  StoreStatement version(db, "PRAGMA user_version");
-  return version.step() ? static_cast<int>(version.integer(0)) : 0;
-}
-
-constexpr const char* kCreateVersion1 =
-    "CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
-    " password_hash TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '',"
-    " photo_url TEXT NOT NULL DEFAULT '', email_verified INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY,"
-    " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE);"
-    "PRAGMA user_version = 1;";
-constexpr const char* kVersion1To2 =
-    "ALTER TABLE users ADD COLUMN failed_signins INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE users ADD COLUMN last_failed_at INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE sessions ADD COLUMN created_at INTEGER NOT NULL DEFAULT 0;"
-    "CREATE INDEX sessions_by_user ON sessions(user_id);"
-    "CREATE TABLE reset_tokens (token_hash TEXT PRIMARY KEY,"
-    " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
-    " expires_at INTEGER NOT NULL);"
-    "PRAGMA user_version = 2;";
-// Accounts are found by the case-folded NFC form of their address (email_key, filled in by
-// keyAccounts). Sessions learn when they were last used; reset requests are remembered per client
-// address for the throttle. Sessions of version 1 have no creation time and none has a time of
-// last use: both count from the migration.
-constexpr const char* kVersion2To3 =
-    "ALTER TABLE users ADD COLUMN email_key TEXT;"
-    "CREATE UNIQUE INDEX users_by_email_key ON users(email_key);"
-    "ALTER TABLE sessions ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0;"
-    "UPDATE sessions SET created_at = :now WHERE created_at = 0;"
-    "UPDATE sessions SET last_used_at = :now;"
-    "CREATE TABLE reset_requests (address TEXT NOT NULL, requested_at INTEGER NOT NULL);"
-    "CREATE INDEX reset_requests_by_address ON reset_requests(address, requested_at);"
-    "PRAGMA user_version = 3;";
-// Each account's songs by name; a deleted one stays as a tombstone (deleted 1, no body) with
-// its own revision. The account's settings are a row of the same kind, kept apart by kind.
-constexpr const char* kVersion3To4 =
-    "CREATE TABLE songs (user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
-    " kind INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL, revision INTEGER NOT NULL,"
-    " deleted INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL DEFAULT '',"
-    " PRIMARY KEY (user_id, kind, name));"
-    "PRAGMA user_version = 4;";
 
 // An account by its address: by its key, or by the exact address for an older account whose key
 // another one already holds (that one first, as its address was given exactly). Binds ?1 the
@@ -164,34 +25,23 @@ constexpr const char* kByEmail =
 // Gives every account made before addresses were compared by key its key. Where two old
 // accounts now share one, the older (lower id) keeps it: the later one still signs in with its
 // address exactly as it was registered. Said at every start, as long as it lasts.
-void keyAccounts(sqlite3* db) {
-  struct Row {
-    long long id;
-    std::string email;
-  };
-  std::vector<Row> rows;
-  {
-    StoreStatement select(db, "SELECT id, email FROM users WHERE email_key IS NULL ORDER BY id");
-    while (select.step())
-      rows.push_back({select.integer(0), select.text(1)});
-  }
-  for (const auto& row : rows) {
+void keyAccounts(StoreDatabase& db) {
+  auto rows = db.run("SELECT id, email FROM users WHERE email_key IS NULL ORDER BY id");
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    auto id = rows.integer(0, i);
+    const auto& email = rows.text(1, i);
     std::string key;
     try {
-      key = emailKey(row.email);
+      key = emailKey(email);
     } catch (const AuthError& e) {
-      Log::error("Account " + std::to_string(row.id) + " has an address the service no longer " +
+      Log::error("Account " + std::to_string(id) + " has an address the service no longer " +
                  "takes (" + e.what() + "); it signs in with it exactly as registered");
       continue;
     }
-    StoreStatement update(db, "UPDATE users SET email_key = ? WHERE id = ?");
-    update.bind(1, key).bind(2, row.id);
-    bool taken = false;
-    update.step(&taken);
-    if (taken)
-      Log::error("Accounts share the address of account " + std::to_string(row.id) +
+    if (db.run("UPDATE users SET email_key = ? WHERE id = ?", {key, id}, true).constraint)
+      Log::error("Accounts share the address of account " + std::to_string(id) +
                  " when compared without case: the oldest signs in with it, account " +
-                 std::to_string(row.id) + " only with its address exactly as registered");
+                 std::to_string(id) + " only with its address exactly as registered");
   }
 }
 
@@ -218,27 +68,25 @@ long long storeLockoutSeconds(long long failures) {
   return std::min<long long>(1LL << shift, 900);
 }
 
-User userFromRow(const StoreStatement& row, int first = 0) {
+constexpr const char* kUserColumns = "users.id, users.email, users.display_name, users.photo_url,"
+                                     " users.email_verified";
+
+User userFromRow(const StoreRows& rows, std::size_t first = 0) {
   User user;
-  user.userId = std::to_string(row.integer(first));
-  user.email = row.text(first + 1);
-  user.displayName = row.text(first + 2);
-  user.photoUrl = row.text(first + 3);
-  user.emailVerified = row.integer(first + 4) != 0;
+  user.userId = rows.text(first);
+  user.email = rows.text(first + 1);
+  user.displayName = rows.text(first + 2);
+  user.photoUrl = rows.text(first + 3);
+  user.emailVerified = rows.integer(first + 4) != 0;
   return user;
 }
 
 } // namespace
 
-struct AccountStore::Connection {
-  sqlite3* db = nullptr;
-  ~Connection() { sqlite3_close_v2(db); }
-};
-
 AccountStore::AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock,
                            SongLimits songLimits, SongValidator validateSong)
     : file_(std::move(file)), limits_(limits), clock_(std::move(clock)), songLimits_(songLimits),
-      validateSong_(std::move(validateSong)) {}
+      validateSong_(std::move(validateSong)), pool_(file_.string()) {}
 
 AccountStore::~AccountStore() = default;
 
@@ -247,138 +95,13 @@ std::chrono::system_clock::time_point AccountStore::now() const {
 }
 
 DependencyStatus AccountStore::check() const {
-  struct stat info {};
-  if (::stat(file_.c_str(), &info) != 0)
-    return errno == EACCES ? DependencyStatus::UnavailableMissingPermission
-                           : DependencyStatus::UnavailableMissing;
-  if (!S_ISREG(info.st_mode))
-    return DependencyStatus::UnavailableInvalid;
-  if (::access(file_.c_str(), R_OK | W_OK) != 0)
-    return DependencyStatus::UnavailableMissingPermission;
-  // Others may not read the accounts: repair tightens the mode.
-  if ((info.st_mode & 077) != 0)
-    return DependencyStatus::UnavailableInvalid;
-  if (info.st_size == 0)
-    return DependencyStatus::UnavailableMissing;
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  Connection holder{db};
-  if (rc != SQLITE_OK)
-    return DependencyStatus::UnavailableInvalid;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK)
-    return DependencyStatus::UnavailableInvalid;
-  int version = -1;
-  if (sqlite3_step(stmt) == SQLITE_ROW)
-    version = sqlite3_column_int(stmt, 0);
-  sqlite3_finalize(stmt);
-  if (version < 0 || version > kSchemaVersion)
-    return DependencyStatus::UnavailableInvalid;
-  if (version == 0)
-    return DependencyStatus::UnavailableMissing;
-  if (version < kSchemaVersion)
-    return DependencyStatus::UnavailableUpdaterequired;
-  return DependencyStatus::Available;
+  return pool_.check();
 }
 
 void AccountStore::repair() {
-  std::lock_guard lock(mutex_);
-  connection_.reset();
-  std::error_code ec;
-  if (!file_.parent_path().empty())
-    std::filesystem::create_directories(file_.parent_path(), ec);
-  // Only a regular file is ever replaced: a device, a pipe or a folder there is someone else's.
-  struct stat own {};
-  if (::lstat(file_.c_str(), &own) == 0 && !S_ISREG(own.st_mode) && !S_ISLNK(own.st_mode))
-    throw AuthError(kStorageFailure, "cannot use " + file_.string() +
-                                         " as the account store: " + "it is not a regular file");
-  if (::stat(file_.c_str(), &own) == 0 && !S_ISREG(own.st_mode))
-    throw AuthError(kStorageFailure, "cannot use " + file_.string() + " as the account store: " +
-                                         "it leads to something that is not a regular file");
-  if (check() == DependencyStatus::UnavailableInvalid && std::filesystem::exists(file_, ec)) {
-    // Not a database (or one of a newer build, or readable by others): a database of ours that
-    // merely has a loose mode is tightened below; anything else is kept aside, never deleted.
-    bool loose = false;
-    struct stat info {};
-    if (::stat(file_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077)) {
-      ::chmod(file_.c_str(), 0600);
-      loose = check() != DependencyStatus::UnavailableInvalid;
-    }
-    if (!loose) {
-      auto aside = file_;
-      aside += ".broken";
-      for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
-        aside = numberedPath(file_, n);
-        aside += ".broken";
-      }
-      Log::error("The account store " + file_.string() + " is unreadable; kept as " +
-                 aside.string());
-      std::filesystem::rename(file_, aside, ec);
-      if (ec)
-        throw AuthError(kStorageFailure, "cannot move the unreadable store aside: " + ec.message());
-      for (const char* suffix : {"-wal", "-shm"}) {
-        auto side = file_;
-        side += suffix;
-        std::filesystem::remove(side, ec);
-      }
-    }
-  }
-  // Made here with mode 0600 so that SQLite, which gives its -wal and -shm files the mode of the
-  // database, never makes any of them readable by others.
-  int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throw AuthError(kStorageFailure, "cannot create " + file_.string());
-  ::fchmod(fd, 0600);
-  ::close(fd);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    auto side = file_;
-    side += suffix;
-    ::chmod(side.c_str(), 0600);
-  }
-
-  auto& c = connection();
-  execStoreSql(c.db, "BEGIN IMMEDIATE");
-  try {
-    int version = storeVersion(c.db);
-    if (version == 0) {
-      execStoreSql(c.db, kCreateVersion1);
-      version = 1;
-    }
-    if (version == 1) {
-      execStoreSql(c.db, kVersion1To2);
-      version = 2;
-    }
-    if (version == 2) {
-      execStoreSqlAt(c.db, kVersion2To3, secondsOf(now()));
-      version = 3;
-    }
-    if (version == 3)
-      execStoreSql(c.db, kVersion3To4);
-    keyAccounts(c.db);
-    execStoreSql(c.db, "COMMIT");
-  } catch (...) {
-    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
-}
-
-AccountStore::Connection& AccountStore::connection() {
-  if (connection_)
-    return *connection_;
-  auto c = std::make_unique<Connection>();
-  if (sqlite3_open_v2(file_.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK)
-    storeFailure(c->db, "cannot open the account store");
-  sqlite3_busy_timeout(c->db, 5000);
-  execStoreSql(c->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-                      " PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON;");
-  int version = storeVersion(c->db);
-  connection_ = std::move(c);
-  if (version > kSchemaVersion) {
-    connection_.reset();
-    throw AuthError(kStorageFailure, "the account store is of a newer version");
-  }
-  return *connection_;
+  auto db = pool_.lease();
+  db->repair(secondsOf(now()));
+  inStoreTransaction(*db, [&] { keyAccounts(*db); });
 }
 
 std::string AccountStore::hashPassword(const std::string& password) const {
@@ -389,32 +112,23 @@ std::string AccountStore::hashPassword(const std::string& password) const {
   return hash;
 }
 
-// Under mutex_.
-void AccountStore::sweepSessions() {
+void AccountStore::sweepSessions(StoreDatabase& db) {
   auto at = secondsOf(now());
-  StoreStatement sweep(connection().db,
-                       "DELETE FROM sessions WHERE created_at <= ? OR last_used_at <= ?");
-  sweep.bind(1, at - kSessionLifetime.count()).bind(2, at - kSessionIdleLifetime.count());
-  sweep.step();
+  db.run("DELETE FROM sessions WHERE created_at <= ? OR last_used_at <= ?",
+         {at - kSessionLifetime.count(), at - kSessionIdleLifetime.count()});
 }
 
-AccountStore::Session AccountStore::newSession(long long userRow) {
-  auto& c = connection();
-  sweepSessions();
+AccountStore::Session AccountStore::newSession(StoreDatabase& db, long long userRow) {
+  sweepSessions(db);
   auto token = randomToken();
-  StoreStatement insert(c.db, "INSERT INTO sessions (token_hash, user_id, created_at, last_used_at)"
-                              " VALUES (?, ?, ?, ?)");
-  insert.bind(1, tokenDigest(token))
-      .bind(2, userRow)
-      .bind(3, secondsOf(now()))
-      .bind(4, secondsOf(now()));
-  insert.step();
-  StoreStatement select(c.db, "SELECT id, email, display_name, photo_url, email_verified"
-                              " FROM users WHERE id = ?");
-  select.bind(1, userRow);
-  if (!select.step())
+  auto at = secondsOf(now());
+  db.run("INSERT INTO sessions (token_hash, user_id, created_at, last_used_at)"
+         " VALUES (?, ?, ?, ?)",
+         {tokenDigest(token), userRow, at, at});
+  auto user = db.run(std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?", {userRow});
+  if (user.empty())
     throw AuthError(kUserNotFound, "the account is gone");
-  return {userFromRow(select), std::move(token)};
+  return {userFromRow(user), std::move(token)};
 }
 
 AccountStore::Session AccountStore::createUser(const std::string& email,
@@ -424,19 +138,13 @@ AccountStore::Session AccountStore::createUser(const std::string& email,
   checkNewPassword(password);
   checkDisplayName(displayName, true);
   auto hash = hashPassword(password);
-  std::lock_guard lock(mutex_);
-  auto& c = connection();
-  StoreStatement insert(c.db, "INSERT INTO users (email, email_key, password_hash, display_name)"
-                              " VALUES (?, ?, ?, ?)");
-  insert.bind(1, normalisedEmail(email))
-      .bind(2, emailKey(email))
-      .bind(3, hash)
-      .bind(4, displayName);
-  bool taken = false;
-  insert.step(&taken);
-  if (taken)
+  auto db = pool_.lease();
+  auto inserted = db->run("INSERT INTO users (email, email_key, password_hash, display_name)"
+                          " VALUES (?, ?, ?, ?) RETURNING id",
+                          {normalisedEmail(email), emailKey(email), hash, displayName}, true);
+  if (inserted.constraint)
     throw AuthError(kEmailInUse, "the e-mail address is already in use");
-  return newSession(sqlite3_last_insert_rowid(c.db));
+  return newSession(*db, inserted.integer(0));
 }
 
 AccountStore::Session AccountStore::signIn(const std::string& email, const std::string& password) {
@@ -446,70 +154,61 @@ AccountStore::Session AccountStore::signIn(const std::string& email, const std::
   std::string hash;
   {
     // The attempt is counted as failed before the slow hash and forgiven after it, so parallel
-    // guesses cannot all pass the check while the first ones are still hashing.
-    std::lock_guard lock(mutex_);
-    auto& c = connection();
-    StoreStatement select(c.db, (std::string("SELECT id, password_hash, failed_signins,"
-                                             " last_failed_at") +
-                                 kByEmail)
-                                    .c_str());
-    select.bind(1, lookupKey(email)).bind(2, email);
-    if (!select.step())
+    // guesses, on this server or another, cannot all pass the check while the first ones are
+    // still hashing.
+    auto db = pool_.lease();
+    auto found = db->run(std::string("SELECT id") + kByEmail, {lookupKey(email), email});
+    if (found.empty())
       throw AuthError(kUserNotFound, "no account has this e-mail address");
-    row = select.integer(0);
-    hash = select.text(1);
-    if (secondsOf(now()) < select.integer(3) + storeLockoutSeconds(select.integer(2)))
-      throw AuthError(kTooManyAttempts, "too many failed sign-ins; try again later");
-    StoreStatement count(c.db, "UPDATE users SET failed_signins = failed_signins + 1,"
-                               " last_failed_at = ? WHERE id = ?");
-    count.bind(1, secondsOf(now())).bind(2, row);
-    count.step();
+    row = found.integer(0);
+    inStoreTransaction(*db, [&] {
+      db->lock("account " + std::to_string(row));
+      auto account = db->run(
+          "SELECT password_hash, failed_signins, last_failed_at FROM users WHERE id = ?", {row});
+      if (account.empty())
+        throw AuthError(kUserNotFound, "no account has this e-mail address");
+      hash = account.text(0);
+      if (secondsOf(now()) < account.integer(2) + storeLockoutSeconds(account.integer(1)))
+        throw AuthError(kTooManyAttempts, "too many failed sign-ins; try again later");
+      db->run("UPDATE users SET failed_signins = failed_signins + 1, last_failed_at = ?"
+              " WHERE id = ?",
+              {secondsOf(now()), row});
+    });
   }
   bool right = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
   if (!right)
     throw AuthError(kWrongPassword, "the password is wrong");
-  std::lock_guard lock(mutex_);
-  auto& c = connection();
-  StoreStatement reset(c.db, "UPDATE users SET failed_signins = 0 WHERE id = ?");
-  reset.bind(1, row);
-  reset.step();
-  return newSession(row);
+  auto db = pool_.lease();
+  db->run("UPDATE users SET failed_signins = 0 WHERE id = ?", {row});
+  return newSession(*db, row);
 }
 
 std::optional<User> AccountStore::userOfSession(const std::string& token) {
-  std::lock_guard lock(mutex_);
-  auto& c = connection();
+  auto db = pool_.lease();
   auto digest = tokenDigest(token);
   auto at = secondsOf(now());
-  StoreStatement select(c.db, "SELECT users.id, users.email, users.display_name, users.photo_url,"
-                              " users.email_verified, sessions.created_at, sessions.last_used_at"
-                              " FROM sessions JOIN users ON users.id = sessions.user_id"
-                              " WHERE sessions.token_hash = ?");
-  select.bind(1, digest);
-  if (!select.step())
+  auto found = db->run(std::string("SELECT ") + kUserColumns +
+                           ", sessions.created_at, sessions.last_used_at"
+                           " FROM sessions JOIN users ON users.id = sessions.user_id"
+                           " WHERE sessions.token_hash = ?",
+                       {digest});
+  if (found.empty())
     return std::nullopt;
-  if (at >= select.integer(5) + kSessionLifetime.count() ||
-      at >= select.integer(6) + kSessionIdleLifetime.count()) {
-    StoreStatement remove(c.db, "DELETE FROM sessions WHERE token_hash = ?");
-    remove.bind(1, digest);
-    remove.step();
+  if (at >= found.integer(5) + kSessionLifetime.count() ||
+      at >= found.integer(6) + kSessionIdleLifetime.count()) {
+    db->run("DELETE FROM sessions WHERE token_hash = ?", {digest});
     return std::nullopt;
   }
-  auto user = userFromRow(select);
+  auto user = userFromRow(found);
   // A write per minute of use at most: the idle lifetime is counted in days.
-  if (at - select.integer(6) >= 60) {
-    StoreStatement touch(c.db, "UPDATE sessions SET last_used_at = ? WHERE token_hash = ?");
-    touch.bind(1, at).bind(2, digest);
-    touch.step();
-  }
+  if (at - found.integer(6) >= 60)
+    db->run("UPDATE sessions SET last_used_at = ? WHERE token_hash = ?", {at, digest});
   return user;
 }
 
 void AccountStore::endSession(const std::string& token) {
-  std::lock_guard lock(mutex_);
-  StoreStatement remove(connection().db, "DELETE FROM sessions WHERE token_hash = ?");
-  remove.bind(1, tokenDigest(token));
-  remove.step();
+  auto db = pool_.lease();
+  db->run("DELETE FROM sessions WHERE token_hash = ?", {tokenDigest(token)});
 }
 
 User AccountStore::updateProfile(const std::string& sessionToken, const std::string& displayName,
@@ -520,11 +219,9 @@ User AccountStore::updateProfile(const std::string& sessionToken, const std::str
   auto user = userOfSession(sessionToken);
   if (!user)
     throw AuthError(kNotSignedIn, "nobody is signed in");
-  std::lock_guard lock(mutex_);
-  StoreStatement update(connection().db,
-                        "UPDATE users SET display_name = ?, photo_url = ? WHERE id = ?");
-  update.bind(1, displayName).bind(2, photoUrl).bind(3, std::stoll(user->userId));
-  update.step();
+  auto db = pool_.lease();
+  db->run("UPDATE users SET display_name = ?, photo_url = ? WHERE id = ?",
+          {displayName, photoUrl, std::stoll(user->userId)});
   user->displayName = displayName;
   user->photoUrl = photoUrl;
   return *user;
@@ -533,41 +230,38 @@ User AccountStore::updateProfile(const std::string& sessionToken, const std::str
 std::string AccountStore::createResetToken(const std::string& email,
                                            const std::string& clientAddress) {
   auto key = lookupKey(email);
-  std::lock_guard lock(mutex_);
-  auto& c = connection();
+  auto db = pool_.lease();
   auto at = secondsOf(now());
   auto since = at - kResetWindow.count();
-  StoreStatement prune(c.db, "DELETE FROM reset_tokens WHERE expires_at <= ?");
-  prune.bind(1, at);
-  prune.step();
-  StoreStatement forget(c.db, "DELETE FROM reset_requests WHERE requested_at <= ?");
-  forget.bind(1, since);
-  forget.step();
+  db->run("DELETE FROM reset_tokens WHERE expires_at <= ?", {at});
+  db->run("DELETE FROM reset_requests WHERE requested_at <= ?", {since});
   if (!clientAddress.empty()) {
     // Counted whether or not the address names an account, so it cannot probe for free.
-    StoreStatement asked(c.db, "SELECT COUNT(*) FROM reset_requests WHERE address = ?");
-    asked.bind(1, clientAddress);
-    if (asked.step() && asked.integer(0) >= kResetsPerAddress)
-      throw AuthError(kTooManyAttempts, "too many password resets asked for; try again later");
-    StoreStatement record(c.db, "INSERT INTO reset_requests (address, requested_at) VALUES (?, ?)");
-    record.bind(1, clientAddress).bind(2, at);
-    record.step();
+    inStoreTransaction(*db, [&] {
+      db->lock("address " + clientAddress);
+      auto asked =
+          db->run("SELECT COUNT(*) FROM reset_requests WHERE address = ?", {clientAddress});
+      if (asked.integer(0) >= kResetsPerAddress)
+        throw AuthError(kTooManyAttempts, "too many password resets asked for; try again later");
+      db->run("INSERT INTO reset_requests (address, requested_at) VALUES (?, ?)",
+              {clientAddress, at});
+    });
   }
-  StoreStatement select(c.db, (std::string("SELECT id") + kByEmail).c_str());
-  select.bind(1, key).bind(2, email);
-  if (!select.step())
+  auto found = db->run(std::string("SELECT id") + kByEmail, {key, email});
+  if (found.empty())
     throw AuthError(kUserNotFound, "no account has this e-mail address");
-  auto row = select.integer(0);
-  StoreStatement live(c.db, "SELECT COUNT(*) FROM reset_tokens WHERE user_id = ?"
-                            " AND expires_at > ?");
-  live.bind(1, row).bind(2, since + kResetTokenLifetime.count());
-  if (live.step() && live.integer(0) >= kResetsPerAccount)
-    throw AuthError(kTooManyAttempts, "too many password resets for this account; try again later");
+  auto row = found.integer(0);
   auto token = randomToken();
-  StoreStatement insert(
-      c.db, "INSERT INTO reset_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
-  insert.bind(1, tokenDigest(token)).bind(2, row).bind(3, secondsOf(now() + kResetTokenLifetime));
-  insert.step();
+  inStoreTransaction(*db, [&] {
+    db->lock("account " + std::to_string(row));
+    auto live = db->run("SELECT COUNT(*) FROM reset_tokens WHERE user_id = ? AND expires_at > ?",
+                        {row, since + kResetTokenLifetime.count()});
+    if (live.integer(0) >= kResetsPerAccount)
+      throw AuthError(kTooManyAttempts,
+                      "too many password resets for this account; try again later");
+    db->run("INSERT INTO reset_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)",
+            {tokenDigest(token), row, secondsOf(now() + kResetTokenLifetime)});
+  });
   return token;
 }
 
@@ -576,40 +270,23 @@ void AccountStore::confirmReset(const std::string& token, const std::string& new
   auto digest = tokenDigest(token);
   long long row = 0;
   {
-    std::lock_guard lock(mutex_);
-    StoreStatement select(connection().db,
-                          "SELECT user_id, expires_at FROM reset_tokens WHERE token_hash = ?");
-    select.bind(1, digest);
-    if (!select.step() || secondsOf(now()) >= select.integer(1))
+    auto db = pool_.lease();
+    auto found =
+        db->run("SELECT user_id, expires_at FROM reset_tokens WHERE token_hash = ?", {digest});
+    if (found.empty() || secondsOf(now()) >= found.integer(1))
       throw AuthError(kInvalidToken, "the reset token is unknown, used or expired");
-    row = select.integer(0);
+    row = found.integer(0);
   }
   auto hash = hashPassword(newPassword);
-  std::lock_guard lock(mutex_);
-  auto& c = connection();
-  execStoreSql(c.db, "BEGIN IMMEDIATE");
-  try {
-    // Used up here, under the lock, so two confirmations of one token cannot both pass.
-    StoreStatement use(c.db, "DELETE FROM reset_tokens WHERE token_hash = ?");
-    use.bind(1, digest);
-    use.step();
-    if (sqlite3_changes(c.db) != 1)
+  auto db = pool_.lease();
+  inStoreTransaction(*db, [&] {
+    // Used up here, in the transaction, so two confirmations of one token cannot both pass.
+    if (db->run("DELETE FROM reset_tokens WHERE token_hash = ?", {digest}).changes != 1)
       throw AuthError(kInvalidToken, "the reset token is unknown, used or expired");
-    StoreStatement others(c.db, "DELETE FROM reset_tokens WHERE user_id = ?");
-    others.bind(1, row);
-    others.step();
-    StoreStatement update(c.db, "UPDATE users SET password_hash = ?, failed_signins = 0"
-                                " WHERE id = ?");
-    update.bind(1, hash).bind(2, row);
-    update.step();
-    StoreStatement sessions(c.db, "DELETE FROM sessions WHERE user_id = ?");
-    sessions.bind(1, row);
-    sessions.step();
-    execStoreSql(c.db, "COMMIT");
-  } catch (...) {
-    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+    db->run("DELETE FROM reset_tokens WHERE user_id = ?", {row});
+    db->run("UPDATE users SET password_hash = ?, failed_signins = 0 WHERE id = ?", {hash, row});
+    db->run("DELETE FROM sessions WHERE user_id = ?", {row});
+  });
 }
 
 long long AccountStore::accountOf(const std::string& sessionToken) {
@@ -621,19 +298,6 @@ long long AccountStore::accountOf(const std::string& sessionToken) {
 
 namespace {
 
-// Runs `work` in one write transaction of `db`.
-template <class Work> auto inStoreTransaction(sqlite3* db, Work work) {
-  execStoreSql(db, "BEGIN IMMEDIATE");
-  try {
-    auto result = work();
-    execStoreSql(db, "COMMIT");
-    return result;
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
-}
-
 struct StoredSong {
   bool found = false;
   long long revision = 0;
@@ -644,14 +308,14 @@ constexpr long long kSongKind = 0;
 constexpr long long kSettingsKind = 1;
 constexpr const char* kSettingsName = "settings";
 
-StoredSong storedSong(sqlite3* db, long long account, const std::string& name,
+StoredSong storedSong(StoreDatabase& db, long long account, const std::string& name,
                       long long kind = kSongKind) {
-  StoreStatement select(db, "SELECT revision, deleted FROM songs"
-                            " WHERE user_id = ? AND kind = ? AND name = ?");
-  select.bind(1, account).bind(2, kind).bind(3, name);
-  if (!select.step())
+  auto found = db.run("SELECT revision, deleted FROM songs"
+                      " WHERE user_id = ? AND kind = ? AND name = ?",
+                      {account, kind, name});
+  if (found.empty())
     return {};
-  return {true, select.integer(0), select.integer(1) != 0};
+  return {true, found.integer(0), found.integer(1) != 0};
 }
 
 [[noreturn]] void songConflict(const std::string& name, long long revision, long long base) {
@@ -660,30 +324,41 @@ StoredSong storedSong(sqlite3* db, long long account, const std::string& name,
                                      std::to_string(base));
 }
 
+// Held by every change to an account's songs, so a revision read is still the latest when it
+// is written, whichever server the other change came through.
+std::string songsLock(long long account) {
+  return "songs " + std::to_string(account);
+}
+
 } // namespace
 
 std::vector<SongRecord> AccountStore::listSongs(const std::string& sessionToken) {
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  StoreStatement select(connection().db, "SELECT name, revision, deleted FROM songs"
-                                         " WHERE user_id = ? AND kind = 0 ORDER BY name");
-  select.bind(1, account);
+  auto db = pool_.lease();
+  db->run("DELETE FROM songs WHERE user_id = ? AND kind = 0 AND deleted = 1 AND deleted_at <= ?",
+          {account, secondsOf(now()) - kTombstoneLifetime.count()});
+  auto found = db->run("SELECT name, revision, deleted FROM songs"
+                       " WHERE user_id = ? AND kind = 0",
+                       {account});
   std::vector<SongRecord> songs;
-  while (select.step())
-    songs.push_back({select.text(0), select.integer(1), select.integer(2) != 0, {}});
+  for (std::size_t i = 0; i < found.rows.size(); ++i)
+    songs.push_back({found.text(0, i), found.integer(1, i), found.integer(2, i) != 0, {}});
+  // By bytes, whatever collation the database sorts text by.
+  std::sort(songs.begin(), songs.end(),
+            [](const SongRecord& a, const SongRecord& b) { return a.name < b.name; });
   return songs;
 }
 
 SongRecord AccountStore::getSong(const std::string& sessionToken, const std::string& name) {
   checkSongName(name);
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  StoreStatement select(connection().db, "SELECT revision, deleted, body FROM songs"
-                                         " WHERE user_id = ? AND kind = 0 AND name = ?");
-  select.bind(1, account).bind(2, name);
-  if (!select.step())
+  auto db = pool_.lease();
+  auto found = db->run("SELECT revision, deleted, body FROM songs"
+                       " WHERE user_id = ? AND kind = 0 AND name = ?",
+                       {account, name});
+  if (found.empty())
     throw AuthError(kSongNotFound, "the account keeps no song " + name);
-  return {name, select.integer(0), select.integer(1) != 0, select.text(2)};
+  return {name, found.integer(0), found.integer(1) != 0, found.text(2)};
 }
 
 SongRecord AccountStore::putSong(const std::string& sessionToken, const std::string& name,
@@ -700,26 +375,25 @@ SongRecord AccountStore::putSong(const std::string& sessionToken, const std::str
     }
   }
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto* db = connection().db;
-  return inStoreTransaction(db, [&] {
-    auto stored = storedSong(db, account, name);
+  auto db = pool_.lease();
+  auto& store = *db;
+  return inStoreTransaction(store, [&] {
+    store.lock(songsLock(account));
+    auto stored = storedSong(store, account, name);
     if (baseRevision != stored.revision)
       songConflict(name, stored.revision, baseRevision);
     if (!stored.found || stored.deleted) {
-      StoreStatement count(db, "SELECT COUNT(*) FROM songs"
-                               " WHERE user_id = ? AND kind = 0 AND deleted = 0");
-      count.bind(1, account);
-      if (count.step() && static_cast<std::size_t>(count.integer(0)) >= songLimits_.maxSongs)
+      auto count = store.run("SELECT COUNT(*) FROM songs"
+                             " WHERE user_id = ? AND kind = 0 AND deleted = 0",
+                             {account});
+      if (static_cast<std::size_t>(count.integer(0)) >= songLimits_.maxSongs)
         throw AuthError(kTooManySongs, "the account keeps " + std::to_string(songLimits_.maxSongs) +
                                            " songs already, as many as it may");
     }
-    StoreStatement write(db, "INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
-                             " VALUES (?, 0, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
-                             " UPDATE SET revision = excluded.revision, deleted = 0,"
-                             " body = excluded.body");
-    write.bind(1, account).bind(2, name).bind(3, stored.revision + 1).bind(4, text);
-    write.step();
+    store.run("INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
+              " VALUES (?, 0, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
+              " UPDATE SET revision = excluded.revision, deleted = 0, body = excluded.body",
+              {account, name, stored.revision + 1, text});
     return SongRecord{name, stored.revision + 1, false, {}};
   });
 }
@@ -728,10 +402,11 @@ SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::
                                     long long baseRevision) {
   checkSongName(name);
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto* db = connection().db;
-  return inStoreTransaction(db, [&] {
-    auto stored = storedSong(db, account, name);
+  auto db = pool_.lease();
+  auto& store = *db;
+  return inStoreTransaction(store, [&] {
+    store.lock(songsLock(account));
+    auto stored = storedSong(store, account, name);
     if (!stored.found)
       throw AuthError(kSongNotFound, "the account keeps no song " + name);
     if (baseRevision != stored.revision)
@@ -739,44 +414,39 @@ SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::
     // Deleting a deletion again changes nothing.
     if (stored.deleted)
       return SongRecord{name, stored.revision, true, {}};
-    StoreStatement tombstone(db, "UPDATE songs SET revision = ?, deleted = 1, body = ''"
-                                 " WHERE user_id = ? AND kind = 0 AND name = ?");
-    tombstone.bind(1, stored.revision + 1).bind(2, account).bind(3, name);
-    tombstone.step();
+    store.run("UPDATE songs SET revision = ?, deleted = 1, body = '', deleted_at = ?"
+              " WHERE user_id = ? AND kind = 0 AND name = ?",
+              {stored.revision + 1, secondsOf(now()), account, name});
     return SongRecord{name, stored.revision + 1, true, {}};
   });
 }
 
 SongRecord AccountStore::getSettings(const std::string& sessionToken) {
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  StoreStatement select(connection().db, "SELECT revision, body FROM songs"
-                                         " WHERE user_id = ? AND kind = ? AND name = ?");
-  select.bind(1, account).bind(2, kSettingsKind).bind(3, kSettingsName);
-  if (!select.step())
+  auto db = pool_.lease();
+  auto found = db->run("SELECT revision, body FROM songs"
+                       " WHERE user_id = ? AND kind = ? AND name = ?",
+                       {account, kSettingsKind, kSettingsName});
+  if (found.empty())
     return {kSettingsName, 0, false, {}};
-  return {kSettingsName, select.integer(0), false, select.text(1)};
+  return {kSettingsName, found.integer(0), false, found.text(1)};
 }
 
 SongRecord AccountStore::putSettings(const std::string& sessionToken, const std::string& text,
                                      long long baseRevision) {
   checkSettingsText(text);
   auto account = accountOf(sessionToken);
-  std::lock_guard lock(mutex_);
-  auto* db = connection().db;
-  return inStoreTransaction(db, [&] {
-    auto stored = storedSong(db, account, kSettingsName, kSettingsKind);
+  auto db = pool_.lease();
+  auto& store = *db;
+  return inStoreTransaction(store, [&] {
+    store.lock(songsLock(account));
+    auto stored = storedSong(store, account, kSettingsName, kSettingsKind);
     if (baseRevision != stored.revision)
       songConflict(kSettingsName, stored.revision, baseRevision);
-    StoreStatement write(db, "INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
-                             " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
-                             " UPDATE SET revision = excluded.revision, body = excluded.body");
-    write.bind(1, account)
-        .bind(2, kSettingsKind)
-        .bind(3, kSettingsName)
-        .bind(4, stored.revision + 1)
-        .bind(5, text);
-    write.step();
+    store.run("INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
+              " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
+              " UPDATE SET revision = excluded.revision, body = excluded.body",
+              {account, kSettingsKind, kSettingsName, stored.revision + 1, text});
     return SongRecord{kSettingsName, stored.revision + 1, false, {}};
   });
 }

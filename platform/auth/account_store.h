@@ -1,8 +1,10 @@
 #pragma once
 
-// The accounts in one SQLite file: users with their argon2id password hashes, sessions and reset
-// tokens by their SHA-256 only. Every member may be called from any thread; password hashes are
-// computed outside the store's lock, so sign-ins on several threads hash at once.
+// The accounts: users with their argon2id password hashes, sessions and reset tokens by their
+// SHA-256 only, songs and settings, and every count the throttles keep. They live in one SQLite
+// file or in a PostgreSQL database that several servers share (store_database.h); nothing that
+// changes an answer is kept in the process. Every member may be called from any thread; password
+// hashes are computed outside the store's lock, so sign-ins on several threads hash at once.
 
 #include <atomic>
 #include <chrono>
@@ -16,17 +18,15 @@
 #include "platform/auth/auth_service.h"
 #include "platform/auth/auth_support.h"
 #include "platform/auth/embedded_auth_service.h"
-
-struct sqlite3;
+#include "platform/auth/store_database.h"
+#include "platform/auth/store_pool.h"
 
 namespace kalimba::auth {
 
 class AccountStore {
 public:
-  // The schema this build reads and writes (PRAGMA user_version). Version 1 had no reset tokens
-  // and no count of failed sign-ins; version 2 no time of a session's last use and no record of
-  // reset requests; version 3 no songs.
-  static constexpr int kSchemaVersion = 4;
+  // The schema this build reads and writes: the last step of each engine's migrations.
+  static constexpr int kSchemaVersion = 5;
   // Failed sign-ins in a row an account takes before further attempts are refused for a while.
   static constexpr int kFreeFailures = 5;
   static constexpr std::chrono::seconds kResetTokenLifetime{3600};
@@ -39,8 +39,12 @@ public:
   static constexpr std::chrono::seconds kResetWindow{3600};
   static constexpr int kResetsPerAccount = 3;
   static constexpr int kResetsPerAddress = 10;
+  // A deleted song's tombstone is kept this long, for every device to learn of the deletion; a
+  // device that syncs only later still has the song and sends it again as a new one.
+  static constexpr std::chrono::seconds kTombstoneLifetime{180 * 24 * 3600};
 
-  // `validateSong` is the song loader's check every song put is held to (null: none).
+  // `file`: a SQLite file, or a PostgreSQL address (isPostgresLocation). `validateSong` is the
+  // song loader's check every song put is held to (null: none).
   AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock,
                SongLimits songLimits = {}, SongValidator validateSong = {});
   ~AccountStore();
@@ -49,11 +53,11 @@ public:
 
   const std::filesystem::path& file() const { return file_; }
 
-  // Whether the file can be used as it is; opens it read-only and reads its version.
+  // Whether the store can be used as it is; reads its version without changing it.
   DependencyStatus check() const;
-  // Creates the file (mode 0600, WAL) or migrates it to kSchemaVersion. A file that is not a
-  // database is moved aside ("accounts.db.broken") and a new one made. Throws AuthError
-  // kStorageFailure.
+  // Creates the store or migrates it to kSchemaVersion, keeping what it holds. A SQLite file
+  // (mode 0600, WAL) that is not a database is moved aside ("accounts.db.broken") and a new one
+  // made. Throws AuthError kStorageFailure.
   void repair();
 
   struct Session {
@@ -95,11 +99,9 @@ public:
   std::string hashPassword(const std::string& password) const;
 
 private:
-  struct Connection;
-  Connection& connection(); // opened on first use; under mutex_
   std::chrono::system_clock::time_point now() const;
-  Session newSession(long long userRow);
-  void sweepSessions();
+  Session newSession(StoreDatabase& db, long long userRow);
+  void sweepSessions(StoreDatabase& db);
   long long accountOf(const std::string& sessionToken);
 
   std::filesystem::path file_;
@@ -107,8 +109,7 @@ private:
   AuthClock clock_;
   SongLimits songLimits_;
   SongValidator validateSong_;
-  std::mutex mutex_;
-  std::unique_ptr<Connection> connection_;
+  StorePool pool_;
 };
 
 } // namespace kalimba::auth

@@ -11,6 +11,7 @@
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_support.h"
 #include "platform/auth/request_front_end.h"
+#include "platform/auth/store_database.h"
 #include "platform/core/log.h"
 #include "platform/os/reachability.h"
 
@@ -38,7 +39,9 @@ struct AuthServer::Impl {
       Log::info(line);
   }
 
-  std::filesystem::path outbox() const { return options.database.parent_path() / "outbox"; }
+  std::filesystem::path outbox() const {
+    return options.outbox.empty() ? options.database.parent_path() / "outbox" : options.outbox;
+  }
 
   // Runs one operation: its refusals become error answers, never exceptions out of the handler.
   void answer(httplib::Response& res, const std::function<std::string()>& work) {
@@ -275,6 +278,8 @@ AuthServer::AuthServer(AuthServerOptions options)
     throw AuthError(kInvalidArgument,
                     "serving " + o.host +
                         " needs --tls-cert and --tls-key: plain HTTP only on loopback");
+  if (o.outbox.empty() && isPostgresLocation(o.database.string()))
+    throw AuthError(kInvalidArgument, "a PostgreSQL account store needs a folder for the mail");
   impl_->store.repair();
   // TLS ends in the front end: the library behind it speaks plain HTTP on loopback only.
   impl_->server = std::make_unique<httplib::Server>();

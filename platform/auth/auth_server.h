@@ -14,8 +14,11 @@
 namespace kalimba::auth {
 
 struct AuthServerOptions {
-  // The store; its mail goes to outbox/ beside it.
+  // The store: a SQLite file, or a PostgreSQL address ("postgresql://...") that several servers
+  // may share.
   std::filesystem::path database;
+  // Where the mail is written; empty: outbox/ beside a SQLite file. A PostgreSQL store needs one.
+  std::filesystem::path outbox;
   std::string host = "127.0.0.1";
   // 0 picks a free port.
   int port = 0;
@@ -50,8 +53,8 @@ struct AuthServerOptions {
 class AuthServer {
 public:
   // Repairs the store, binds and starts answering. Throws AuthError kInvalidArgument for a host
-  // other than loopback without TLS, kStorageFailure for a store it cannot make, kNetworkFailure
-  // when it cannot bind.
+  // other than loopback without TLS or a PostgreSQL store without an outbox, kStorageFailure for a
+  // store it cannot make, kNetworkFailure when it cannot bind.
   explicit AuthServer(AuthServerOptions options);
   ~AuthServer();
   AuthServer(const AuthServer&) = delete;

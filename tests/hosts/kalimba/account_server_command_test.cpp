@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/hosts/kalimba/run_command.h"
+#include "tests/support/postgres_test_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -47,8 +48,8 @@ std::string postToServer(int port, const std::string& path, const std::string& b
   return answer.substr(0, answer.find("\r\n"));
 }
 
-TEST(AccountServerCommand, PrintsItsPortServesAndStopsOnTerm) {
-  testing::TempFolder folder{"account-server"};
+// Starts account-server with `store`, makes an account, fails a sign-in and stops it.
+void serveOnce(const testing::TempFolder& folder, const std::vector<std::string>& store) {
   auto log = folder / "stderr.txt";
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
@@ -58,9 +59,8 @@ TEST(AccountServerCommand, PrintsItsPortServesAndStopsOnTerm) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string db = (folder / "store/accounts.db").string();
-  std::vector<std::string> args = {testing::kExe, "account-server", "--listen",
-                                   "127.0.0.1:0", "--db",           db};
+  std::vector<std::string> args = {testing::kExe, "account-server", "--listen", "127.0.0.1:0"};
+  args.insert(args.end(), store.begin(), store.end());
   std::vector<char*> argv;
   for (auto& a : args)
     argv.push_back(a.data());
@@ -93,6 +93,20 @@ TEST(AccountServerCommand, PrintsItsPortServesAndStopsOnTerm) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   auto stderrText = testing::readTextFile(log);
   EXPECT_EQ(stderrText, "POST /v1/users 200\nPOST /v1/sessions 401\n");
+}
+
+// On a SQLite file and on a PostgreSQL database.
+TEST(AccountServerCommand, PrintsItsPortServesAndStopsOnTerm) {
+  testing::TempFolder folder{"account-server"};
+  for (bool postgres : {false, true}) {
+    SCOPED_TRACE(postgres ? "PostgreSQL" : "SQLite");
+    serveOnce(folder,
+              postgres
+                  ? std::vector<std::string>{"--db",
+                                             testing::PostgresTestServer::shared().newDatabase(),
+                                             "--outbox", (folder / "mail").string()}
+                  : std::vector<std::string>{"--db", (folder / "store/accounts.db").string()});
+  }
 }
 
 } // namespace

@@ -64,15 +64,7 @@ struct LoopbackServer {
     options.threads = 0;
     return makeRemoteAuthService(options);
   }
-  std::string resetToken() {
-    std::vector<std::filesystem::path> mails;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "server/outbox"))
-      mails.push_back(entry.path());
-    std::sort(mails.begin(), mails.end());
-    auto text = kalimba::testing::readTextFile(mails.back());
-    auto at = text.find("\r\n\r\n    ");
-    return at == std::string::npos ? std::string() : text.substr(at + 8, 64);
-  }
+  std::string resetToken() { return testing::newestResetToken(folder / "server/outbox"); }
 };
 
 TEST(AuthServer, ServesTheOperationsToTheRemoteDriver) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/auth/auth_server.h"
 #include "platform/auth/embedded_auth_service.h"
@@ -83,6 +85,17 @@ inline std::shared_ptr<AuthService> readyService(const EmbeddedAuthOptions& opti
   auto service = makeEmbeddedAuthService(options);
   finished(service->fixDependencies());
   return service;
+}
+
+// The reset code of the newest mail in a server's outbox ("" when it has none).
+inline std::string newestResetToken(const std::filesystem::path& outbox) {
+  std::vector<std::filesystem::path> mails;
+  for (const auto& entry : std::filesystem::directory_iterator(outbox))
+    mails.push_back(entry.path());
+  std::sort(mails.begin(), mails.end());
+  auto text = mails.empty() ? std::string() : kalimba::testing::readTextFile(mails.back());
+  auto at = text.find("\r\n\r\n    ");
+  return at == std::string::npos ? std::string() : text.substr(at + 8, 64);
 }
 
 inline unsigned modeOf(const std::filesystem::path& path) {
