@@ -147,6 +147,8 @@ private:
   // leaves from wherever it stands.
   std::map<std::int32_t, Fifo<Handle<TabView>>> _stuckView;
   bool created_ = false;
+  // Set by a (re)start: the song's first frame does not advance the clock.
+  bool restarted_ = false;
   std::vector<Visit> pass_;
 };
 

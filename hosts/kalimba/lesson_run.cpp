@@ -359,7 +359,11 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
 
   if (!o.onePass) {
     session.runUntil(lessonStart + o.seconds, hooks);
-    tracer.line("end of the lesson's time");
+    // The player stops before the next frame's work, so a recording's ring-out that follows
+    // holds the tails of the notes played so far and no new ones.
+    tracer.line("end of the lesson's time: stop");
+    lesson.flow.SendEvent("STOP");
+    tracer.playerStopped = true;
   } else {
     while (stopAt < 0) {
       if (world.time().time - lessonStart > kLongestPass)
