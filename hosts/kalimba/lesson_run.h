@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/option_parser.h"
 #include "instrument/tuning.h"
+
+namespace kalimba {
+class Tabs;
+}
 
 namespace kalimba::host {
 
@@ -62,7 +67,7 @@ struct LessonStep {
 struct LessonNote {
   double gameTime = 0;
   double songTime = 0;
-  int tine = 0; // tine index (tab number - 1)
+  int tine = 0; // tine index (tab number - 1); printed as the tab number
   std::string note;
 };
 
@@ -94,6 +99,13 @@ struct LessonResult {
 // std::runtime_error with a clear message (LessonUsageError for a step, length or tap out of
 // range, or a song or tap tine the lesson lacks).
 LessonResult runLesson(const LessonOptions& options);
+
+// A song as `lesson` takes it: a shipped song of the lesson by file stem or index, or the path of
+// a song file (one ending in .json or holding a '/'). Throws LessonUsageError for a shipped song
+// the lesson lacks (naming those it has), std::runtime_error for a file that cannot be read.
+std::shared_ptr<Tabs> readLessonSong(const std::string& song);
+// True when `song` is the path of a song file rather than a shipped song's name or index.
+bool namesSongFile(const std::string& song);
 
 // Records the lesson into an MP4 file (--mp4) through the video recorder, picture and sound:
 // the lesson runs at 1/60 s steps and begins once the recording runs; the file is finished and
