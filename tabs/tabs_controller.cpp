@@ -178,6 +178,18 @@ void TabsController::Reinit() {
   Init();
 }
 
+void TabsController::ShowHints() {
+  if (!created_ || !activeTrack)
+    return;
+  const auto found = _controllers.find(activeTrack->totalNotes);
+  const ControllerMap* entry = found == _controllers.end() ? nullptr : &found->second;
+  if (entry) {
+    setActiveIfNeeded(entry->lbl.get(), false);
+    setActiveIfNeeded(entry->num.get(), false);
+  }
+  UpdateUI(activeTrack->totalNotes, entry);
+}
+
 void TabsController::FreeTabs() {
   if (_pooler)
     _pooler->Free();

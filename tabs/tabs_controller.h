@@ -87,6 +87,9 @@ public:
   void ChangeTrack(const std::shared_ptr<Tabs>& song);
   void Reinit();
   void FreeTabs();
+  // Shows the number or letter overlay that the "NotesHints" setting asks for on the active
+  // song's model, and hides the other, without restarting the song.
+  void ShowHints();
 
   bool WaitUser() const { return waitUser; }
   void WaitUser(bool value);

@@ -7,6 +7,7 @@
 #include "tabs/tabs.h"
 #include "tabs/tabs_change_track.h"
 #include "tabs/tabs_controller.h"
+#include "tabs/tabs_hints.h"
 #include "tabs/tabs_play_mode.h"
 #include "tabs/tabs_settings.h"
 
@@ -22,6 +23,7 @@ void registerTabsTypes() {
     TabsChangeTrack::registerType();
     TabsPlayMode::registerType();
     TabsSettings::registerType();
+    TabsHints::registerType();
     NoteRecorder::registerType();
     return true;
   }();

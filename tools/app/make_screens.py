@@ -20,7 +20,9 @@ app's flow or to the flow of the button's own screen.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
             flow graphs/lesson_screen.json, which starts the song stored as "Song"; the record
-            buttons (scenes/record_buttons.json) laid over it.
+            buttons (scenes/record_buttons.json) laid over it. Hints, gesture and wait for the
+            player, changed here or on the settings panel over it, apply in place: the song
+            keeps its place and its markers.
   account   scenes/account.json (tools/accounts/make_account_screen.py), over home: opened by
             the flow's OpenAccountScreen once loaded, back home when it closes itself.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
@@ -323,12 +325,15 @@ def account_slot_graph():
 
 
 def lesson_graph():
+    # Settings changed mid-song (here, or on the settings panel over the lesson) apply in place:
+    # the song keeps its place and its markers.
     events = [("PLAY", "Playing"), ("PREVIEW", "Previewing"), ("STOP", "Stopped"),
-              ("APPLY", "Apply"), ("HINTS", "Start"), ("RESUMED", "Start")]
+              ("APPLY", "Apply"), ("HINTS", "Apply"), ("RESUMED", "Resume")]
     gestures = [action("NoteGesture", target=f"k{n}", noteEnum="Gesture")
                 for n in make_models.MODELS]
     tunings = [action("TuneModel", target=f"k{n}", tuning="Tuning") for n in make_models.MODELS]
     settings = action("TabsSettings", target="player", isPreview="no", waitUser="WaitUser")
+    hints = action("TabsHints", target="player")
 
     def play_mode(preview, start):
         return action("TabsPlayMode", target="player", isPreview=preview, startPlay=start)
@@ -359,7 +364,8 @@ def lesson_graph():
             state("Playing", [play_mode("no", "yes")]),
             state("Previewing", [play_mode("yes", "yes")]),
             state("Stopped", [play_mode("no", "no")]),
-            state("Apply", [settings, *gestures]),
+            state("Apply", [settings, *gestures, hints]),
+            state("Resume", [settings, *gestures, *tunings, hints]),
         ]}}
 
 

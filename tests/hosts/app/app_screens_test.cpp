@@ -22,6 +22,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
+#include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
 #include "tests/support/temp_folder.h"
@@ -166,6 +167,65 @@ TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
   settle();
   EXPECT_EQ(screens.current(), "home");
   EXPECT_EQ(world().find("Player"), nullptr);
+}
+
+// Hints, gesture and wait-for-me changed mid-song, on the lesson screen or on the settings panel
+// over it, apply in place: the song keeps its place and its markers and plays on in preview.
+TEST_F(AppScreensTest, SettingsChangedMidSongApplyInPlace) {
+  int notes = 0;
+  const ListenerId counting =
+      NoteController::OnNotePlayed(world())->add([&notes](int) { ++notes; });
+  struct Case {
+    const char* what;
+    std::vector<const char*> clicks; // then BACK when the last opens the settings panel
+    const char* shows;               // an overlay the change shows, or null
+    const char* hides;               // one it hides, or null
+  };
+  const Case cases[] = {
+      {"hints", {"LessonUI/HintsNumbers"}, "Kalimba15/Numbers", nullptr},
+      {"other hints",
+       {"LessonUI/HintsNumbers", "LessonUI/HintsLetters"},
+       "Kalimba15/Labels",
+       "Kalimba15/Numbers"},
+      {"gesture", {"LessonUI/Swipe"}, nullptr, nullptr},
+      {"wait for me", {"LessonUI/WaitOn"}, nullptr, nullptr},
+      {"settings panel", {"LessonUI/Settings"}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click("HomeUI/Song7");
+    ASSERT_EQ(screens.current(), "lesson");
+    auto* tabs = world().find("Player")->getComponent<TabsController>();
+    ASSERT_EQ(tabs->activeTrack->Name, "Ode to Joy");
+    click("LessonUI/Preview");
+    world().step(7 * 64);
+    const float before = tabs->Progress();
+    const std::int32_t step = tabs->Step();
+    const std::size_t markers = TabView::ActiveTabViews(world()).count;
+    ASSERT_GT(markers, 0u);
+    for (const char* path : c.clicks)
+      click(path);
+    if (screens.current() == "settings") {
+      screens.send("BACK");
+      settle();
+    }
+    ASSERT_EQ(screens.current(), "lesson");
+    EXPECT_GT(tabs->Progress(), before) << "the song keeps its place";
+    EXPECT_GE(tabs->Step(), step);
+    EXPECT_GE(TabView::ActiveTabViews(world()).count + 1, markers) << "and its markers";
+    if (c.shows) {
+      EXPECT_TRUE(world().find(c.shows)->activeInHierarchy());
+    }
+    if (c.hides) {
+      EXPECT_FALSE(world().find(c.hides)->activeInHierarchy());
+    }
+    notes = 0;
+    world().step(2 * 64);
+    EXPECT_GE(notes, 3) << "the preview plays on";
+    screens.send("BACK");
+    settle();
+  }
+  NoteController::OnNotePlayed(world())->remove(counting);
 }
 
 TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAnotherTuning) {
