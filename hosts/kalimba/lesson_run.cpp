@@ -361,9 +361,13 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
     session.runUntil(lessonStart + o.seconds, hooks);
     // The player stops before the next frame's work, so a recording's ring-out that follows
     // holds the tails of the notes played so far and no new ones.
-    tracer.line("end of the lesson's time: stop");
-    lesson.flow.SendEvent("STOP");
-    tracer.playerStopped = true;
+    if (o.stopAtEnd) {
+      tracer.line("end of the lesson's time: stop");
+      lesson.flow.SendEvent("STOP");
+      tracer.playerStopped = true;
+    } else {
+      tracer.line("end of the lesson's time");
+    }
   } else {
     while (stopAt < 0) {
       if (world.time().time - lessonStart > kLongestPass)

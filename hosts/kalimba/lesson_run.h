@@ -38,6 +38,9 @@ struct LessonOptions {
   // notes ring out. Else run `seconds` of game time.
   bool onePass = true;
   double seconds = 0;
+  // With `seconds`: the player stops when they are up, so what follows (a recording's ring-out)
+  // plays no new note; false leaves it playing, its markers on the tines (a picture of the moment).
+  bool stopAtEnd = true;
   double step = 1.0 / 64;
   // After the lesson scene is loaded, before the song is asked for; it may step the world (e.g.
   // until a video recording runs, so the lesson begins on the video's first frame).

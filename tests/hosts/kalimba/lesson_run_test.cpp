@@ -12,6 +12,7 @@
 #include "hosts/kalimba/lesson_run.h"
 #include "hosts/session/session.h"
 #include "platform/scene/world.h"
+#include "tabs/tab_view.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/temp_folder.h"
 
@@ -153,6 +154,24 @@ TEST(LessonRun, TheLengthEndsTheNotesAndARecordingRingsOutAfterIt) {
     EXPECT_LT(seconds, 10.0);
     const std::size_t tail = std::min<std::size_t>(mono.size(), 2400);
     EXPECT_LT(testing::LevelDbfs(std::span<const float>(mono).last(tail)), -60.0);
+  }
+}
+
+// A picture of a moment of the song keeps the song playing at its end, markers on the tines.
+TEST(LessonRun, WithoutTheStopTheMarkersStayOnTheTinesAtTheEnd) {
+  for (const bool stop : {true, false}) {
+    LessonOptions o;
+    o.song = "ode_to_joy";
+    o.preview = true;
+    o.onePass = false;
+    o.seconds = 2;
+    o.stopAtEnd = stop;
+    std::size_t markers = 0;
+    o.beforeEnd = [&](host::HeadlessSession& session) {
+      markers = TabView::ActiveTabViews(session.world()).count;
+    };
+    host::runLesson(o);
+    EXPECT_EQ(markers > 0, !stop) << "stop " << stop;
   }
 }
 
