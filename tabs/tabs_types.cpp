@@ -2,7 +2,9 @@
 
 #include "instrument/instrument_types.h"
 #include "tabs/marker_mesh.h"
+#include "tabs/next_tine_light.h"
 #include "tabs/note_recorder.h"
+#include "tabs/strike_line_mesh.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_change_track.h"
@@ -17,6 +19,7 @@ void registerTabsTypes() {
   static const bool registered = [] {
     registerInstrumentTypes();
     registerMarkerMesh();
+    registerStrikeLineMesh();
     Tabs::registerType();
     TabView::registerType();
     TabsController::registerType();
@@ -25,6 +28,7 @@ void registerTabsTypes() {
     TabsSettings::registerType();
     TabsHints::registerType();
     NoteRecorder::registerType();
+    NextTineLight::registerType();
     return true;
   }();
   (void)registered;
