@@ -16,15 +16,6 @@ namespace kalimba::app {
 
 namespace {
 
-// Song-clock length of one pass of the song's steps.
-double songLength(const Tabs& song, float noteScale) {
-  double total = 0;
-  for (const TabInfo& s : song.tabs)
-    if (!s.skip)
-      total += s.useTime ? double(s.time * noteScale) : double(song.timeStep());
-  return total;
-}
-
 int wholeSeconds(double seconds) {
   return static_cast<int>(std::floor(std::max(seconds, 0.0)));
 }
@@ -44,7 +35,7 @@ void LessonStatus::Describe(const TabsController& p, std::array<char, 128>& out)
   const char* mode = p.InPreview()                        ? "Preview"
                      : p.WaitUser() && !(p.timeScale > 0) ? "Waiting for you"
                                                           : "Playing";
-  const double length = songLength(*song, p.noteScale);
+  const double length = song->passLength(p.noteScale);
   // The clock runs on over later passes; the time shown is the place in this one.
   const double at = length > 0 ? std::fmod(double(p.Progress()), length) : 0.0;
   const int steps = static_cast<int>(song->tabs.size());

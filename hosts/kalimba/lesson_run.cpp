@@ -43,15 +43,6 @@ std::string numbers(const std::vector<std::int32_t>& tabs) {
   return out + "]";
 }
 
-// Song-clock length of the song's steps at time scale 1.
-double passLength(const Tabs& song, float noteScale) {
-  double total = 0;
-  for (const TabInfo& s : song.tabs)
-    if (!s.skip)
-      total += s.useTime ? double(s.time * noteScale) : double(song.timeStep());
-  return total;
-}
-
 int findSong(const TabsController& player, const Assets& assets, const std::string& name) {
   const int count = static_cast<int>(player.tabs.size());
   for (int i = 0; i < count; ++i)
@@ -337,7 +328,7 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
     o.onLoaded(session);
   tracer.start();
 
-  const double estimate = passLength(song, player.noteScale) + kLongestMarker + kRingOut;
+  const double estimate = song.passLength(player.noteScale) + kLongestMarker + kRingOut;
   double stopAt = -1; // game time at which the ring-out ends
   Session::FrameHooks hooks;
   // Scripted taps land in the frame that reaches their time, counted from the lesson's start.
