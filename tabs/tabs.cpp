@@ -45,6 +45,14 @@ void checkSong(const Tabs& song) {
 
 } // namespace
 
+double Tabs::passLength(float noteScale) const {
+  double total = 0;
+  for (const TabInfo& s : tabs)
+    if (!s.skip)
+      total += s.useTime ? double(s.time * noteScale) : double(timeStep());
+  return total;
+}
+
 void Tabs::registerType() {
   RecordTypes::add<TabInfo>("TabInfo")
       .field("TabNumsInts", &TabInfo::TabNumsInts)

@@ -50,6 +50,9 @@ public:
   // The default step length in seconds, before the player's time scale.
   float timeStep() const { return tempo * 0.5f; }
   std::int32_t tactMaxHits() const { return tactHits * 2; }
+  // Song-clock length of one pass of the steps at time scale 1, with the player's `noteScale`
+  // for steps of their own length; skipped steps take no time.
+  double passLength(float noteScale) const;
   // The largest tine offset a player takes (TabsController::offset's range is 0 to 11): a tab
   // number below 1 minus it addresses no tine on any player, and loading refuses it.
   static constexpr std::int32_t kLargestOffset = 11;

@@ -1,6 +1,7 @@
 #include "tabs/tabs_controller.h"
 
 #include <string>
+#include <utility>
 
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
@@ -177,6 +178,18 @@ void TabsController::Reinit() {
   Init();
 }
 
+void TabsController::ShowHints() {
+  if (!created_ || !activeTrack)
+    return;
+  const auto found = _controllers.find(activeTrack->totalNotes);
+  const ControllerMap* entry = found == _controllers.end() ? nullptr : &found->second;
+  if (entry) {
+    setActiveIfNeeded(entry->lbl.get(), false);
+    setActiveIfNeeded(entry->num.get(), false);
+  }
+  UpdateUI(activeTrack->totalNotes, entry);
+}
+
 void TabsController::FreeTabs() {
   if (_pooler)
     _pooler->Free();
@@ -190,6 +203,7 @@ void TabsController::Init() {
   _repeats = 0;
   _progress = 0;
   _step = 0;
+  restarted_ = true;
   _totalTabs = stepCount();
   statics(world()).TRACK_NOTES = activeTrack ? activeTrack->totalNotes : 11;
 }
@@ -255,7 +269,11 @@ Color TabsController::GetColor(std::int32_t s) const {
 void TabsController::onFrame() {
   if (IsPaused)
     return;
-  _progress += world().time().deltaTime * timeScale;
+  // The song clock reads 0 in the frame the song starts, so its first step is taken there and
+  // lasts as long as every other: a frame that advanced the clock first would take it a frame
+  // late, and the first note would land a frame after its time.
+  if (!std::exchange(restarted_, false))
+    _progress += world().time().deltaTime * timeScale;
   // A frozen clock takes no steps: after a restart while frozen every plain step would last 0 s
   // and the whole song would start at once.
   if (_time <= _progress && timeScale > 0) {

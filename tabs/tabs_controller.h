@@ -87,6 +87,9 @@ public:
   void ChangeTrack(const std::shared_ptr<Tabs>& song);
   void Reinit();
   void FreeTabs();
+  // Shows the number or letter overlay that the "NotesHints" setting asks for on the active
+  // song's model, and hides the other, without restarting the song.
+  void ShowHints();
 
   bool WaitUser() const { return waitUser; }
   void WaitUser(bool value);
@@ -147,6 +150,8 @@ private:
   // leaves from wherever it stands.
   std::map<std::int32_t, Fifo<Handle<TabView>>> _stuckView;
   bool created_ = false;
+  // Set by a (re)start: the song's first frame does not advance the clock.
+  bool restarted_ = false;
   std::vector<Visit> pass_;
 };
 

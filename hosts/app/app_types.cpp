@@ -3,6 +3,7 @@
 #include "accounts/accounts_types.h"
 #include "hosts/app/account_actions.h"
 #include "hosts/app/account_button.h"
+#include "hosts/app/lesson_status.h"
 #include "hosts/app/quit_app.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/show_screen.h"
@@ -29,6 +30,7 @@ void registerAppTypes() {
     ScreenButton::registerType();
     TuneModel::registerType();
     SongMark::registerType();
+    LessonStatus::registerType();
     UserSongList::registerType();
     AddUserSongs::registerType();
     VoiceButton::registerType();

@@ -110,7 +110,7 @@ void printJson(const Args& a, const LessonResult& r) {
     DataOut note = notes.append();
     note.member("game").setNumber(n.gameTime);
     note.member("song").setFloat(static_cast<float>(n.songTime));
-    note.member("tine").setInteger(n.tine);
+    note.member("tine").setInteger(n.tine + 1);
     note.member("note").setString(n.note);
   }
   const LessonSummary& s = r.summary;

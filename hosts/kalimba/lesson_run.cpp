@@ -43,15 +43,6 @@ std::string numbers(const std::vector<std::int32_t>& tabs) {
   return out + "]";
 }
 
-// Song-clock length of the song's steps at time scale 1.
-double passLength(const Tabs& song, float noteScale) {
-  double total = 0;
-  for (const TabInfo& s : song.tabs)
-    if (!s.skip)
-      total += s.useTime ? double(s.time * noteScale) : double(song.timeStep());
-  return total;
-}
-
 int findSong(const TabsController& player, const Assets& assets, const std::string& name) {
   const int count = static_cast<int>(player.tabs.size());
   for (int i = 0; i < count; ++i)
@@ -110,7 +101,7 @@ public:
         note = clip->note;
     r_.notes.push_back({world_.time().time, double(player_.Progress()), index, note});
     ++r_.summary.notes;
-    line(fmt::format("note tine {} (tab {}) {}", index, index + 1, note));
+    line(fmt::format("note tine {} {}", index + 1, note));
     if (!playerStopped && lastScale_ <= 0 && player_.timeScale > 0) {
       ++r_.summary.resumes;
       line("resume");
@@ -159,7 +150,7 @@ public:
           seen.arrived = false;
           seen.pass = pass;
           ++r_.summary.markersStarted;
-          line(fmt::format("start tine {}, {:.3f} s", m->IndexId, m->duration));
+          line(fmt::format("start tine {}, {:.3f} s", m->IndexId + 1, m->duration));
           if (m->object().activeSelf()) {
             seen.open = true;
             m->AddViewComplete(this, [this](TabView& v) { ended(v); });
@@ -170,7 +161,7 @@ public:
         if (seen.open && !seen.arrived && m->progress >= 1) {
           seen.arrived = true;
           ++r_.summary.markersArrived;
-          line(fmt::format("arrive tine {}, waiting", m->IndexId));
+          line(fmt::format("arrive tine {}, waiting", m->IndexId + 1));
           if (arrived)
             arrived(m->IndexId);
         }
@@ -227,15 +218,15 @@ private:
     if (m.progress >= 1 && !seen.arrived) {
       seen.arrived = true;
       ++r_.summary.markersArrived;
-      line(fmt::format("arrive tine {}", m.IndexId));
+      line(fmt::format("arrive tine {}", m.IndexId + 1));
       if (arrived)
         arrived(m.IndexId);
     } else if (seen.arrived) {
       ++r_.summary.markersRemoved;
-      line(fmt::format("remove tine {}, waiting", m.IndexId));
+      line(fmt::format("remove tine {}, waiting", m.IndexId + 1));
     } else {
       ++r_.summary.markersRemoved;
-      line(fmt::format("remove tine {} at {:.0f}%", m.IndexId, double(m.progress) * 100.0));
+      line(fmt::format("remove tine {} at {:.0f}%", m.IndexId + 1, double(m.progress) * 100.0));
     }
   }
 
@@ -276,7 +267,7 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
   const LessonScene lesson = session.loadLesson();
   TabsController& player = lesson.player;
   LessonResult r;
-  const bool songFile = o.song.ends_with(".json") || o.song.find('/') != std::string::npos;
+  const bool songFile = namesSongFile(o.song);
   if (songFile) {
     player.tabs.push_back(loadSongFile(o.song));
     r.index = static_cast<int>(player.tabs.size()) - 1;
@@ -338,7 +329,7 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
     o.onLoaded(session);
   tracer.start();
 
-  const double estimate = passLength(song, player.noteScale) + kLongestMarker + kRingOut;
+  const double estimate = song.passLength(player.noteScale) + kLongestMarker + kRingOut;
   double stopAt = -1; // game time at which the ring-out ends
   Session::FrameHooks hooks;
   // Scripted taps land in the frame that reaches their time, counted from the lesson's start.
@@ -360,7 +351,15 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
 
   if (!o.onePass) {
     session.runUntil(lessonStart + o.seconds, hooks);
-    tracer.line("end of the lesson's time");
+    // The player stops before the next frame's work, so a recording's ring-out that follows
+    // holds the tails of the notes played so far and no new ones.
+    if (o.stopAtEnd) {
+      tracer.line("end of the lesson's time: stop");
+      lesson.flow.SendEvent("STOP");
+      tracer.playerStopped = true;
+    } else {
+      tracer.line("end of the lesson's time");
+    }
   } else {
     while (stopAt < 0) {
       if (world.time().time - lessonStart > kLongestPass)
@@ -399,6 +398,19 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
 }
 
 } // namespace
+
+bool namesSongFile(const std::string& song) {
+  return song.ends_with(".json") || song.find('/') != std::string::npos;
+}
+
+std::shared_ptr<Tabs> readLessonSong(const std::string& song) {
+  if (namesSongFile(song))
+    return readSongFile(song);
+  HeadlessSession session;
+  const LessonScene lesson = session.loadLesson();
+  return lesson.player
+      .tabs[static_cast<std::size_t>(findSong(lesson.player, session.assets(), song))];
+}
 
 LessonResult runLesson(const LessonOptions& o) {
   if (!inRange(o.step, kFrameStep))

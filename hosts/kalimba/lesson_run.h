@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/option_parser.h"
 #include "instrument/tuning.h"
+
+namespace kalimba {
+class Tabs;
+}
 
 namespace kalimba::host {
 
@@ -33,6 +38,9 @@ struct LessonOptions {
   // notes ring out. Else run `seconds` of game time.
   bool onePass = true;
   double seconds = 0;
+  // With `seconds`: the player stops when they are up, so what follows (a recording's ring-out)
+  // plays no new note; false leaves it playing, its markers on the tines (a picture of the moment).
+  bool stopAtEnd = true;
   double step = 1.0 / 64;
   // After the lesson scene is loaded, before the song is asked for; it may step the world (e.g.
   // until a video recording runs, so the lesson begins on the video's first frame).
@@ -62,7 +70,7 @@ struct LessonStep {
 struct LessonNote {
   double gameTime = 0;
   double songTime = 0;
-  int tine = 0; // tine index (tab number - 1)
+  int tine = 0; // tine index (tab number - 1); printed as the tab number
   std::string note;
 };
 
@@ -94,6 +102,13 @@ struct LessonResult {
 // std::runtime_error with a clear message (LessonUsageError for a step, length or tap out of
 // range, or a song or tap tine the lesson lacks).
 LessonResult runLesson(const LessonOptions& options);
+
+// A song as `lesson` takes it: a shipped song of the lesson by file stem or index, or the path of
+// a song file (one ending in .json or holding a '/'). Throws LessonUsageError for a shipped song
+// the lesson lacks (naming those it has), std::runtime_error for a file that cannot be read.
+std::shared_ptr<Tabs> readLessonSong(const std::string& song);
+// True when `song` is the path of a song file rather than a shipped song's name or index.
+bool namesSongFile(const std::string& song);
 
 // Records the lesson into an MP4 file (--mp4) through the video recorder, picture and sound:
 // the lesson runs at 1/60 s steps and begins once the recording runs; the file is finished and

@@ -35,8 +35,12 @@ void recordLessonVideo(LessonOptions& o, const std::string& file, bool& saved) {
       before(session);
   };
   o.beforeEnd = [state, &saved, before = std::move(o.beforeEnd)](HeadlessSession& session) {
+    // A WAV recorded beside the video rings out as it ends.
+    const bool wavRingsOut = session.recording();
     if (before)
       before(session);
+    if (state->take && !wavRingsOut)
+      session.ringOutToQuiet();
     if (state->take) {
       saved = state->take->stop();
       state->take.reset();

@@ -175,6 +175,7 @@ void snapshotLesson(const Options& o) {
   lesson.taps = o.taps;
   lesson.onePass = false;
   lesson.seconds = std::max(o.at - lesson.step, lesson.step);
+  lesson.stopAtEnd = false;
   std::unique_ptr<HeadlessPicture> picture;
   lesson.onLoaded = [&](HeadlessSession& session) {
     session.world().state<Screen>() = Screen{o.width, o.height};

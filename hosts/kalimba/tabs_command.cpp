@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/kalimba/lesson_run.h"
 #include "hosts/kalimba/output_file.h"
 #include "hosts/kalimba/sheet_picture.h"
 #include "hosts/kalimba/song_file.h"
@@ -74,7 +75,9 @@ constexpr const char* kUsage =
     "           skip step's notes start with the next step's, a rest is a step of silence, a\n"
     "           useTime step lasts its time\n"
     "  sheet    draws a song as tablature: the tines as columns as on the instrument, time\n"
-    "           running upward, as SVG or, through the renderer, PNG\n\n"
+    "           running upward, as SVG or, through the renderer, PNG\n"
+    "  SONG of to-midi and sheet is a song of the lesson by file stem (ode_to_joy) or index,\n"
+    "           or the path of a song file (one ending in .json)\n\n"
     "A song needs at least one step, and every tab number from 1 to its count of tines; a song\n"
     "with numbers its model cannot play is refused, or only warned about with\n"
     "--allow-unplayable.\n\n"
@@ -396,7 +399,7 @@ int record(const Options& o) {
   });
   NoteController::OnNotePlayed(world)->add([&world](int index) {
     std::printf("frame %llu: tine %d sounds\n",
-                static_cast<unsigned long long>(world.time().frameCount), index);
+                static_cast<unsigned long long>(world.time().frameCount), index + 1);
   });
   // One frame past the last event, so a key let go there is seen going up.
   while (world.time().frameCount <= lastFrame)
@@ -496,8 +499,11 @@ std::shared_ptr<Tabs> readSongOperand(const Options& o, const char* verb,
   if (!known)
     usage(std::string(verb) + ": --out must end in " + *endings.begin() +
           (endings.size() > 1 ? std::string(" or ") + *(endings.begin() + 1) : std::string()));
-  checkSongFile(o.files[0]);
-  return readSongFile(o.files[0]);
+  // A shipped song by name or index, as `lesson` takes it; else a file of the user's.
+  const std::string& song = o.files[0];
+  if (namesSongFile(song))
+    checkSongFile(song);
+  return readLessonSong(song);
 }
 
 int toMidi(const Options& o) {

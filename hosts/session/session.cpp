@@ -296,10 +296,26 @@ AudioRecorder* Session::recorder() const {
   return mix_ ? &mix_->recorder() : nullptr;
 }
 
-void Session::ringOutMix() {
-  const double cap = lastNote_ + kRingOutCap;
-  while (!tail_->rungOut() && world_->time().time < cap - 1e-9)
+void Session::stepUntilQuiet(const MixTail& tail, double cap) {
+  while (!tail.rungOut() && world_->time().time < cap - 1e-9)
     world_->step();
+}
+
+void Session::ringOutToQuiet() {
+  if (tail_) {
+    stepUntilQuiet(*tail_, lastNote_ + kRingOutCap);
+    return;
+  }
+  Listener* listener = AudioSystem::Of(*world_).listener();
+  if (!listener)
+    throw std::runtime_error("the scene has no audio listener to ring out");
+  MixTail& tail = listener->object().addComponent<MixTail>();
+  stepUntilQuiet(tail, world_->time().time + kRingOutCap);
+  world_->destroy(tail);
+}
+
+void Session::ringOutMix() {
+  stepUntilQuiet(*tail_, lastNote_ + kRingOutCap);
   tail_->fadeOut();
   // The offline device mixes the fade within the next frame; a sound card within a few.
   for (int frames = 0; !tail_->faded() && frames < kHandoverFrames; ++frames)

@@ -124,6 +124,12 @@ public:
   // their tails.
   void ringOut(double seconds, const FrameHooks& hooks = {});
 
+  // Lets the instrument ring out until the mix has stayed below -60 dBFS for 100 ms, or for at
+  // most 5 s after the last note a running recording heard (from now when none runs), so a take
+  // that ends after it does not cut a ringing note. Throws std::runtime_error when the world has
+  // no listener.
+  void ringOutToQuiet();
+
   // Records the mix through an audio recorder on the listener's object, from the next mixed
   // block: into `file`, or into `folder` under a name made of the local time. One recording at
   // a time. Throws std::runtime_error when the world has no listener.
@@ -148,6 +154,7 @@ private:
 
   void recordMixInto(const std::optional<DataPath>& folder, const std::filesystem::path* file);
   void ringOutMix();
+  void stepUntilQuiet(const MixTail& tail, double cap);
   void waitForWriter();
 
   std::unique_ptr<World> world_;

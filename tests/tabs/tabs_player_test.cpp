@@ -36,9 +36,10 @@ TEST_F(TabsPlayer, StepLengthsFollowSkipUseTimeAndNoteScale) {
     std::vector<float> expected; // song clock at each step taken
   };
   // Tempo 0.5: a plain step is 0.25 s. Steps: plain, skip, plain, own length 0.25 s, plain.
-  // The pass wraps after the last step, so the first step is taken again.
-  const Case cases[] = {{1, {1 * kFrame, 0.25f, 0.25f + kFrame, 0.5f, 0.75f, 1.0f}},
-                        {2, {1 * kFrame, 0.25f, 0.25f + kFrame, 0.5f, 1.0f}}};
+  // The pass wraps after the last step, so the first step is taken again. The clock reads 0 in
+  // the song's first frame, which takes the first step.
+  const Case cases[] = {{1, {0, 0.25f, 0.25f + kFrame, 0.5f, 0.75f, 1.0f}},
+                        {2, {0, 0.25f, 0.25f + kFrame, 0.5f, 1.0f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.noteScale);
     resetWorld();
@@ -84,7 +85,8 @@ TEST_F(TabsPlayer, CountInStepsLastTheSongTimeOrTheDefaultAndStartNothing) {
     EXPECT_EQ(player->Step(), -2);
     const int frames = stepUntil([&] { return activeCount() > 0; });
     EXPECT_FLOAT_EQ(player->Progress(), c.firstStepAt);
-    EXPECT_EQ(frames, static_cast<int>(c.firstStepAt * 64));
+    // The song's first frame holds the clock at 0.
+    EXPECT_EQ(frames, static_cast<int>(c.firstStepAt * 64) + 1);
     EXPECT_EQ(player->Step(), 1);
   }
 }
@@ -292,8 +294,8 @@ TEST_F(TabsPlayer, PlayAllMovesOnInTheFrameThatStartsTheLastStepOfTheFinalPass) 
   auto b = testing::Song({{3}, {4}});
   auto c = testing::Song({{4}});
   build({a, b, c}, {4}, [](TabsController& p) { p.playAll = true; });
-  // Step 4 of pass 2 is the tenth step: taken in frame 9 * 16.
-  step(9 * 16 - 1);
+  // Step 4 of pass 2 is the tenth step: taken in frame 9 * 16 + 1 (the first frame takes step 0).
+  step(9 * 16);
   EXPECT_EQ(player->activeTrackId, 0);
   EXPECT_GT(activeCount(), 0u);
   step();
@@ -305,7 +307,7 @@ TEST_F(TabsPlayer, PlayAllMovesOnInTheFrameThatStartsTheLastStepOfTheFinalPass) 
   ASSERT_EQ(activeCount(), 1u);
   EXPECT_EQ(active()[0]->IndexId, 2);
   // b has one pass of two steps, c one of one step; after c comes a again.
-  step(15);
+  step(16);
   EXPECT_EQ(player->activeTrackId, 2);
   EXPECT_EQ(activeCount(), 0u);
   step();
@@ -399,7 +401,7 @@ TEST_F(TabsPlayer, StepSetterMakesTheFollowingStepNextOneStepFromNow) {
   step(20);
   player->Step(4);
   EXPECT_EQ(player->Step(), 5);
-  EXPECT_FLOAT_EQ(player->nextStepTime(), 20 * kFrame + 0.25f);
+  EXPECT_FLOAT_EQ(player->nextStepTime(), 19 * kFrame + 0.25f) << "the first frame kept 0";
   const std::size_t before = activeCount();
   step(16);
   ASSERT_EQ(activeCount(), before + 1);
@@ -430,10 +432,10 @@ TEST_F(TabsPlayer, HalfTimeScaleKeepsPlainStepsInRealTimeAndSlowsEverythingElse)
     }
   }
   // Plain steps 0.25 s of real time apart (16 frames); the step of its own 0.25 s lasts 0.5 s.
-  EXPECT_EQ(starts, (std::vector<std::uint64_t>{1, 16, 32}));
+  EXPECT_EQ(starts, (std::vector<std::uint64_t>{1, 17, 33}));
   EXPECT_EQ(player->nextStepTime(), 0.125f + 0.125f + 0.25f + 100);
   EXPECT_EQ(firstArrived, 384) << "a 3 s marker takes 6 s";
-  EXPECT_NEAR(player->Progress(), 500 * kFrame * 0.5f, 1e-4f);
+  EXPECT_NEAR(player->Progress(), 499 * kFrame * 0.5f, 1e-4f);
 }
 
 TEST_F(TabsPlayer, MarkerPassToleratesMarkersFinishingDuringIt) {

@@ -19,8 +19,11 @@ app's flow or to the flow of the button's own screen.
   play      scenes/play<N>.json: the model alone, with Back and Settings.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
-            flow graphs/lesson_screen.json, which starts the song stored as "Song"; the record
-            buttons (scenes/record_buttons.json) laid over it.
+            flow graphs/lesson_screen.json, which chooses the song stored as "Song" and waits
+            for Play or Preview; the song's title and where it is at the top; the record
+            buttons (scenes/record_buttons.json) laid over it. Hints, gesture and wait for the
+            player, changed here or on the settings panel over it, apply in place: the song
+            keeps its place and its markers.
   account   scenes/account.json (tools/accounts/make_account_screen.py), over home: opened by
             the flow's OpenAccountScreen once loaded, back home when it closes itself.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
@@ -346,10 +349,24 @@ def lesson_screen(content):
         button("HintsLetters", "C D E", place(TOP_LEFT, 190, -560, 80, 46), "HINTS",
                "NotesHints", 1, False, run, 16),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
-    ]
+    ] + lesson_status()
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
     return {"objects": objects + [gesture_flow(run, targets), ui_root("LessonUI", controls)]}
+
+
+def lesson_status():
+    """The song's title and where it is, above the tines; the status marks Play or Preview while
+    that mode plays."""
+    def ref(name, kind):
+        return {"object": f"LessonUI/{name}", "component": kind}
+    title = label("SongTitle", "", 28, place(TOP, -330, -54, 660, 48))
+    title["components"].append({"type": "LessonStatus", "fields": {
+        "player": {"object": make_lesson.PLAYER, "component": "TabsController"},
+        "title": ref("SongTitle", "UiLabel"), "progress": ref("SongProgress", "UiLabel"),
+        "playButton": ref("Play", "UiSprite"), "previewButton": ref("Preview", "UiSprite"),
+        "color": BUTTON, "chosenColor": CHOSEN}})
+    return [title, label("SongProgress", "", 20, place(TOP, -330, -90, 660, 34))]
 
 
 def all_events(table):
@@ -390,12 +407,15 @@ def account_slot_graph():
 
 
 def lesson_graph():
+    # Settings changed mid-song (here, or on the settings panel over the lesson) apply in place:
+    # the song keeps its place and its markers.
     events = [("PLAY", "Playing"), ("PREVIEW", "Previewing"), ("STOP", "Stopped"),
-              ("APPLY", "Apply"), ("HINTS", "Start"), ("RESUMED", "Start")]
+              ("APPLY", "Apply"), ("HINTS", "Apply"), ("RESUMED", "Resume")]
     gestures = [action("NoteGesture", target=f"k{n}", noteEnum="Gesture")
                 for n in make_models.MODELS]
     tunings = [action("TuneModel", target=f"k{n}", tuning="Tuning") for n in make_models.MODELS]
     settings = action("TabsSettings", target="player", isPreview="no", waitUser="WaitUser")
+    hints = action("TabsHints", target="player")
 
     def play_mode(preview, start):
         return action("TabsPlayMode", target="player", isPreview=preview, startPlay=start)
@@ -418,15 +438,17 @@ def lesson_graph():
             {"name": "yes", "type": "boolean", "value": True},
             {"name": "no", "type": "boolean", "value": False}],
         "states": [
-            # The song starts playing as the screen opens, with the stored choices.
+            # The song is chosen, with the stored choices, as the screen opens; it waits for
+            # Play or Preview.
             state("Start", [action("AddUserSongs", target="player"),
                             action("TabsChangeTrack", target="player", trackId="Song"),
-                            settings, *gestures, *tunings, play_mode("no", "yes")]),
+                            settings, *gestures, *tunings, hints, play_mode("no", "no")]),
             state("Lesson"),
             state("Playing", [play_mode("no", "yes")]),
             state("Previewing", [play_mode("yes", "yes")]),
             state("Stopped", [play_mode("no", "no")]),
-            state("Apply", [settings, *gestures]),
+            state("Apply", [settings, *gestures, hints]),
+            state("Resume", [settings, *gestures, *tunings, hints]),
         ]}}
 
 

@@ -4,10 +4,11 @@
     /usr/bin/python3 tools/tabs/make_lesson.py [CONTENT_DIR]
 
 The scene holds the three instrument models as tools/instrument/make_models.py builds them, each
-with an inactive number overlay and label overlay, only the model of the first song active; the
-tab-song player with every song of songs/ (sorted by file name, so a song's index is its place in
-that order), a root for its pooled markers and an inactive marker template; and the object that
-runs the screen flow, bound to the player.
+with an inactive number overlay and label overlay and the strike line across its tines where the
+markers arrive, only the model of the first song active; the tab-song player with every song of
+songs/ (sorted by file name, so a song's index is its place in that order), a root for its pooled
+markers, an inactive marker template and the light on the tines the next markers head for; and
+the object that runs the screen flow, bound to the player.
 
 The flow has an idle state "Lesson" and one state per action. Every state leads to every action
 state on that action's event, so a host can send several events in a row without waiting a frame
@@ -46,7 +47,9 @@ def model(count, active):
     obj = next(o for o in scene["objects"] if o["name"] == f"Kalimba{count}")
     obj["active"] = active
     obj["children"] += [overlay("Numbers", f"numbers{count}"),
-                        overlay("Labels", f"labels{count}")]
+                        overlay("Labels", f"labels{count}"),
+                        {"name": "StrikeLine", "components": [
+                            {"type": "MeshRenderer", "fields": {"mesh": "strike line"}}]}]
     return obj
 
 
@@ -75,7 +78,7 @@ def scene(content):
             "ctrl": {"object": f"Kalimba{n}", "component": "NoteController"},
             "num": f"Kalimba{n}/Numbers",
             "lbl": f"Kalimba{n}/Labels"} for n in make_models.MODELS],
-    }}], "children": [
+    }}, {"type": "NextTineLight"}], "children": [
         {"name": "Markers"},
         {"name": "MarkerTemplate", "active": False,
          "components": [{"type": "TabView", "fields": {

@@ -10,6 +10,7 @@
 
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
+#include "hosts/app/lesson_status.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/song_mark.h"
 #include "hosts/app/voice_button.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
+#include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
 #include "tests/support/signal_analysis.h"
@@ -147,7 +149,7 @@ TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
     shipped += entry.path().extension() == ".json";
   EXPECT_EQ(listed, shipped) << "tools/app/make_screens.py lists every shipped song";
   EXPECT_EQ(tabs->activeTrackId, 2);
-  EXPECT_TRUE(player->activeInHierarchy()) << "the song plays as the screen opens";
+  EXPECT_FALSE(player->activeInHierarchy()) << "the song waits for Play or Preview";
   EXPECT_TRUE(tabs->WaitUser());
   EXPECT_EQ(activeModel()->object().name(), "Kalimba11");
   EXPECT_TRUE(world().find("Kalimba11/Numbers")->activeInHierarchy()) << "hints: numbers";
@@ -175,6 +177,107 @@ TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
   settle();
   EXPECT_EQ(screens.current(), "home");
   EXPECT_EQ(world().find("Player"), nullptr);
+}
+
+// The lesson names its song, waits to be started, tells where the song is in time and steps,
+// and marks the mode that plays.
+TEST_F(AppScreensTest, TheLessonNamesItsSongWaitsToBeStartedAndShowsWhereItIs) {
+  click("HomeUI/Song7");
+  ASSERT_EQ(screens.current(), "lesson");
+  auto text = [&](const char* path) {
+    return world().find(std::string("LessonUI/") + path)->getComponent<UiLabel>()->text;
+  };
+  auto chosen = [&](const char* button) {
+    return world().find(std::string("LessonUI/") + button)->getComponent<UiSprite>()->color ==
+           world().find("LessonUI/SongTitle")->getComponent<app::LessonStatus>()->chosenColor;
+  };
+  auto* tabs = world().find("Player")->getComponent<TabsController>();
+  world().step(64);
+  EXPECT_EQ(text("SongTitle"), "Ode to Joy");
+  EXPECT_EQ(text("SongProgress"), "Press Play to play along, or Preview to listen");
+  EXPECT_FALSE(chosen("Play"));
+  EXPECT_FALSE(chosen("Preview"));
+  EXPECT_EQ(activeModel()->object().name(), "Kalimba15") << "the song's model shows";
+
+  // 62 steps, 25.6 s in all; at 2.5 s seven steps of 0.4 s have been taken.
+  click("LessonUI/Play");
+  world().step(160 - 3);
+  EXPECT_EQ(text("SongProgress"), "Playing  0:02 / 0:26  step 7 of 62");
+  EXPECT_TRUE(chosen("Play"));
+  EXPECT_FALSE(chosen("Preview"));
+  click("LessonUI/Preview");
+  EXPECT_EQ(text("SongProgress").rfind("Preview  0:00 / 0:26  step 1 of 62", 0), 0u);
+  EXPECT_TRUE(chosen("Preview"));
+  EXPECT_FALSE(chosen("Play"));
+  click("LessonUI/WaitOn");
+  click("LessonUI/Play");
+  while (tabs->timeScale > 0)
+    world().step();
+  world().step();
+  EXPECT_EQ(text("SongProgress").rfind("Waiting for you  0:02 ", 0), 0u) << text("SongProgress");
+  EXPECT_TRUE(world().find("LessonUI/WaitOn")->getComponent<app::ScreenButton>()->chosen());
+  click("LessonUI/Stop");
+  EXPECT_FALSE(chosen("Play"));
+  EXPECT_EQ(text("SongProgress"), "Press Play to play along, or Preview to listen");
+}
+
+// Hints, gesture and wait-for-me changed mid-song, on the lesson screen or on the settings panel
+// over it, apply in place: the song keeps its place and its markers and plays on in preview.
+TEST_F(AppScreensTest, SettingsChangedMidSongApplyInPlace) {
+  int notes = 0;
+  const ListenerId counting =
+      NoteController::OnNotePlayed(world())->add([&notes](int) { ++notes; });
+  struct Case {
+    const char* what;
+    std::vector<const char*> clicks; // then BACK when the last opens the settings panel
+    const char* shows;               // an overlay the change shows, or null
+    const char* hides;               // one it hides, or null
+  };
+  const Case cases[] = {
+      {"hints", {"LessonUI/HintsNumbers"}, "Kalimba15/Numbers", nullptr},
+      {"other hints",
+       {"LessonUI/HintsNumbers", "LessonUI/HintsLetters"},
+       "Kalimba15/Labels",
+       "Kalimba15/Numbers"},
+      {"gesture", {"LessonUI/Swipe"}, nullptr, nullptr},
+      {"wait for me", {"LessonUI/WaitOn"}, nullptr, nullptr},
+      {"settings panel", {"LessonUI/Settings"}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click("HomeUI/Song7");
+    ASSERT_EQ(screens.current(), "lesson");
+    auto* tabs = world().find("Player")->getComponent<TabsController>();
+    ASSERT_EQ(tabs->activeTrack->Name, "Ode to Joy");
+    click("LessonUI/Preview");
+    world().step(7 * 64);
+    const float before = tabs->Progress();
+    const std::int32_t step = tabs->Step();
+    const std::size_t markers = TabView::ActiveTabViews(world()).count;
+    ASSERT_GT(markers, 0u);
+    for (const char* path : c.clicks)
+      click(path);
+    if (screens.current() == "settings") {
+      screens.send("BACK");
+      settle();
+    }
+    ASSERT_EQ(screens.current(), "lesson");
+    EXPECT_GT(tabs->Progress(), before) << "the song keeps its place";
+    EXPECT_GE(tabs->Step(), step);
+    EXPECT_GE(TabView::ActiveTabViews(world()).count + 1, markers) << "and its markers";
+    if (c.shows) {
+      EXPECT_TRUE(world().find(c.shows)->activeInHierarchy());
+    }
+    if (c.hides) {
+      EXPECT_FALSE(world().find(c.hides)->activeInHierarchy());
+    }
+    notes = 0;
+    world().step(2 * 64);
+    EXPECT_GE(notes, 3) << "the preview plays on";
+    screens.send("BACK");
+    settle();
+  }
+  NoteController::OnNotePlayed(world())->remove(counting);
 }
 
 TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAnotherTuning) {

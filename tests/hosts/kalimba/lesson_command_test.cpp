@@ -64,7 +64,7 @@ TEST(LessonCommand, ExitCodesForUsageAndFailure) {
       {"no_such_song", 2, "no song 'no_such_song' in the lesson (songs: amazing_grace,"},
       {"99", 2, "song index 99 is out of range"},
       {"london_bridge --taps 1:12", 2, "tap on tine 12: 'london_bridge' is played on the 11-tine"},
-      {"london_bridge --wait-user on", 1, "the song froze at 3.000 s waiting for a tap"},
+      {"london_bridge --wait-user on", 1, "the song froze at 2.984 s waiting for a tap"},
   };
   for (const auto& c : cases) {
     auto r = runCommand(lesson(c.args));
@@ -122,9 +122,15 @@ TEST(LessonCommand, ScriptedTapsRemoveMarkersAndSecondsSetTheLength) {
   for (std::size_t i = 0; i < notes.size(); ++i)
     g4 += notes[i].member("note").asString() == "G4" ? 1 : 0;
   EXPECT_EQ(g4, 2) << r.output;
-  EXPECT_EQ(out.member("summary").member("markersRemoved").asInteger(0, 100), 1)
-      << "the first tap comes before a quarter of the path\n"
+  // The markers still travelling end with the song when its time is up.
+  EXPECT_EQ(out.member("summary").member("markersRemoved").asInteger(0, 100),
+            out.member("summary").member("markersStarted").asInteger(0, 100))
       << r.output;
+  const auto trace = runCommand(lesson("london_bridge --taps 0.5:5,1.5:5 --seconds 2"));
+  const std::string played = trace.output.substr(0, trace.output.find("end of the lesson's time"));
+  EXPECT_EQ(count(played, " remove tine "), 1)
+      << "the first tap comes before a quarter of the path\n"
+      << trace.output;
   EXPECT_EQ(out.member("summary").member("notes").asInteger(0, 100),
             static_cast<std::int64_t>(notes.size()));
 }

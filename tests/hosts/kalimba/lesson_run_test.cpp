@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <utility>
@@ -9,6 +12,9 @@
 #include "hosts/kalimba/lesson_run.h"
 #include "hosts/session/session.h"
 #include "platform/scene/world.h"
+#include "tabs/tab_view.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/temp_folder.h"
 
 namespace kalimba {
 namespace {
@@ -87,6 +93,85 @@ TEST(LessonRun, TapsAndTheLengthCountFromTheLessonsStartAfterAWaitBeforeIt) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     EXPECT_NEAR(waited[i].first, plain[i].first, 1e-6) << "note " << i;
     EXPECT_EQ(waited[i].second, plain[i].second) << "note " << i;
+  }
+}
+
+// The song's first note is as far from the second as the song says, like every other pair: the
+// song clock reads 0 in the frame the song starts, so its first step is not a frame late.
+TEST(LessonRun, EveryNoteLandsItsStepsTimeAfterTheFirst) {
+  LessonOptions o;
+  o.song = "london_bridge"; // single notes of 0.25 s multiples, exact at 1/64 s frames
+  o.preview = true;
+  const host::LessonResult r = host::runLesson(o);
+  ASSERT_EQ(r.notes.size(), 24u);
+  ASSERT_GE(r.steps.size(), r.notes.size());
+  EXPECT_EQ(r.steps[0].songTime, 0.0);
+  for (std::size_t k = 1; k < r.notes.size(); ++k)
+    EXPECT_EQ(r.notes[k].gameTime - r.notes[0].gameTime, r.steps[k].songTime - r.steps[0].songTime)
+        << "note " << k;
+}
+
+// The mono mix of a 16-bit stereo WAV file as the recorder writes it (a 44-byte header).
+std::vector<float> monoOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(44);
+  std::vector<float> mono;
+  for (std::int16_t lr[2]; in.read(reinterpret_cast<char*>(lr), sizeof lr);)
+    mono.push_back((float(lr[0]) + float(lr[1])) / 65536.0f);
+  return mono;
+}
+
+// --seconds ends the song at its time: no note starts after it, with or without a recording,
+// and the recording then rings out to silence within 5 s instead of playing on.
+TEST(LessonRun, TheLengthEndsTheNotesAndARecordingRingsOutAfterIt) {
+  testing::TempFolder folder;
+  for (const bool wav : {false, true}) {
+    LessonOptions o;
+    o.song = "jingle_bells";
+    o.preview = true;
+    o.onePass = false;
+    o.seconds = 5;
+    double start = 0;
+    host::RecordedMix take;
+    const std::filesystem::path file = folder / "take.wav";
+    o.onLoaded = [&](host::HeadlessSession& session) {
+      start = session.world().time().time;
+      if (wav)
+        session.recordMix(file);
+    };
+    if (wav)
+      o.beforeEnd = [&](host::HeadlessSession& session) { take = session.endRecording(); };
+    const host::LessonResult r = host::runLesson(o);
+    ASSERT_GE(r.notes.size(), 4u) << "wav " << wav;
+    for (const host::LessonNote& n : r.notes)
+      EXPECT_LE(n.gameTime - start, 5.0 + 1e-9) << "wav " << wav << ": note of tab " << n.tine + 1;
+    if (!wav)
+      continue;
+    ASSERT_TRUE(take.written);
+    const std::vector<float> mono = monoOf(file);
+    const double seconds = double(mono.size()) / 48000.0;
+    EXPECT_GT(seconds, 5.5) << "the last notes ring on";
+    EXPECT_LT(seconds, 10.0);
+    const std::size_t tail = std::min<std::size_t>(mono.size(), 2400);
+    EXPECT_LT(testing::LevelDbfs(std::span<const float>(mono).last(tail)), -60.0);
+  }
+}
+
+// A picture of a moment of the song keeps the song playing at its end, markers on the tines.
+TEST(LessonRun, WithoutTheStopTheMarkersStayOnTheTinesAtTheEnd) {
+  for (const bool stop : {true, false}) {
+    LessonOptions o;
+    o.song = "ode_to_joy";
+    o.preview = true;
+    o.onePass = false;
+    o.seconds = 2;
+    o.stopAtEnd = stop;
+    std::size_t markers = 0;
+    o.beforeEnd = [&](host::HeadlessSession& session) {
+      markers = TabView::ActiveTabViews(session.world()).count;
+    };
+    host::runLesson(o);
+    EXPECT_EQ(markers > 0, !stop) << "stop " << stop;
   }
 }
 

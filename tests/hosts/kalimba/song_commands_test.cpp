@@ -181,6 +181,34 @@ TEST_F(SongCommands, SongsWithoutStepsAreRefusedAndNumbersPastTheModelWarnedAbou
   EXPECT_NE(events.find("  480 NoteON channel 0 64 96"), std::string::npos) << events;
 }
 
+// sheet and to-midi take a shipped song by name or index as the lesson does: the same file as
+// the song's own path gives; a name the lesson lacks is a usage error naming its songs.
+TEST_F(SongCommands, SheetAndToMidiTakeAShippedSongByNameOrIndex) {
+  const std::string file = std::string(KALIMBA_CONTENT_DIR) + "/songs/ode_to_joy.json";
+  struct Case {
+    std::string verb, ending;
+  };
+  for (const Case& c : {Case{"sheet", ".svg"}, Case{"to-midi", ".mid"}}) {
+    SCOPED_TRACE(c.verb);
+    std::string made[3];
+    const std::string songs[3] = {"'" + file + "'", "ode_to_joy", "7"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string out = path("out" + std::to_string(i) + c.ending);
+      const auto r = kalimba("tabs " + c.verb + " " + songs[i] + " --out '" + out + "'");
+      ASSERT_EQ(r.exitCode, 0) << songs[i] << "\n" << r.output;
+      made[i] = testing::readTextFile(out);
+    }
+    EXPECT_FALSE(made[0].empty());
+    EXPECT_EQ(made[1], made[0]) << "by name";
+    EXPECT_EQ(made[2], made[0]) << "by index";
+    const auto r = kalimba("tabs " + c.verb + " no_such_song --out '" + path("x" + c.ending) + "'");
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("no song 'no_such_song' in the lesson (songs: amazing_grace,"),
+              std::string::npos)
+        << r.output;
+  }
+}
+
 TEST_F(SongCommands, TuningsChangeWhatTheTinesSound) {
   auto r = kalimba("play --model 11 --tuning g-major --taps 0:1,0.3:7");
   ASSERT_EQ(r.exitCode, 0) << r.output;

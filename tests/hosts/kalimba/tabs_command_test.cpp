@@ -65,7 +65,9 @@ TEST_F(TabsCommand, RecordsAKeyScriptThroughTheRecorderAndSavesTheSong) {
   const std::string script = "1:1 3:shift+ 4:5 5:shift- 7:alt+ 8:1 9:3 10:alt- 12:space 14:8";
   auto r = tabs("record --keys '" + script + "' --out '" + path("rec.json") + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("frame 10: tine 2 sounds"), std::string::npos) << r.output;
+  // The chord [1, 3], numbered as the instrument shows its tines.
+  EXPECT_NE(r.output.find("frame 10: tine 1 sounds\nframe 10: tine 3 sounds"), std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("frame 10: Added notes: 2"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("frame 12: Added Mute"), std::string::npos) << r.output;
   auto printed = tabs("print '" + path("rec.json") + "'");

@@ -139,6 +139,31 @@ TEST(HeadlessSession, EndingARecordingRingsOutThenFadesAndWaitsForTheFileAndItsS
   }
 }
 
+// Without a recording (a video's take) the ring-out waits for the same quiet, at most 5 s.
+TEST(HeadlessSession, RingingOutWithoutARecordingWaitsForQuietAtMostFiveSeconds) {
+  for (const bool drone : {false, true}) {
+    SCOPED_TRACE(drone ? "a sound that never fades" : "a plucked tine");
+    HeadlessSession session;
+    NoteController& model = session.loadModel(17);
+    if (drone)
+      AudioSystem::Of(session.world()).listener()->object().addComponent<Drone>();
+    session.tap(session.world().time().frameCount + 1, model, 0);
+    session.ringOut(0.1);
+    const double from = session.world().time().time;
+    session.ringOutToQuiet();
+    const double took = session.world().time().time - from;
+    if (drone) {
+      EXPECT_NEAR(took, 5.0, 1.0 / 64);
+      continue;
+    }
+    EXPECT_GT(took, 0.4) << "the tine rings";
+    EXPECT_LT(took, 5.0);
+    const double again = session.world().time().time;
+    session.ringOutToQuiet();
+    EXPECT_NEAR(session.world().time().time - again, 0.1, 2.0 / 64) << "quiet already: 100 ms";
+  }
+}
+
 // Holds every file it is asked to create until released.
 class HeldFiles final : public test::SystemFileOps {
 public:
