@@ -88,10 +88,11 @@ TEST_P(AppShapes, EveryScreenFitsTheWindow) {
   }
 }
 
-// The wide shapes; 4:3 and the upright phone shapes (360 x 640, 390 x 844, 720 x 1280) still
-// put the song list over the tines and the top row's buttons onto each other.
+// From a phone held upright to a wide monitor.
 INSTANTIATE_TEST_SUITE_P(Shapes, AppShapes,
-                         ::testing::Values(Shape{1280, 720}, Shape{1920, 1080}, Shape{3840, 2160}),
+                         ::testing::Values(Shape{360, 640}, Shape{390, 844}, Shape{720, 1280},
+                                           Shape{1024, 768}, Shape{1280, 720}, Shape{1920, 1080},
+                                           Shape{3840, 2160}),
                          [](const auto& param) {
                            return fmt::format("{}x{}", param.param.width, param.param.height);
                          });
