@@ -11,6 +11,7 @@
 
 #include "platform/render/image/png_file.h"
 #include "tests/hosts/app/app_run.h"
+#include "tests/hosts/app/picture_check.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -25,27 +26,6 @@ json readJson(const std::filesystem::path& file) {
 
 Rect rectOf(const json& r) {
   return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
-}
-
-// The pixel at (x, y) from the top left, as 0xRRGGBB.
-std::uint32_t pixel(const Image& picture, float x, float y) {
-  const auto px = static_cast<std::size_t>(x);
-  const auto py = static_cast<std::size_t>(y);
-  const std::uint8_t* c = &picture.rgba[(py * static_cast<std::size_t>(picture.width) + px) * 4];
-  return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
-}
-
-// Whether any pixel of `r` differs from `background` by more than a few steps in a channel.
-bool inkIn(const Image& picture, const Rect& r, std::uint32_t background) {
-  for (float y = r.y; y < r.yMax(); y += 1)
-    for (float x = r.x; x < r.xMax(); x += 1) {
-      const std::uint32_t p = pixel(picture, x, y);
-      for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>(p >> shift & 0xff) -
-                     static_cast<int>(background >> shift & 0xff)) > 40)
-          return true;
-    }
-  return false;
 }
 
 // The account screen's log-in page, an address typed into its e-mail field: the file names the
@@ -85,8 +65,8 @@ TEST(AppLayout, TheFileShowsWhatWasDrawnAndTypedTextReachesTheFocusedInput) {
     if (e["text"] == "" || e["kind"] == "label" || ink.width < 4)
       continue;
     // The control's own colour just inside its corner, and its text's ink differing from it.
-    const std::uint32_t face = pixel(picture, rect.x + 2, rect.y + 2);
-    EXPECT_TRUE(inkIn(picture, ink, face)) << name << " says it drew " << e["text"];
+    const std::uint32_t face = testing::pixelAt(picture, rect.x + 2, rect.y + 2);
+    EXPECT_TRUE(testing::inkIn(picture, ink, face)) << name << " says it drew " << e["text"];
   }
   EXPECT_TRUE(sawEmail) << file.dump(1);
 
