@@ -144,12 +144,12 @@ def song_titles(content):
     return titles
 
 
-def tuning_mark(song, left=False):
-    """The song's tuning beside its button (on its left for a list at the right edge), shown
-    while the "Tuning" setting gives other notes; SongMark fills in the text."""
-    corner, x = (([0, 0.5], [0, 0.5]), -124) if left else (([1, 0.5], [1, 0.5]), 4)
+def tuning_mark(song):
+    """The song's tuning at the right end of its button, shown while the "Tuning" setting gives
+    other notes (SongMark fills in the text and moves the button's title clear of it)."""
     return {"name": "Mark", "components": [
-        {"type": "UiSprite", "fields": dict(place(corner, x, -14, 120, 28), color=BOX)},
+        {"type": "UiSprite", "fields": dict(place(([1, 0.5], [1, 0.5]), -92, -12, 88, 24),
+                                            color=BOX)},
         {"type": "SongMark", "fields": {"song": song}}],
         "children": [{"name": "Text", "components": [
             {"type": "UiLabel", "fields": dict(FILL, text="", fontSize=12, color=CHOSEN,
@@ -168,7 +168,7 @@ def user_songs(first):
         placed(slot, landscape=place(TOP_RIGHT, -230, -336 - k * 46, 220, 40),
                portrait=place(BOTTOM_LEFT, 10 + k % 2 * 355, 70 + (3 - k // 2) * 46, 345, 40))
         slot["active"] = False
-        slot["children"].append(tuning_mark("", left=True))
+        slot["children"].append(tuning_mark(""))
         out.append(slot)
     return out
 
