@@ -11,6 +11,7 @@
 
 #include "platform/render/image/png_file.h"
 #include "tests/hosts/app/app_run.h"
+#include "tests/hosts/app/layout_check.h"
 #include "tests/hosts/app/picture_check.h"
 #include "tests/support/temp_folder.h"
 
@@ -76,6 +77,45 @@ TEST(AppLayout, TheFileShowsWhatWasDrawnAndTypedTextReachesTheFocusedInput) {
     EXPECT_GE(tine["tab"], 1);
     EXPECT_LE(tine["tab"], 17);
   }
+}
+
+// A lesson with the hints' numbers on, its markers travelling: both are listed as overlays, over
+// the tines on purpose and never interactive, seen only as far as they are on the screen, and
+// the layout has no fault for them.
+TEST(AppLayout, HintsAndMarkersAreOverlays) {
+  testing::TempFolder folder{"kalimba-app"};
+  const auto layout = folder / "layout.json";
+  // A song of the home list, then "1 2 3" of the lesson's hints, as 1280 x 720 shows them.
+  const std::string script = "0.3 mouse down 145 442\n0.35 mouse up 145 442\n"
+                             "0.9 mouse down 145 183\n0.95 mouse up 145 183\n";
+  const testing::AppRun r = testing::runApp(
+      folder.path(), script, fmt::format("--quit-after 1.6 --layout-at 1.5='{}'", layout.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  const json file = readJson(layout);
+  ASSERT_EQ(file["screen"], "lesson");
+  int numbers = 0, markers = 0;
+  for (const json& e : file["elements"]) {
+    if (e["kind"] != "overlay")
+      continue;
+    const std::string name = e["name"];
+    EXPECT_EQ(e["interactive"], false) << name;
+    const Rect rect = rectOf(e["rect"]);
+    EXPECT_TRUE(testing::layoutInside(rect, {0, 0, 1280, 720})) << name;
+    if (name.ends_with("/Numbers")) {
+      ++numbers;
+      EXPECT_EQ(e["text"], "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17");
+      bool overTines = false;
+      for (const json& t : file["tines"])
+        overTines = overTines || testing::layoutOverlap(rect, rectOf(t["rect"]));
+      EXPECT_TRUE(overTines) << name;
+    }
+    if (name.find("/Markers/") != std::string::npos)
+      ++markers;
+  }
+  EXPECT_EQ(numbers, 1) << file.dump(1);
+  EXPECT_GE(markers, 1) << "the song plays as the lesson opens";
+  for (const std::string& fault : testing::layoutFaults(file))
+    ADD_FAILURE() << fault;
 }
 
 } // namespace
