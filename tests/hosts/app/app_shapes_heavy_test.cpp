@@ -47,13 +47,29 @@ std::filesystem::path pictureOf(const std::filesystem::path& file) {
   return std::filesystem::path(file).replace_extension(".png");
 }
 
-// Home at the shape; then, from home's own layout, each screen it opens, with Escape back.
+// A user with songs of their own, as many as home lists: copies of the shipped ones, the longest
+// titles first.
+void addUserSongs(const testing::TempFolder& folder) {
+  const std::filesystem::path songs = folder / "data" / "songs";
+  std::filesystem::create_directories(songs);
+  const char* names[] = {"twinkle_twinkle", "mary_had_a_little_lamb", "scarborough_fair",
+                         "brahms_lullaby",  "amazing_grace",          "auld_lang_syne",
+                         "frere_jacques",   "london_bridge"};
+  for (const char* name : names)
+    std::filesystem::copy_file(std::filesystem::path(KALIMBA_CONTENT_DIR) / "songs" /
+                                   (std::string(name) + ".json"),
+                               songs / (std::string("my_") + name + ".json"));
+}
+
+// Home at the shape, with the user's songs; then, from home's own layout, each screen it opens,
+// with Escape back.
 struct Shown {
   json layout;
   std::filesystem::path picture;
 };
 
 std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape s) {
+  addUserSongs(folder);
   const std::string resize = fmt::format("0.05 resize {} {}\n", s.width, s.height);
   const auto home = folder / "home.json";
   const testing::AppRun first = testing::runApp(
