@@ -5,6 +5,7 @@
 #include "platform/audio/voice.h"
 #include "platform/physics/box_volume.h"
 #include "platform/render/camera.h"
+#include "platform/render/camera_framing.h"
 #include "platform/render/line_material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_placement.h"
 #include "platform/ui/ui_root.h"
 #include "platform/ui/ui_sprite.h"
 #include "platform/ui/ui_sprite_animation.h"
@@ -25,6 +27,7 @@ void registerPlatformTypes() {
   static const bool registered = [] {
     ClipAsset::registerType();
     Camera::registerType();
+    CameraFraming::registerType();
     LineMaterial::registerType();
     BoxVolume::registerType();
     Listener::registerType();
@@ -36,6 +39,7 @@ void registerPlatformTypes() {
     StateEventButton::registerType();
     UiRoot::registerType();
     UiPanel::registerType();
+    UiPlacement::registerType();
     UiLabel::registerType();
     UiSprite::registerType();
     UiSpriteAnimation::registerType();

@@ -1,5 +1,6 @@
 #include "hosts/app/song_mark.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -76,6 +77,24 @@ void SongMark::onFrame() {
     tag->color = color_;
     if (!marked_)
       tag->color.a = 0;
+  }
+  SceneObject* button = object().parent();
+  SceneObject* title = button ? button->findChild("Label") : nullptr;
+  clearTitle(title ? title->getComponent<UiLabel>() : nullptr, tag);
+}
+
+void SongMark::clearTitle(UiLabel* title, const UiSprite* tag) {
+  if (!title || !tag)
+    return;
+  if (!titleKept_) {
+    titleRight_ = title->offsetMax.x;
+    titleKept_ = true;
+  }
+  // The tag is anchored to the button's right edge: its left offset is how far it reaches in.
+  const float right = marked_ ? std::min(titleRight_, tag->offsetMin.x - 4) : titleRight_;
+  if (title->offsetMax.x != right) {
+    title->offsetMax.x = right;
+    title->updateAnchors();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_placement.h"
 #include "platform/ui/ui_root.h"
 
 namespace kalimba {
@@ -33,21 +34,35 @@ void UiRect::Refresh() {
 void UiRect::updateAnchors() {
   const std::uint64_t frame = world().time().frameCount;
   Rect parent;
+  Rect area;
+  UiRoot* r = root();
+  if (r)
+    area = r->area();
   if (UiRect* p = anchorParent()) {
     if (!p->anchored_ || p->anchoredFrame_ != frame)
       p->Refresh();
     parent = p->rect_;
-  } else if (UiRoot* r = root()) {
-    parent = r->area();
+  } else if (r) {
+    parent = area;
   } else {
     // Outside any root: UI units are pixels.
     const Screen& screen = world().state<Screen>();
     parent = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
   }
-  rect_ = Rect::MinMax(parent.xMin() + parent.width * anchorMin.x + offsetMin.x,
-                       parent.yMin() + parent.height * anchorMin.y + offsetMin.y,
-                       parent.xMin() + parent.width * anchorMax.x + offsetMax.x,
-                       parent.yMin() + parent.height * anchorMax.y + offsetMax.y);
+  if (!r)
+    area = parent;
+  // The shape of the whole UI, not of the parent, picks the place: a row inside a panel moves
+  // with the screen's orientation.
+  const UiPlacement* place =
+      UiPlacement::chosen(*this, area.height > 0 ? area.width / area.height : 1.0f);
+  const Vector2 aMin = place ? place->anchorMin : anchorMin;
+  const Vector2 aMax = place ? place->anchorMax : anchorMax;
+  const Vector2 oMin = place ? place->offsetMin : offsetMin;
+  const Vector2 oMax = place ? place->offsetMax : offsetMax;
+  rect_ = Rect::MinMax(parent.xMin() + parent.width * aMin.x + oMin.x,
+                       parent.yMin() + parent.height * aMin.y + oMin.y,
+                       parent.xMin() + parent.width * aMax.x + oMax.x,
+                       parent.yMin() + parent.height * aMax.y + oMax.y);
   anchored_ = true;
   anchoredFrame_ = frame;
 }

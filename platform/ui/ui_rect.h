@@ -16,7 +16,8 @@ class World;
 // offset in UI units:
 //   xMin = parent.xMin + parent.width * anchorMin.x + offsetMin.x  (and so on for y and Max)
 // The defaults fill the parent. UI units are the root's: origin bottom left, y up, the root's
-// manual height from bottom to top (see UiRoot). Main thread only.
+// manual height from bottom to top (see UiRoot). A UiPlacement on the same object replaces the
+// four fields on narrower shapes of the root. Main thread only.
 //
 // Layout is kept, not recomputed for every rectangle every frame: a rectangle updates its
 // anchors when it is enabled, when its root's scale or size changes, and when it is refreshed.

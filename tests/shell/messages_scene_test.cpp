@@ -10,6 +10,8 @@
 #include "platform/data/app_folders.h"
 #include "platform/data/assets.h"
 #include "platform/data/scene_file.h"
+#include "platform/input/screen.h"
+#include "platform/math/rect.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_sprite.h"
 #include "platform/ui/ui_sprite_animation.h"
@@ -98,6 +100,30 @@ TEST_F(MessagesScene, TheIndicatorStartsHiddenAndSpinsWhileShown) {
   stepSeconds(0.5);
   EXPECT_EQ(busy.pixel->alpha, 0.0f);
   EXPECT_NE(RectRefresher::Instance(world()), nullptr);
+}
+
+// From a phone held upright to a wide monitor, each screen's box, texts and Close button lie
+// inside the window once a rotation or resize has been laid out.
+TEST_F(MessagesScene, EveryPartOfTheScreensFitsEveryWindowShape) {
+  const Screen shapes[] = {{360, 640},  {390, 844},   {720, 1280}, {1024, 768},
+                           {1280, 720}, {1920, 1080}, {3840, 2160}};
+  const char* parts[] = {"Panel/Box", "Panel/Box/Title", "Panel/Box/Text", "Panel/Box/Close"};
+  for (const Screen& shape : shapes) {
+    world().state<Screen>() = shape;
+    step(3);
+    const Rect window{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)};
+    for (const char* kind : {"NoInternetScreen", "SomeThingWrong"})
+      for (const char* part : parts) {
+        const std::string path = std::string("Messages/") + kind + "/" + part;
+        const SceneObject* o = world().find(path);
+        ASSERT_NE(o, nullptr) << path;
+        const Rect r = o->getComponent<UiRect>()->screenRect();
+        EXPECT_GT(r.width, 0) << path;
+        EXPECT_TRUE(r.x >= window.x - 0.5f && r.y >= window.y - 0.5f &&
+                    r.xMax() <= window.xMax() + 0.5f && r.yMax() <= window.yMax() + 0.5f)
+            << shape.width << "x" << shape.height << " " << path;
+      }
+  }
 }
 
 } // namespace

@@ -176,7 +176,9 @@ def screen():
     close = button("Close", "X", "close", rect([1, 1], [1, 1], [-56, -56], [-12, -12]),
                    QUIET_BUTTON)
     box = {"name": "Box", "components": [
-        {"type": "UiSprite", "fields": dict(centred(760, 560), color=BOX_COLOR)}],
+        {"type": "UiSprite", "fields": dict(centred(760, 560), color=BOX_COLOR)},
+        # Narrower on square and upright windows, which are 720 UI units across.
+        {"type": "UiPlacement", "fields": dict(centred(700, 560), aspectBelow=1.0)}],
         "children": pages() + [error, hint, close]}
     backdrop = {"name": "Backdrop", "components": [
         {"type": "UiSprite", "fields": {"color": [0.0, 0.0, 0.0, 0.6]}},

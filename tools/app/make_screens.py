@@ -42,8 +42,12 @@ when the settings panel over it closes ("RESUMED"); a song plays by tab number o
 and the home song list marks a song written for another tuning with that tuning's name.
 
 Escape sends "BACK": lesson, free play and the account screen go home, settings back to where
-they were opened from, home quits. Every screen's UI is a UI root 720 units high
-(UIRootAdjustment), laid out against the edges of the screen so a resize keeps it in place.
+they were opened from, home quits. Every screen's UI is a UI root whose shorter side is 720 units
+(UIRootAdjustment), laid out against the edges of the screen so a resize keeps it in place. Each
+element is placed for three shapes of window: wide (wider than 3:2, as written), landscape (up to
+3:2) and portrait (square and upright), the last two by UiPlacement components; the controls go
+beside the tines on wide and landscape windows and above and below them on portrait ones, and
+each screen's camera (CameraFraming) fits the tines into the space they leave.
 """
 
 import json
@@ -83,6 +87,32 @@ def place(corner, x, y, w, h):
 
 
 FILL = {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [0, 0], "offsetMax": [0, 0]}
+
+# A screen's placements as written are for wide windows (wider than 3:2); an element that moves
+# on narrower ones gets a UiPlacement for "landscape" (up to 3:2) and "portrait" (square and
+# upright), taken while the UI's width / height is at most the shape's bound.
+SHAPES = {"landscape": 1.5, "portrait": 1.0}
+
+
+def placed(obj, **shapes):
+    """obj with a placement for each shape named (landscape=..., portrait=...)."""
+    for shape, placement in shapes.items():
+        obj["components"].append({"type": "UiPlacement",
+                                  "fields": dict(placement, aspectBelow=SHAPES[shape])})
+    return obj
+
+
+# The tines and bridge, seen from the camera; CameraFraming fits them into what the controls
+# leave free: margins in UI units (left, bottom, right, top) for wide, landscape and portrait.
+TINES_CENTRE, TINES_HALF = [0, -2, 90], [52, 33]
+
+
+def framed(objects, wide, landscape, portrait):
+    camera = next(o for o in objects if o["name"] == "Camera")
+    camera["components"].append({"type": "CameraFraming", "fields": {
+        "center": TINES_CENTRE, "halfSize": TINES_HALF, "unitsShort": 720, "wideAbove": 1.5,
+        "wideMargins": wide, "landscapeMargins": landscape, "portraitMargins": portrait}})
+    return objects
 
 
 def label(name, text, size, placement, alignment=1):
@@ -124,12 +154,12 @@ def song_titles(content):
     return titles
 
 
-def tuning_mark(song, left=False):
-    """The song's tuning beside its button (on its left for a list at the right edge), shown
-    while the "Tuning" setting gives other notes; SongMark fills in the text."""
-    corner, x = (([0, 0.5], [0, 0.5]), -124) if left else (([1, 0.5], [1, 0.5]), 4)
+def tuning_mark(song):
+    """The song's tuning at the right end of its button, shown while the "Tuning" setting gives
+    other notes (SongMark fills in the text and moves the button's title clear of it)."""
     return {"name": "Mark", "components": [
-        {"type": "UiSprite", "fields": dict(place(corner, x, -14, 120, 28), color=BOX)},
+        {"type": "UiSprite", "fields": dict(place(([1, 0.5], [1, 0.5]), -92, -12, 88, 24),
+                                            color=BOX)},
         {"type": "SongMark", "fields": {"song": song}}],
         "children": [{"name": "Text", "components": [
             {"type": "UiLabel", "fields": dict(FILL, text="", fontSize=12, color=CHOSEN,
@@ -139,13 +169,16 @@ def tuning_mark(song, left=False):
 def user_songs(first):
     """The slots of the user's songs at the right edge, inactive until UserSongList fills them;
     slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones."""
-    out = [dict(label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -114, 270, 46), 2),
-                active=False)]
+    title = label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -114, 270, 46), 2)
+    out = [dict(placed(title, landscape=place(TOP_RIGHT, -230, -290, 220, 46),
+                       portrait=place(BOTTOM_LEFT, 10, 254, 345, 46)), active=False)]
     for k in range(USER_SONG_SLOTS):
         slot = button(f"UserSong{k}", "", place(TOP_RIGHT, -280, -160 - k * 46, 270, 40),
                       "LESSON", "Song", first + k, size=13)
+        placed(slot, landscape=place(TOP_RIGHT, -230, -336 - k * 46, 220, 40),
+               portrait=place(BOTTOM_LEFT, 10 + k % 2 * 355, 70 + (3 - k // 2) * 46, 345, 40))
         slot["active"] = False
-        slot["children"].append(tuning_mark("", left=True))
+        slot["children"].append(tuning_mark(""))
         out.append(slot)
     return out
 
@@ -167,8 +200,13 @@ def gesture_flow(name, targets):
 
 
 def model_buttons(y):
-    return [button(f"Model{n}", f"{n} tines", place(TOP, -330 + i * 225, y, 210, 50), "HOME",
-                   "Model", n, n == DEFAULT_MODEL) for i, n in enumerate(make_models.MODELS)]
+    """In a row at the top; on landscape windows down the right, on portrait ones a row below
+    the account and Settings."""
+    return [placed(button(f"Model{n}", f"{n} tines", place(TOP, -330 + i * 225, y, 210, 50),
+                          "HOME", "Model", n, n == DEFAULT_MODEL),
+                   landscape=place(TOP_RIGHT, -230, -120 - i * 56, 220, 50),
+                   portrait=place(TOP, -345 + i * 235, y - 60, 220, 50))
+            for i, n in enumerate(make_models.MODELS)]
 
 
 def account_slot():
@@ -198,30 +236,45 @@ def account_slot():
     flow = {"type": "StateMachineRunner", "fields": {
         "graph": "graphs/account_slot.json",
         "objects": [{"variable": "slot", "object": f"{me}/Button"}]}}
-    return {"name": "AccountSlot", "components": [
+    return placed({"name": "AccountSlot", "components": [
         {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}, flow],
-        "children": [name, status, account]}
+        "children": [name, status, account]}, landscape=place(TOP_LEFT, 10, -60, 220, 50),
+                  portrait=place(TOP_LEFT, 10, -60, 460, 50))
 
 
 def home(count, titles):
-    songs = [label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -114, 270, 46), 0)]
+    # Down the left on landscape windows; on portrait ones in two columns under the tines.
+    rows = (len(titles) + 1) // 2
+    songs = [placed(label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -114, 270, 46), 0),
+                    landscape=place(TOP_LEFT, 10, -114, 220, 46),
+                    portrait=place(BOTTOM_LEFT, 10, 300 + rows * 46, 345, 46))]
     for i, (title, tines, path) in enumerate(titles):
         song = button(f"Song{i}", f"{title} ({tines})",
                       place(TOP_LEFT, 10, -160 - i * 46, 270, 40), "LESSON", "Song", i, size=13)
+        placed(song, landscape=place(TOP_LEFT, 10, -160 - i * 46, 220, 40),
+               portrait=place(BOTTOM_LEFT, 10 + i % 2 * 355, 300 + (rows - 1 - i // 2) * 46,
+                              345, 40))
         song["children"].append(tuning_mark(path))
         songs.append(song)
     ui = ui_root("HomeUI", [
         account_slot(),
         *model_buttons(-60),
-        button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
-        button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
+        placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+               landscape=place(TOP_RIGHT, -230, -60, 220, 50)),
+        placed(button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
+               landscape=place(BOTTOM_LEFT, 10, 10, 220, 50),
+               portrait=place(BOTTOM_RIGHT, -210, 10, 200, 50)),
         *songs,
         *user_songs(len(titles)),
     ])
     ui["components"].append({"type": "UserSongList", "fields": {
         "prefix": "UserSong", "slots": USER_SONG_SLOTS, "title": "YourSongs"}})
     flow = gesture_flow("HomeFlow", [("model", f"Kalimba{count}")])
-    return {"objects": played_model(count) + [flow, ui]}
+    # Portrait: the two rows at the top, the songs, your songs and Free play below.
+    bottom = 300 + (rows + 1) * 46
+    model = framed(played_model(count), [285, 10, 285, 70], [218, 10, 218, 10],
+                   [0, bottom + 10, 0, 130])
+    return {"objects": model + [flow, ui]}
 
 
 def play(count):
@@ -230,7 +283,8 @@ def play(count):
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
-    return {"objects": played_model(count) + [flow, ui]}
+    model = framed(played_model(count), [0, 10, 0, 70], [0, 10, 0, 70], [0, 10, 0, 70])
+    return {"objects": model + [flow, ui]}
 
 
 def settings_panel():
@@ -240,23 +294,34 @@ def settings_panel():
             ("Tuning", "Tuning", [("C major", 0, True), ("G major", 1, False),
                                   ("A minor pent.", 2, False)]),
             ("Wait for me", "WaitUser", [("Off", 0, True), ("On", 1, False)])]
-    children = [label("Title", "Settings", 32, place(CENTRE, -380, 186, 760, 56))]
+    # On portrait windows each row's title goes above its choices.
+    children = [placed(label("Title", "Settings", 32, place(CENTRE, -380, 186, 760, 56)),
+                       portrait=place(CENTRE, -330, 300, 660, 56))]
     for r, (title, key, choices) in enumerate(rows):
         y = 110 - r * 80
-        children.append(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 50), 0))
+        py = 190 - r * 130
+        children.append(placed(
+            label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 50), 0),
+            portrait=place(CENTRE, -330, py + 54, 660, 40)))
         for c, (text, value, default) in enumerate(choices):
-            children.append(button(f"{key}{value}", text, place(CENTRE, -140 + c * 170, y, 160, 50),
-                                   "", key, value, default, size=18))
-    children.append(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"))
-    children.append(button("Sound", "Sound", place(CENTRE, 120, -230, 200, 50), "SOUND"))
-    return panel("SettingsUI", children)
+            children.append(placed(
+                button(f"{key}{value}", text, place(CENTRE, -140 + c * 170, y, 160, 50), "", key,
+                       value, default, size=18),
+                portrait=place(CENTRE, -330 + c * 225, py, 210, 50)))
+    children.append(placed(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"),
+                           portrait=place(CENTRE, -210, -350, 200, 50)))
+    children.append(placed(button("Sound", "Sound", place(CENTRE, 120, -230, 200, 50), "SOUND"),
+                           portrait=place(CENTRE, 10, -350, 200, 50)))
+    return panel("SettingsUI", children, portrait=place(CENTRE, -350, -380, 700, 760))
 
 
-def panel(root, children, components=()):
+def panel(root, children, components=(), portrait=None):
     """The modal box of a panel over a screen, with its children."""
     box = {"name": "Box", "components": [
         {"type": "UiSprite", "fields": dict(place(CENTRE, -400, -260, 800, 520), color=BOX)},
         *components], "children": children}
+    if portrait:
+        placed(box, portrait=portrait)
     # The backdrop takes the pointer, so nothing below the panel can be pressed.
     backdrop = {"name": "Backdrop", "components": [
         {"type": "UiSprite", "fields": dict(FILL, color=[0.0, 0.0, 0.0, 0.5])},
@@ -281,41 +346,55 @@ def voice_button(slot, placement):
 
 def sound_panel():
     box = "SoundUI/Box"
-    children = [label("Title", "Sound", 30, place(CENTRE, -380, 200, 760, 50)),
-                label("VoiceLabel", "Voice", 22, place(CENTRE, -360, 140, 200, 45), 0)]
+    # On upright windows each row's title goes above its choices, as on the settings panel.
+    children = [placed(label("Title", "Sound", 30, place(CENTRE, -380, 200, 760, 50)),
+                       portrait=place(CENTRE, -330, 440, 660, 50)),
+                placed(label("VoiceLabel", "Voice", 22, place(CENTRE, -360, 140, 200, 45), 0),
+                       portrait=place(CENTRE, -330, 390, 660, 40))]
     for slot in range(VOICE_SLOTS):
         row, column = divmod(slot, 3)
-        children.append(voice_button(slot, place(CENTRE, -140 + column * 170, 140 - row * 50,
-                                                 160, 45)))
+        children.append(placed(
+            voice_button(slot, place(CENTRE, -140 + column * 170, 140 - row * 50, 160, 45)),
+            portrait=place(CENTRE, -330 + column * 225, 330 - row * 60, 210, 50)))
     # A voice by its path: typed, then Use; the line below says what plays or why not.
-    children.append(label("FileLabel", "File", 22, place(CENTRE, -360, 35, 200, 45), 0))
-    children.append({"name": "File", "components": [
+    children.append(placed(label("FileLabel", "File", 22, place(CENTRE, -360, 35, 200, 45), 0),
+                           portrait=place(CENTRE, -330, 200, 660, 40)))
+    children.append(placed({"name": "File", "components": [
         {"type": "UiSprite", "fields": dict(place(CENTRE, -140, 35, 390, 45), color=PANEL)},
         {"type": "UiInput", "fields": {
             "label": {"object": f"{box}/File/Text", "component": "UiLabel"},
             "characterLimit": 1024}},
     ], "children": [label("Text", "", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
-                                           "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]})
-    children.append({"name": "UseFile", "components": [
+                                           "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]},
+        portrait=place(CENTRE, -330, 140, 520, 50)))
+    children.append(placed({"name": "UseFile", "components": [
         {"type": "UiSprite", "fields": dict(place(CENTRE, 260, 35, 110, 45), color=BUTTON)},
         {"type": "UiButton"},
         {"type": "VoiceFileButton", "fields": {
             "input": {"object": f"{box}/File", "component": "UiInput"},
             "status": {"object": f"{box}/FileStatus", "component": "UiLabel"}}},
-    ], "children": [label("Label", "Use", 18, FILL)]})
-    children.append(label("FileStatus", "", 14, place(CENTRE, -360, 5, 730, 25), 0))
+    ], "children": [label("Label", "Use", 18, FILL)]}, portrait=place(CENTRE, 200, 140, 130, 50)))
+    children.append(placed(label("FileStatus", "", 14, place(CENTRE, -360, 5, 730, 25), 0),
+                           portrait=place(CENTRE, -330, 105, 660, 30)))
     rows = [("Volume", "Volume", [("25 %", 25, False), ("50 %", 50, False), ("75 %", 75, False),
                                   ("100 %", 100, True)]),
             ("Room", "Room", [("Off", 0, True), ("Small", 25, False), ("Medium", 50, False),
                               ("Large", 100, False)])]
     for r, (title, key, choices) in enumerate(rows):
         y = -55 - r * 60
-        children.append(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 45), 0))
+        py = -5 - r * 125
+        children.append(placed(
+            label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 45), 0),
+            portrait=place(CENTRE, -330, py + 55, 660, 40)))
         for c, (text, value, default) in enumerate(choices):
-            children.append(button(f"{key}{value}", text, place(CENTRE, -140 + c * 130, y, 120, 45),
-                                   "", key, value, default, size=18))
-    children.append(button("Back", "Back", place(CENTRE, -100, -235, 200, 45), "BACK"))
-    return panel("SoundUI", children, [{"type": "SoundPanel"}])
+            children.append(placed(
+                button(f"{key}{value}", text, place(CENTRE, -140 + c * 130, y, 120, 45), "", key,
+                       value, default, size=18),
+                portrait=place(CENTRE, -330 + c * 167, py, 157, 50)))
+    children.append(placed(button("Back", "Back", place(CENTRE, -100, -235, 200, 45), "BACK"),
+                           portrait=place(CENTRE, -100, -250, 200, 50)))
+    return panel("SoundUI", children, [{"type": "SoundPanel"}],
+                 portrait=place(CENTRE, -350, -290, 700, 790))
 
 
 def lesson_screen(content):
@@ -326,30 +405,52 @@ def lesson_screen(content):
             o["components"].append({"type": "NoteRecorder"})
     objects[0]["components"].append({"type": "MuliTouchOn"})
     run = LESSON_FLOW
+
+    def at(x, y, w, h, lx, ly, lw, px, py, pw):
+        """Wide: the column at the left; landscape: a narrower column; portrait: rows on top."""
+        return place(TOP_LEFT, x, y, w, h), dict(
+            landscape=place(TOP_LEFT, lx, ly, lw, h), portrait=place(TOP_LEFT, px, py, pw, h))
+
+    def control(make, *args, where, **kwargs):
+        placement, shapes = where
+        # A label's placement follows its font size, a button's its text.
+        at = 3 if make is label else 2
+        return placed(make(*args[:at], placement, *args[at:], **kwargs), **shapes)
     controls = [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 250, 50), "BACK"),
-        button("Play", "Play", place(TOP_LEFT, 20, -130, 250, 50), "PLAY", runner=run),
-        button("Preview", "Preview", place(TOP_LEFT, 20, -190, 250, 50), "PREVIEW", runner=run),
-        button("Stop", "Stop", place(TOP_LEFT, 20, -250, 250, 50), "STOP", runner=run),
-        label("WaitTitle", "Wait for me", 20, place(TOP_LEFT, 20, -310, 250, 40), 0),
-        button("WaitOff", "Off", place(TOP_LEFT, 20, -360, 120, 46), "APPLY", "WaitUser", 0,
-               True, run),
-        button("WaitOn", "On", place(TOP_LEFT, 150, -360, 120, 46), "APPLY", "WaitUser", 1,
-               False, run),
-        label("GestureTitle", "Gesture", 20, place(TOP_LEFT, 20, -410, 250, 40), 0),
-        button("Press", "Press", place(TOP_LEFT, 20, -460, 120, 46), "APPLY", "Gesture", 0, True,
-               run),
-        button("Swipe", "Swipe", place(TOP_LEFT, 150, -460, 120, 46), "APPLY", "Gesture", 1,
-               False, run),
-        label("HintsTitle", "Hints", 20, place(TOP_LEFT, 20, -510, 250, 40), 0),
-        button("HintsOff", "Off", place(TOP_LEFT, 20, -560, 80, 46), "HINTS", "NotesHints", 0,
-               True, run, 16),
-        button("HintsNumbers", "1 2 3", place(TOP_LEFT, 105, -560, 80, 46), "HINTS",
-               "NotesHints", 2, False, run, 16),
-        button("HintsLetters", "C D E", place(TOP_LEFT, 190, -560, 80, 46), "HINTS",
-               "NotesHints", 1, False, run, 16),
-        button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
-    ] + lesson_status()
+        control(button, "Back", "Back", "BACK", where=at(20, -60, 250, 50, 10, -60, 220, 10, -60,
+                                                         200)),
+        control(button, "Play", "Play", "PLAY", runner=run,
+                where=at(20, -130, 250, 50, 10, -120, 220, 10, -120, 226)),
+        control(button, "Preview", "Preview", "PREVIEW", runner=run,
+                where=at(20, -190, 250, 50, 10, -176, 220, 247, -120, 226)),
+        control(button, "Stop", "Stop", "STOP", runner=run,
+                where=at(20, -250, 250, 50, 10, -232, 220, 484, -120, 226)),
+        control(label, "WaitTitle", "Wait for me", 20, 0,
+                where=at(20, -310, 250, 40, 10, -282, 220, 10, -176, 200)),
+        control(button, "WaitOff", "Off", "APPLY", "WaitUser", 0, True, run,
+                where=at(20, -360, 120, 46, 10, -328, 105, 220, -176, 240)),
+        control(button, "WaitOn", "On", "APPLY", "WaitUser", 1, False, run,
+                where=at(150, -360, 120, 46, 125, -328, 105, 470, -176, 240)),
+        control(label, "GestureTitle", "Gesture", 20, 0,
+                where=at(20, -410, 250, 40, 10, -378, 220, 10, -232, 200)),
+        control(button, "Press", "Press", "APPLY", "Gesture", 0, True, run,
+                where=at(20, -460, 120, 46, 10, -424, 105, 220, -232, 240)),
+        control(button, "Swipe", "Swipe", "APPLY", "Gesture", 1, False, run,
+                where=at(150, -460, 120, 46, 125, -424, 105, 470, -232, 240)),
+        control(label, "HintsTitle", "Hints", 20, 0,
+                where=at(20, -510, 250, 40, 10, -474, 220, 10, -288, 200)),
+        control(button, "HintsOff", "Off", "HINTS", "NotesHints", 0, True, run, 16,
+                where=at(20, -560, 80, 46, 10, -520, 70, 220, -288, 160)),
+        control(button, "HintsNumbers", "1 2 3", "HINTS", "NotesHints", 2, False, run, 16,
+                where=at(105, -560, 80, 46, 85, -520, 70, 385, -288, 160)),
+        control(button, "HintsLetters", "C D E", "HINTS", "NotesHints", 1, False, run, 16,
+                where=at(190, -560, 80, 46, 160, -520, 70, 550, -288, 160)),
+        placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+               landscape=place(TOP_RIGHT, -230, -60, 220, 50),
+               portrait=place(TOP_RIGHT, -210, -60, 200, 50)),
+    ]
+    # The record panel is a strip along the bottom (scenes/record_buttons.json).
+    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 170, 0, 396])
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
     return {"objects": objects + [gesture_flow(run, targets), ui_root("LessonUI", controls)]}
@@ -360,13 +461,19 @@ def lesson_status():
     that mode plays."""
     def ref(name, kind):
         return {"object": f"LessonUI/{name}", "component": kind}
-    title = label("SongTitle", "", 28, place(TOP, -330, -54, 660, 48))
+    # Between the controls' column and Settings; on upright windows under the rows of controls.
+    title = placed(label("SongTitle", "", 28, place(TOP, -330, -54, 660, 48)),
+                   landscape=place(TOP, -235, -54, 470, 48),
+                   portrait=place(TOP, -340, -350, 680, 48))
     title["components"].append({"type": "LessonStatus", "fields": {
         "player": {"object": make_lesson.PLAYER, "component": "TabsController"},
         "title": ref("SongTitle", "UiLabel"), "progress": ref("SongProgress", "UiLabel"),
         "playButton": ref("Play", "UiSprite"), "previewButton": ref("Preview", "UiSprite"),
         "color": BUTTON, "chosenColor": CHOSEN}})
-    return [title, label("SongProgress", "", 20, place(TOP, -330, -90, 660, 34))]
+    progress = placed(label("SongProgress", "", 20, place(TOP, -330, -90, 660, 34)),
+                      landscape=place(TOP, -235, -90, 470, 34),
+                      portrait=place(TOP, -340, -386, 680, 34))
+    return [title, progress]
 
 
 def all_events(table):

@@ -3,7 +3,7 @@
 
     /usr/bin/python3 tools/recording/make_record_buttons.py [CONTENT_DIR]
 
-The scene is one UI root, "RecordButtons" (720 units high), with a panel along the bottom of the
+The scene is one UI root, "RecordButtons" (UIRootAdjustment), with a panel along the bottom of the
 screen: a button that starts the audio recorder, one that starts the video recorder, the stop
 button (RecordController: the video recorder first, then the audio one), a label with the
 recording state and one with the file of the last recording (RecordStatus). The recorders sit
@@ -40,15 +40,32 @@ def at_left(x, y, width, height):
     return rect([0, 0.5], [0, 0.5], [x, y - height / 2], [x + width, y + height / 2])
 
 
+def to_right(x, y, height):
+    """From `x` units from the parent's left to a gap before its right, `y` above its middle."""
+    return rect([0, 0.5], [1, 0.5], [x, y - height / 2], [-GAP, y + height / 2])
+
+
 def label(name, text, size, placement, alignment=1):
     return {"name": name, "components": [{"type": "UiLabel", "fields": dict(
         placement, text=text, fontSize=size, color=TEXT, alignment=alignment)}]}
 
 
-def button(name, text, color, x, handler):
+# On square and upright windows (720 UI units across) the strip has two rows: the buttons, then
+# the state and the saved file under them.
+PORTRAIT = 1.0
+PORTRAIT_BUTTON_WIDTH, PORTRAIT_HEIGHT = 218, 160
+
+
+def portrait(placement):
+    return {"type": "UiPlacement", "fields": dict(placement, aspectBelow=PORTRAIT)}
+
+
+def button(name, text, color, x, handler, column):
     return {"name": name, "components": [
         {"type": "UiSprite", "fields": dict(at_left(x, 0, BUTTON_WIDTH, BUTTON_HEIGHT),
                                             color=color)},
+        portrait(at_left(10 + column * (PORTRAIT_BUTTON_WIDTH + 18), 36, PORTRAIT_BUTTON_WIDTH,
+                         BUTTON_HEIGHT)),
         {"type": "UiButton"},
         handler],
         "children": [label("Label", text, 18, rect([0, 0], [1, 1], [0, 0], [0, 0]))]}
@@ -61,22 +78,28 @@ def recorder(kind):
 def panel():
     children = []
     x = GAP
-    for name, text, color, kind in BUTTONS:
+    for column, (name, text, color, kind) in enumerate(BUTTONS):
         children.append(button(name, text, color, x, {
-            "type": "StartRecordButton", "fields": {"recorder": recorder(kind)}}))
+            "type": "StartRecordButton", "fields": {"recorder": recorder(kind)}}, column))
         x += BUTTON_WIDTH + GAP
     children.append(button("Stop", "Stop", STOP, x, {
         "type": "RecordController", "fields": {
-            "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder")}}))
+            "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder")}},
+        len(BUTTONS)))
     x += BUTTON_WIDTH + GAP
-    children.append(label("State", "Not recording", 18, at_left(x, 14, 520, 32), alignment=0))
-    children.append(label("SavedPath", "", 14, at_left(x, -18, 520, 24), alignment=0))
+    state = label("State", "Not recording", 18, to_right(x, 14, 32), alignment=0)
+    state["components"].append(portrait(to_right(10, -22, 32)))
+    path = label("SavedPath", "", 14, to_right(x, -18, 24), alignment=0)
+    path["components"].append(portrait(to_right(10, -52, 24)))
+    children += [state, path]
     height = BUTTON_HEIGHT + 2 * GAP
     strip = rect([0, 0], [1, 0], [0, 0], [0, height])
+    upright = rect([0, 0], [1, 0], [0, 0], [0, PORTRAIT_HEIGHT])
     # The panel's rectangle is the one its buttons are laid out in: the strip, not the screen.
     return {"name": "Panel", "components": [
         {"type": "UiPanel", "fields": dict(strip)},
         {"type": "UiSprite", "fields": dict(strip, color=BOX)},
+        portrait(upright),
         {"type": "RecordStatus", "fields": {
             "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder"),
             "stateLabel": {"object": f"{PANEL}/State", "component": "UiLabel"},
@@ -92,7 +115,8 @@ def scene():
         {"type": "VideoRecorder", "fields": {
             "audioListener": recorder("Listener"), "MOutputDir": output}}]}
     root = {"name": ROOT, "components": [
-        {"type": "UiRoot", "fields": {"manualHeight": 720, "sortOrder": 50}}],
+        {"type": "UiRoot", "fields": {"manualHeight": 720, "sortOrder": 50}},
+        {"type": "UIRootAdjustment", "fields": {"targetHeight": 720}}],
         "children": [panel()]}
     return {"objects": [recorders, root]}
 

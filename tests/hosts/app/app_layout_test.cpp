@@ -11,6 +11,8 @@
 
 #include "platform/render/image/png_file.h"
 #include "tests/hosts/app/app_run.h"
+#include "tests/hosts/app/layout_check.h"
+#include "tests/hosts/app/picture_check.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -25,27 +27,6 @@ json readJson(const std::filesystem::path& file) {
 
 Rect rectOf(const json& r) {
   return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
-}
-
-// The pixel at (x, y) from the top left, as 0xRRGGBB.
-std::uint32_t pixel(const Image& picture, float x, float y) {
-  const auto px = static_cast<std::size_t>(x);
-  const auto py = static_cast<std::size_t>(y);
-  const std::uint8_t* c = &picture.rgba[(py * static_cast<std::size_t>(picture.width) + px) * 4];
-  return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
-}
-
-// Whether any pixel of `r` differs from `background` by more than a few steps in a channel.
-bool inkIn(const Image& picture, const Rect& r, std::uint32_t background) {
-  for (float y = r.y; y < r.yMax(); y += 1)
-    for (float x = r.x; x < r.xMax(); x += 1) {
-      const std::uint32_t p = pixel(picture, x, y);
-      for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>(p >> shift & 0xff) -
-                     static_cast<int>(background >> shift & 0xff)) > 40)
-          return true;
-    }
-  return false;
 }
 
 // The account screen's log-in page, an address typed into its e-mail field: the file names the
@@ -85,8 +66,8 @@ TEST(AppLayout, TheFileShowsWhatWasDrawnAndTypedTextReachesTheFocusedInput) {
     if (e["text"] == "" || e["kind"] == "label" || ink.width < 4)
       continue;
     // The control's own colour just inside its corner, and its text's ink differing from it.
-    const std::uint32_t face = pixel(picture, rect.x + 2, rect.y + 2);
-    EXPECT_TRUE(inkIn(picture, ink, face)) << name << " says it drew " << e["text"];
+    const std::uint32_t face = testing::pixelAt(picture, rect.x + 2, rect.y + 2);
+    EXPECT_TRUE(testing::inkIn(picture, ink, face)) << name << " says it drew " << e["text"];
   }
   EXPECT_TRUE(sawEmail) << file.dump(1);
 
@@ -96,6 +77,45 @@ TEST(AppLayout, TheFileShowsWhatWasDrawnAndTypedTextReachesTheFocusedInput) {
     EXPECT_GE(tine["tab"], 1);
     EXPECT_LE(tine["tab"], 17);
   }
+}
+
+// A lesson with the hints' numbers on, its markers travelling: both are listed as overlays, over
+// the tines on purpose and never interactive, seen only as far as they are on the screen, and
+// the layout has no fault for them.
+TEST(AppLayout, HintsAndMarkersAreOverlays) {
+  testing::TempFolder folder{"kalimba-app"};
+  const auto layout = folder / "layout.json";
+  // A song of the home list, then "1 2 3" of the lesson's hints, as 1280 x 720 shows them.
+  const std::string script = "0.3 mouse down 145 442\n0.35 mouse up 145 442\n"
+                             "0.9 mouse down 145 183\n0.95 mouse up 145 183\n";
+  const testing::AppRun r = testing::runApp(
+      folder.path(), script, fmt::format("--quit-after 1.6 --layout-at 1.5='{}'", layout.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  const json file = readJson(layout);
+  ASSERT_EQ(file["screen"], "lesson");
+  int numbers = 0, markers = 0;
+  for (const json& e : file["elements"]) {
+    if (e["kind"] != "overlay")
+      continue;
+    const std::string name = e["name"];
+    EXPECT_EQ(e["interactive"], false) << name;
+    const Rect rect = rectOf(e["rect"]);
+    EXPECT_TRUE(testing::layoutInside(rect, {0, 0, 1280, 720})) << name;
+    if (name.ends_with("/Numbers")) {
+      ++numbers;
+      EXPECT_EQ(e["text"], "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17");
+      bool overTines = false;
+      for (const json& t : file["tines"])
+        overTines = overTines || testing::layoutOverlap(rect, rectOf(t["rect"]));
+      EXPECT_TRUE(overTines) << name;
+    }
+    if (name.find("/Markers/") != std::string::npos)
+      ++markers;
+  }
+  EXPECT_EQ(numbers, 1) << file.dump(1);
+  EXPECT_GE(markers, 1) << "the song plays as the lesson opens";
+  for (const std::string& fault : testing::layoutFaults(file))
+    ADD_FAILURE() << fault;
 }
 
 } // namespace

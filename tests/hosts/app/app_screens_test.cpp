@@ -25,6 +25,7 @@
 #include "platform/audio/sample_bank.h"
 #include "platform/audio/voice.h"
 #include "platform/core/log.h"
+#include "platform/math/rect.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_input.h"
@@ -304,6 +305,13 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   const auto* text = world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>();
   EXPECT_TRUE(text->visible);
   EXPECT_EQ(text->text, "(C major)");
+  // On its button, not beside it over the tines; the title ends before it.
+  const Rect button = world().find("HomeUI/Song0")->getComponent<UiSprite>()->screenRect();
+  const Rect onButton = tag->screenRect();
+  EXPECT_TRUE(onButton.x >= button.x && onButton.xMax() <= button.xMax() &&
+              onButton.y >= button.y && onButton.yMax() <= button.yMax());
+  const Rect title = world().find("HomeUI/Song0/Label")->getComponent<UiLabel>()->screenRect();
+  EXPECT_LE(title.xMax(), onButton.x);
 
   // Screens opened later read the setting as they load: free play, and every model of the
   // lesson, whose song plays by tab number.

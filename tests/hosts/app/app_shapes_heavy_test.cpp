@@ -1,5 +1,6 @@
 // kalimba-app's screens at the window shapes people use, from a phone held upright to a wide
-// monitor: each screen's layout file (--layout-at) checked as layoutFaults says.
+// monitor: each screen's layout file (--layout-at) checked as layoutFaults says, and the picture
+// of the same frame as pictureFaults says, so the file cannot list what was not drawn.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/render/image/png_file.h"
 #include "tests/hosts/app/app_run.h"
 #include "tests/hosts/app/layout_check.h"
+#include "tests/hosts/app/picture_check.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -40,27 +43,56 @@ std::string middleOf(const json& layout, const std::string& suffix) {
   return "";
 }
 
-// Home at the shape; then, from home's own layout, each screen it opens, with Escape back.
-std::map<std::string, json> screensAt(const testing::TempFolder& folder, Shape s) {
+// The picture taken in the same frame as the layout file `file`.
+std::filesystem::path pictureOf(const std::filesystem::path& file) {
+  return std::filesystem::path(file).replace_extension(".png");
+}
+
+// A user with songs of their own, as many as home lists: copies of the shipped ones, the longest
+// titles first.
+void addUserSongs(const testing::TempFolder& folder) {
+  const std::filesystem::path songs = folder / "data" / "songs";
+  std::filesystem::create_directories(songs);
+  const char* names[] = {"twinkle_twinkle", "mary_had_a_little_lamb", "scarborough_fair",
+                         "brahms_lullaby",  "amazing_grace",          "auld_lang_syne",
+                         "frere_jacques",   "london_bridge"};
+  for (const char* name : names)
+    std::filesystem::copy_file(std::filesystem::path(KALIMBA_CONTENT_DIR) / "songs" /
+                                   (std::string(name) + ".json"),
+                               songs / (std::string("my_") + name + ".json"));
+}
+
+// Home at the shape, with the user's songs; then, from home's own layout, each screen it opens,
+// with Escape back.
+struct Shown {
+  json layout;
+  std::filesystem::path picture;
+};
+
+std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape s) {
+  addUserSongs(folder);
   const std::string resize = fmt::format("0.05 resize {} {}\n", s.width, s.height);
   const auto home = folder / "home.json";
   const testing::AppRun first = testing::runApp(
-      folder.path(), resize, fmt::format("--quit-after 0.5 --layout-at 0.45='{}'", home.string()),
+      folder.path(), resize,
+      fmt::format("--quit-after 0.5 --layout-at 0.45='{}' --screenshot-at 0.45='{}'", home.string(),
+                  pictureOf(home).string()),
       "dummy", false);
   if (first.exitCode != 0)
     return {};
-  std::map<std::string, json> shown{{"home", readLayout(home)}};
+  std::map<std::string, Shown> shown{{"home", {readLayout(home), pictureOf(home)}}};
   const char* opens[] = {"/Settings", "/AccountSlot/Button", "/FreePlay", "/Song3"};
   std::string script = resize;
   std::string options = "--quit-after 4.5";
   double t = 0.4;
   for (const char* button : opens) {
-    const std::string at = middleOf(shown["home"], button);
+    const std::string at = middleOf(shown["home"].layout, button);
     if (at.empty())
       continue;
     script += fmt::format("{0} mouse down {2}\n{1} mouse up {2}\n", t, t + 0.05, at);
     const auto file = folder / fmt::format("after{}.json", t);
-    options += fmt::format(" --layout-at {}='{}'", t + 0.45, file.string());
+    options += fmt::format(" --layout-at {0}='{1}' --screenshot-at {0}='{2}'", t + 0.45,
+                           file.string(), pictureOf(file).string());
     script += fmt::format("{} key down escape\n{} key up escape\n", t + 0.5, t + 0.55);
     t += 0.9;
   }
@@ -70,7 +102,7 @@ std::map<std::string, json> screensAt(const testing::TempFolder& folder, Shape s
   for (t = 0.4; t < 4.4; t += 0.9)
     if (const auto file = folder / fmt::format("after{}.json", t); std::filesystem::exists(file)) {
       json layout = readLayout(file);
-      shown[layout["screen"].get<std::string>()] = layout;
+      shown[layout["screen"].get<std::string>()] = {layout, pictureOf(file)};
     }
   return shown;
 }
@@ -80,23 +112,25 @@ class AppShapes : public ::testing::TestWithParam<Shape> {};
 TEST_P(AppShapes, EveryScreenFitsTheWindow) {
   const Shape s = GetParam();
   testing::TempFolder folder{"kalimba-app"};
-  const std::map<std::string, json> shown = screensAt(folder, s);
+  const std::map<std::string, Shown> shown = screensAt(folder, s);
   EXPECT_GE(shown.size(), 4u) << "home, settings, account, free play and the lesson";
-  for (const auto& [screen, layout] : shown) {
-    EXPECT_EQ(layout["window"]["width"], s.width) << screen;
-    for (const std::string& fault : testing::layoutFaults(layout))
+  for (const auto& [screen, at] : shown) {
+    EXPECT_EQ(at.layout["window"]["width"], s.width) << screen;
+    for (const std::string& fault : testing::layoutFaults(at.layout))
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
+    for (const std::string& fault : testing::pictureFaults(at.layout, readPng(at.picture)))
+      ADD_FAILURE() << s.width << "x" << s.height << " " << screen << " (picture): " << fault;
   }
 }
 
 // The sound panel at the shape, opened from the settings panel over home at the places their
 // layouts in `shown` give; empty when a button is not there.
 std::optional<json> soundPanelAt(const testing::TempFolder& folder, Shape s,
-                                 const std::map<std::string, json>& shown) {
+                                 const std::map<std::string, Shown>& shown) {
   if (!shown.contains("home") || !shown.contains("settings"))
     return std::nullopt;
-  const std::string settings = middleOf(shown.at("home"), "/Settings");
-  const std::string sound = middleOf(shown.at("settings"), "/Sound");
+  const std::string settings = middleOf(shown.at("home").layout, "/Settings");
+  const std::string sound = middleOf(shown.at("settings").layout, "/Sound");
   if (settings.empty() || sound.empty())
     return std::nullopt;
   const auto file = folder / "sound.json";
@@ -122,10 +156,11 @@ TEST_P(AppShapes, TheSoundPanelFitsTheWindow) {
     ADD_FAILURE() << s.width << "x" << s.height << " sound: " << fault;
 }
 
-// The wide shapes; 4:3 and the upright phone shapes (360 x 640, 390 x 844, 720 x 1280) still
-// put the song list over the tines and the top row's buttons onto each other.
+// From a phone held upright to a wide monitor.
 INSTANTIATE_TEST_SUITE_P(Shapes, AppShapes,
-                         ::testing::Values(Shape{1280, 720}, Shape{1920, 1080}, Shape{3840, 2160}),
+                         ::testing::Values(Shape{360, 640}, Shape{390, 844}, Shape{720, 1280},
+                                           Shape{1024, 768}, Shape{1280, 720}, Shape{1920, 1080},
+                                           Shape{3840, 2160}),
                          [](const auto& param) {
                            return fmt::format("{}x{}", param.param.width, param.param.height);
                          });

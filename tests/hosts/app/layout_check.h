@@ -31,8 +31,8 @@ inline bool layoutInside(const Rect& inner, const Rect& outer) {
 }
 
 // Every element inside the window; nothing but overlays over a tine; no two interactive elements
-// overlapping; every text's ink inside its element; the tines spanning at least half the
-// window's width in landscape, half its height in portrait. A modal screen (an interactive
+// overlapping; every text's ink inside its element; the tines at least half as large as the
+// window lets them be. A modal screen (an interactive
 // element over the whole window) covers what is under it on purpose: below it only the first
 // check applies, and the tines are not checked.
 inline std::vector<std::string> layoutFaults(const nlohmann::json& file) {
@@ -81,11 +81,13 @@ inline std::vector<std::string> layoutFaults(const nlohmann::json& file) {
     for (const Rect& t : tines)
       span = Rect::MinMax(std::min(span.x, t.x), std::min(span.y, t.y),
                           std::max(span.xMax(), t.xMax()), std::max(span.yMax(), t.yMax()));
-    const bool landscape = width > height;
-    const float got = landscape ? span.width : span.height;
-    const float could = landscape ? width : height;
-    if (got < could / 2)
-      faults.push_back(fmt::format("the tines span {:.0f} of {:.0f} pixels", got, could));
+    // The largest the tines could be drawn fills the window one way, the width of a landscape
+    // window or the height of an upright one, unless the instrument's own shape meets the other
+    // side first (an upright phone is narrower than the tines are wide).
+    const float share = std::max(span.width / width, span.height / height);
+    if (share < 0.5f)
+      faults.push_back(fmt::format("the tines span {:.0f} x {:.0f} of {:.0f} x {:.0f} pixels",
+                                   span.width, span.height, width, height));
     if (!layoutInside(span, window))
       faults.push_back("the tines run off the window");
   }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/input/screen.h"
 #include "platform/math/rect.h"
 #include "platform/scene/world.h"
@@ -19,6 +21,13 @@ struct UiProbe : Component {
   void onPointerDown() override { ++pointerDowns; }
   void onClick() override { ++clicks; }
 };
+
+inline void expectRect(const Rect& actual, const Rect& expected, const char* what) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
+  EXPECT_NEAR(actual.width, expected.width, 1e-3) << what;
+  EXPECT_NEAR(actual.height, expected.height, 1e-3) << what;
+}
 
 // A world on the hosts' 1920 x 1080 screen with a UI root 720 units high: 1.5 pixels per unit,
 // 1280 x 720 units.

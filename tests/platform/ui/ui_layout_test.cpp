@@ -8,12 +8,7 @@ namespace {
 
 class UiLayout : public testing::UiFixture {};
 
-void expectRect(const Rect& actual, const Rect& expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
-  EXPECT_NEAR(actual.width, expected.width, 1e-3) << what;
-  EXPECT_NEAR(actual.height, expected.height, 1e-3) << what;
-}
+using testing::expectRect;
 
 TEST_F(UiLayout, RightTopAnchorStaysInTheCornerWhenTheScreenTurns) {
   UiRoot& root = makeRoot();
