@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev libsodium-dev libcpp-httplib-dev libssl-dev libre2-dev libicu-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
   libsndfile1-dev
+  zlib1g-dev
 )
 
 missing=()
