@@ -88,9 +88,14 @@ void FrameTarget::allocate() {
   if (width_ < 1 || height_ < 1 || width_ > maxSize || height_ > maxSize)
     throw RenderError("frame target " + sizeText(width_, height_) +
                       ": each side must be from 1 to " + std::to_string(maxSize) + " pixels");
-  // Colour and ids need the same sample count, and integer formats may allow fewer.
+    // Colour and ids need the same sample count, and integer formats may allow fewer.
+#ifdef __EMSCRIPTEN__
+  // WebGL2 multisamples no integer format.
+  const int maxSamples = 1;
+#else
   const int maxSamples =
       std::min(integerParameter(GL_MAX_SAMPLES), integerParameter(GL_MAX_INTEGER_SAMPLES));
+#endif
   const int wantedSamples = std::clamp(requestedSamples_, 1, std::max(maxSamples, 1));
 
   if (resolvedFramebuffer_ == 0) {
