@@ -55,10 +55,10 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& file
   return f != file.end();
 }
 
-bool compressible(std::string_view type) {
-  return type.starts_with("text/") || type.starts_with("application/javascript") ||
-         type.starts_with("application/json") || type == "application/wasm" ||
-         type == "image/svg+xml" || type == "application/manifest+json";
+// The HTTP library in front compresses text, scripts, JSON and SVG itself (brotli or gzip, as the
+// client takes): what it leaves alone, the WebAssembly and the packed content, is gzipped here.
+bool compressedHere(std::string_view type) {
+  return type == "application/wasm" || type == "application/octet-stream";
 }
 
 std::string gzipOf(const std::string& bytes) {
@@ -140,7 +140,7 @@ SiteAnswer SiteFiles::get(std::string_view path, bool acceptsGzip) const {
   SiteAnswer answer;
   answer.status = 200;
   answer.contentType = contentTypeOf(resolved);
-  bool compress = acceptsGzip && compressible(answer.contentType);
+  bool compress = acceptsGzip && compressedHere(answer.contentType);
   if (compress) {
     std::lock_guard lock(mutex_);
     auto found = compressed_.find(resolved.string());

@@ -22,8 +22,9 @@ struct SiteAnswer {
 // folder are ever read: a path with a dot segment (".", "..", hidden files), a backslash or a
 // control character is refused before it reaches the file system, and a symbolic link that
 // leads out of the folder is refused after the path is resolved. A folder's path gives its
-// index.html. Text, scripts and WebAssembly go out gzip-compressed to a client that takes it;
-// the compressed bytes are kept until the file changes. Safe to call from several threads.
+// index.html. The WebAssembly and the packed content (.data) go out gzip-compressed to a client
+// that takes it (text is compressed by the HTTP library); the compressed bytes are kept
+// until the file changes. Safe to call from several threads.
 class SiteFiles {
 public:
   // Throws AuthError kInvalidArgument when `root` is not a folder.

@@ -101,22 +101,24 @@ TEST(SiteFiles, ServesFilesInsideTheFolderAndNothingOutsideIt) {
   EXPECT_THROW(SiteFiles(f.folder / "missing"), AuthError);
 }
 
-TEST(SiteFiles, CompressesTextAndWasmAndNoticesAChangedFile) {
+TEST(SiteFiles, CompressesWasmAndDataAndNoticesAChangedFile) {
   SiteFixture f;
   SiteFiles files(f.site);
   auto wasm = files.get("/kalimba.wasm", true);
   ASSERT_TRUE(wasm.gzip);
   EXPECT_LT(wasm.body.size(), 200u);
   EXPECT_EQ(gunzip(wasm.body), std::string("\0asm", 4) + std::string(4000, '\0'));
-  // A picture is compressed already.
+  EXPECT_FALSE(files.get("/kalimba.wasm", false).gzip);
+  // A picture is compressed already; text is left to the HTTP library.
   EXPECT_FALSE(files.get("/pictures/home.png", true).gzip);
+  EXPECT_FALSE(files.get("/kalimba.js", true).gzip);
 
-  writeSiteFile(f.site / "kalimba.js", "changed");
-  auto js = files.get("/kalimba.js", true);
-  ASSERT_TRUE(js.gzip);
-  EXPECT_EQ(gunzip(js.body), "changed");
-  writeSiteFile(f.site / "kalimba.js", "changed again");
-  EXPECT_EQ(gunzip(files.get("/kalimba.js", true).body), "changed again");
+  writeSiteFile(f.site / "kalimba.data", "changed");
+  auto data = files.get("/kalimba.data", true);
+  ASSERT_TRUE(data.gzip);
+  EXPECT_EQ(gunzip(data.body), "changed");
+  writeSiteFile(f.site / "kalimba.data", "changed again");
+  EXPECT_EQ(gunzip(files.get("/kalimba.data", true).body), "changed again");
 }
 
 // The whole answer to `request` from 127.0.0.1:port, read until the server closes.
@@ -159,9 +161,18 @@ TEST(SiteFiles, TheAccountServerServesTheSiteBesideTheApi) {
   EXPECT_NE(page.find("Cross-Origin-Opener-Policy: same-origin"), std::string::npos);
   EXPECT_NE(page.find("<canvas>"), std::string::npos);
 
+  // Every kind compressed once, by one of the two: never gzip inside gzip.
+  for (const char* file : {"/kalimba.wasm", "/kalimba.js", "/index.html"}) {
+    auto answer = siteExchange(port, siteGet(file, "Accept-Encoding: gzip\r\n"));
+    const auto encoding = answer.find("Content-Encoding: gzip\r\n");
+    EXPECT_NE(encoding, std::string::npos) << file;
+    EXPECT_EQ(answer.find("Content-Encoding", encoding + 1), std::string::npos) << file;
+    const auto body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << file;
+    EXPECT_FALSE(gunzip(answer.substr(body + 4)).empty()) << file;
+  }
   auto wasm = siteExchange(port, siteGet("/kalimba.wasm", "Accept-Encoding: gzip, br\r\n"));
   EXPECT_NE(wasm.find("Content-Type: application/wasm"), std::string::npos) << wasm;
-  EXPECT_NE(wasm.find("Content-Encoding: gzip"), std::string::npos);
   auto refused = siteExchange(port, siteGet("/kalimba.wasm", "Accept-Encoding: gzip;q=0\r\n"));
   EXPECT_EQ(refused.find("Content-Encoding"), std::string::npos);
 
