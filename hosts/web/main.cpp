@@ -17,6 +17,7 @@
 #include "hosts/app/layout_file.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/mixer.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/data/app_folders.h"
@@ -56,11 +57,18 @@ EM_JS(void, kalimbaNotePlayed, (double time, int tab, const char* note), {
 });
 // clang-format on
 
-// Browser time of the presses this frame read, for the page's touch-to-sound record.
+// A press that played a note: its browser time and the mixer's plays staged with its note, for
+// the page's touch-to-sound record; and the frame's own time.
 // clang-format off
-EM_JS(void, kalimbaPressed, (double time), {
+EM_JS(void, kalimbaPressed, (double time, double play), {
   if (Module.kalimbaAudio)
-    Module.kalimbaAudio.pressTimes.push(time);
+    Module.kalimbaAudio.pressTimes.push({time : time, play : play});
+});
+EM_JS(void, kalimbaFrameTime, (double milliseconds), {
+  const frames = (Module.kalimbaFrames = Module.kalimbaFrames || []);
+  frames.push(milliseconds);
+  if (frames.length > 1200)
+    frames.shift();
 });
 // clang-format on
 
@@ -121,11 +129,17 @@ void step() {
   a.input->setScale(a.canvas->pixelRatio(), a.canvas->drawableSize().second);
   a.canvas->makeCurrent();
   const int notesBefore = a.notesPlayed;
+  const double began = emscripten_get_now();
   world.step();
-  // Only presses that played a note count for touch-to-sound.
-  if (a.notesPlayed != notesBefore)
+  // The frame's own code: the step without the time GL took, as the desktop app's --timing.
+  kalimbaFrameTime(emscripten_get_now() - began - a.renderer->glSeconds() * 1000);
+  // Only presses that played a note count for touch-to-sound, each with the mixer's count of
+  // plays by then.
+  if (a.notesPlayed != notesBefore) {
+    const auto play = static_cast<double>(AudioSystem::Of(world).mixer().playsStaged());
     for (double time : a.input->pressTimes())
-      kalimbaPressed(time);
+      kalimbaPressed(time, play);
+  }
   a.canvas->show(a.renderer->target());
   if (a.firstFrame) {
     a.firstFrame = false;

@@ -24,6 +24,7 @@ EM_JS(void, kalimbaAudioOpen, (void* device, int frames, int rate), {
     touchToSound : [],
   };
   node.onaudioprocess = function(e) {
+    const began = performance.now();
     const at = Module._kalimbaWebAudioRender(device, frames) >> 2;
     const mix = HEAPF32.subarray(at, at + frames * 2);
     const left = e.outputBuffer.getChannelData(0);
@@ -42,12 +43,11 @@ EM_JS(void, kalimbaAudioOpen, (void* device, int frames, int rate), {
     audio.peaks.push([ now, peak ]);
     while (audio.peaks.length && audio.peaks[0][0] < now - 1000)
       audio.peaks.shift();
-    // The first sound after a press is that press's note.
-    if (peak > 1e-4 && audio.pressTimes.length) {
-      for (const t of audio.pressTimes)
-        audio.touchToSound.push(now - t);
-      audio.pressTimes = [];
-    }
+    // A press is heard in the block that began to mix its note's play, timed to that block's
+    // start as on the desktop.
+    const started = Module._kalimbaWebAudioProgress(device);
+    while (audio.pressTimes.length && audio.pressTimes[0].play <= started)
+      audio.touchToSound.push(began - audio.pressTimes.shift().time);
   };
   node.connect(context.destination);
   const resume = function() {
@@ -78,6 +78,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* kalimbaWebAudioRender(void* device,
   return static_cast<kalimba::WebAudioDevice*>(device)->renderBlock(frames);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE double kalimbaWebAudioProgress(void* device) {
+  return static_cast<double>(static_cast<kalimba::WebAudioDevice*>(device)->progress());
+}
+
 namespace kalimba {
 
 WebAudioDevice::WebAudioDevice(int blockFrames)
@@ -101,6 +105,10 @@ void WebAudioDevice::stop() {
   kalimbaAudioClose();
   callback_->stopped();
   callback_ = nullptr;
+}
+
+std::uint64_t WebAudioDevice::progress() const {
+  return callback_ ? callback_->progress() : 0;
 }
 
 const float* WebAudioDevice::renderBlock(int frames) {

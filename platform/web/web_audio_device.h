@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/audio/audio_device.h"
@@ -26,6 +27,8 @@ public:
 
   // Called by the bridge's node, for every block: the block's interleaved stereo samples.
   const float* renderBlock(int frames);
+  // The callback's progress after the last block (the mixer: the plays it has begun to mix).
+  std::uint64_t progress() const;
 
 private:
   AudioCallback* callback_ = nullptr;
