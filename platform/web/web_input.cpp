@@ -28,10 +28,6 @@ std::optional<Key> digitOfCode(const char* code) {
   return std::nullopt;
 }
 
-constexpr std::uint32_t keyBit(Key key) {
-  return 1u << static_cast<std::uint32_t>(key);
-}
-
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
   auto& input = *static_cast<WebInput*>(user);
   const auto phase = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? WebInput::Phase::Down
@@ -76,7 +72,6 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
 } // namespace
 
 WebInput::WebInput(const std::string& selector) : selector_(selector) {
-  text_.reserve(64);
   pressTimes_.reserve(64);
   pendingPresses_.reserve(64);
   const char* target = selector_.c_str();
@@ -120,79 +115,34 @@ bool WebInput::takeEscape() {
   return pressed;
 }
 
-WebInput::Finger* WebInput::findFinger(long browserId) {
-  for (Finger& f : fingers_)
-    if (f.active && f.browserId == browserId && f.phase != TouchPhase::Ended)
-      return &f;
-  return nullptr;
-}
-
-void WebInput::lift(Finger& f, Vector2 at) {
-  if (!f.active || f.endPending || f.phase == TouchPhase::Ended)
-    return;
-  if (f.phase == TouchPhase::Began) {
-    f.endPending = true;
-  } else {
-    f.position = at;
-    f.phase = TouchPhase::Ended;
-  }
-}
-
 void WebInput::finger(long id, Phase phase, double cssX, double cssY, double time) {
   const Vector2 at = toPixels(cssX, cssY);
-  Finger* f = findFinger(id);
   switch (phase) {
   case Phase::Down:
-    if (f)
-      return;
     pendingPresses_.push_back(time);
-    // The lowest free slot is the finger's id; a slot whose lift is still to be reported is busy.
-    for (Finger& slot : fingers_)
-      if (!slot.active) {
-        slot = Finger{true, id, at, TouchPhase::Began, false};
-        return;
-      }
+    state_.fingerDown(0, id, at);
     return;
   case Phase::Move:
-    if (!f || f->endPending)
-      return;
-    f->position = at;
-    if (f->phase != TouchPhase::Began)
-      f->phase = TouchPhase::Moved;
+    state_.fingerMove(0, id, at);
     return;
   case Phase::Up:
-    if (f)
-      lift(*f, at);
+    state_.fingerUp(0, id, at);
     return;
   }
 }
 
 void WebInput::mouse(Phase phase, double cssX, double cssY, double time) {
-  pointer_ = toPixels(cssX, cssY);
+  const Vector2 at = toPixels(cssX, cssY);
   switch (phase) {
   case Phase::Down:
     pendingPresses_.push_back(time);
-    if (!mouseTouch_.active || mouseTouch_.phase == TouchPhase::Ended)
-      mouseTouch_ = Finger{true, 0, pointer_, TouchPhase::Began, false};
-    pointerHeld_ = true;
-    pointerPressedThisFrame_ = true;
-    pointerReleasePending_ = false;
+    state_.mouseDown(at);
     return;
   case Phase::Move:
-    if (mouseTouch_.active && !mouseTouch_.endPending && mouseTouch_.phase != TouchPhase::Ended) {
-      mouseTouch_.position = pointer_;
-      if (mouseTouch_.phase != TouchPhase::Began)
-        mouseTouch_.phase = TouchPhase::Moved;
-    }
+    state_.mouseMove(at);
     return;
   case Phase::Up:
-    if (!pointerHeld_)
-      return;
-    if (pointerPressedThisFrame_)
-      pointerReleasePending_ = true;
-    else
-      pointerHeld_ = false;
-    lift(mouseTouch_, pointer_);
+    state_.mouseUp(at);
     return;
   }
 }
@@ -208,40 +158,17 @@ void WebInput::key(const char* name, bool down, double time) {
     if (!down)
       return;
     if (std::strcmp(name, "Backspace") == 0)
-      text_.push_back('\b');
+      state_.typed("\b");
     else if (std::strcmp(name, "Enter") == 0)
-      text_.push_back('\n');
+      state_.typed("\n");
     else if (std::strlen(name) <= 4 && static_cast<unsigned char>(name[0]) >= 0x20)
-      text_.append(name); // one character, UTF-8
+      state_.typed(name); // one character, UTF-8
     return;
   }
-  const std::optional<Key> k = keyOf(name);
-  if (!k)
-    return;
-  const std::uint32_t bit = keyBit(*k);
-  if (down) {
-    pendingPresses_.push_back(time);
-    keys_ |= bit;
-    keysReleasePending_ &= ~bit;
-    keysPressedThisFrame_ |= bit;
-  } else if (keysPressedThisFrame_ & bit) {
-    keysReleasePending_ |= bit;
-  } else {
-    keys_ &= ~bit;
-  }
-}
-
-void WebInput::report(Finger& f, int id, bool pointer, InputFrame& frame) {
-  if (!f.active)
-    return;
-  frame.addTouch(Touch{id, f.position, f.phase, 1.0f, false, pointer});
-  if (f.phase == TouchPhase::Ended) {
-    f.active = false;
-  } else if (f.endPending) {
-    f.phase = TouchPhase::Ended;
-    f.endPending = false;
-  } else {
-    f.phase = TouchPhase::Stationary;
+  if (const std::optional<Key> k = keyOf(name)) {
+    if (down)
+      pendingPresses_.push_back(time);
+    state_.key(*k, down);
   }
 }
 
@@ -249,23 +176,7 @@ void WebInput::read(std::uint64_t frameCount, InputFrame& frame) {
   (void)frameCount;
   pressTimes_.swap(pendingPresses_);
   pendingPresses_.clear();
-  for (int i = 0; i < kFingers; ++i)
-    report(fingers_[static_cast<std::size_t>(i)], i, false, frame);
-  // The mouse's touch takes an id past the fingers', so the two never share one.
-  report(mouseTouch_, kFingers, true, frame);
-  frame.pointerPosition = pointer_;
-  frame.pointerHeld = pointerHeld_;
-  if (pointerReleasePending_) {
-    pointerHeld_ = false;
-    pointerReleasePending_ = false;
-  }
-  pointerPressedThisFrame_ = false;
-  frame.keysHeld = keys_;
-  keys_ &= ~keysReleasePending_;
-  keysReleasePending_ = 0;
-  keysPressedThisFrame_ = 0;
-  frame.text.append(text_);
-  text_.clear();
+  state_.read(frame);
 }
 
 } // namespace kalimba

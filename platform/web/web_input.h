@@ -1,21 +1,20 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/input/pointer_state.h"
 
 namespace kalimba {
 
 // The page's input: touches (several fingers), the mouse as the primary pointer and the keys,
-// from the browser's events on the canvas (emscripten/html5.h). Positions arrive in CSS pixels
-// from the canvas's top left and are reported in drawing-buffer pixels from its bottom left.
-// A touch that begins and ends between two frames is reported as begun, then ended in the next
-// frame, as on the desktop. The browser calls the event handlers on the main thread between
-// frames; read() runs in the frame's input phase.
+// from the browser's events on the canvas (emscripten/html5.h), kept as the desktop keeps them
+// (PointerState). Positions arrive in CSS pixels from the canvas's top left and are reported in
+// drawing-buffer pixels from its bottom left. The browser calls the event handlers on the main
+// thread between frames; read() runs in the frame's input phase.
 class WebInput final : public InputSource {
 public:
   // Listens on the canvas `selector` ("#canvas") and on the page for keys.
@@ -42,31 +41,10 @@ public:
   void key(const char* name, bool down, double time);
 
 private:
-  struct Finger {
-    bool active = false;
-    long browserId = 0;
-    Vector2 position;
-    TouchPhase phase = TouchPhase::Began;
-    bool endPending = false; // lifted in the frame it landed: reported Ended in the next
-  };
-  static constexpr int kFingers = InputFrame::kMaxTouches;
-
   Vector2 toPixels(double cssX, double cssY) const;
-  Finger* findFinger(long browserId);
-  static void lift(Finger& f, Vector2 at);
-  void report(Finger& finger, int id, bool pointer, InputFrame& frame);
 
   std::string selector_;
-  std::array<Finger, kFingers> fingers_{};
-  Finger mouseTouch_;
-  Vector2 pointer_;
-  bool pointerHeld_ = false;
-  bool pointerReleasePending_ = false;
-  bool pointerPressedThisFrame_ = false;
-  std::uint32_t keys_ = 0;
-  std::uint32_t keysReleasePending_ = 0;
-  std::uint32_t keysPressedThisFrame_ = 0;
-  std::string text_;
+  PointerState state_;
   std::function<bool()> textFocus_;
   bool escape_ = false;
   std::vector<double> pressTimes_;

@@ -226,4 +226,17 @@ void FrameTarget::readColorInto(unsigned packBuffer) {
   gl::checkErrors("frame target: reading colour into a pixel buffer");
 }
 
+void FrameTarget::blitToWindow(unsigned& readFramebuffer, int width, int height) const {
+  if (!readFramebuffer)
+    glGenFramebuffers(1, &readFramebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                         resolvedColorTexture(), 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
 } // namespace kalimba
