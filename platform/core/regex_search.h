@@ -6,8 +6,8 @@
 namespace kalimba {
 
 // A regular expression searched for in user text, in time linear in the text's length (RE2, or
-// in the browser an automaton of our own, platform/web/regex_automaton.cpp): no
-// pattern can make a search backtrack for seconds, whatever the text. Default options: UTF-8,
+// in the browser our own RegexAutomaton): no pattern can make a search backtrack for seconds,
+// whatever the text. Default options: UTF-8,
 // case-sensitive, a dot matches any character but a line feed. Any thread; one instance may be
 // searched from several threads at once.
 class RegexSearch {
