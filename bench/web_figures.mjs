@@ -60,6 +60,12 @@ const free = (await layout()).elements.find((e) => e.name.endsWith('FreePlay'));
 await page.mouse.click(free.rect[0] + free.rect[2] / 2, free.rect[1] + free.rect[3] / 2);
 await page.waitForFunction(() => window.kalimba.layout().screen === 'play', {timeout: 20000});
 const tines = (await layout()).tines;
+// Tasks of 50 ms or more on the page's main thread while it is played.
+await page.evaluate(() => {
+  window.longTasks = [];
+  new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration)))
+      .observe({type: 'longtask'});
+});
 for (let i = 0; i < 60; ++i) {
   const t = tines[(i * 7) % tines.length];
   // Taps at uneven moments, so they land anywhere in a frame and in an audio block.
@@ -75,4 +81,7 @@ console.log(`touch to sound: ${latency.length} taps, median ${quantile(latency, 
             ` 512-frame blocks)`);
 console.log(`our code per frame (step without GL): ${frames.length} frames, median` +
             ` ${quantile(frames, 0.5).toFixed(2)} ms, 95th percentile ${quantile(frames, 0.95).toFixed(2)} ms`);
+const longTasks = await page.evaluate(() => window.longTasks);
+console.log(`main-thread tasks of 50 ms or more while playing: ${longTasks.length}` +
+            (longTasks.length ? ` (longest ${Math.max(...longTasks).toFixed(0)} ms)` : ''));
 await browser.close();
