@@ -17,8 +17,9 @@ AudioCapture::AudioCapture(std::size_t capacity)
 
 AudioCapture::Session AudioCapture::open(std::string path, std::uint64_t sizeLimit) {
   auto slotTaken = [this](Session candidate) {
-    return std::ranges::any_of(
-        sinks_, [candidate](const Sink& s) { return s.session % kSlots == candidate % kSlots; });
+    return std::any_of(sinks_.begin(), sinks_.end(), [candidate](const Sink& s) {
+      return s.session % kSlots == candidate % kSlots;
+    });
   };
   Session session = next_;
   for (std::size_t tries = 0; tries < kSlots && (session == 0 || slotTaken(session)); ++tries)

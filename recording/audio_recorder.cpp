@@ -180,7 +180,8 @@ Routine AudioRecorder::ReleaseSteps(World& world, Handle<AudioRecorder> self,
   try {
     job.Data = NativeBuffer<std::int32_t>(2, Allocator::Persistent);
     job.Stream = NativeBuffer<std::uint8_t>(captured.samples->size(), Allocator::Persistent);
-    std::ranges::copy(captured.samples->bytes(), job.Stream.data());
+    const auto bytes = captured.samples->bytes();
+    std::copy(bytes.begin(), bytes.end(), job.Stream.data());
     job.Path = JobWaveEncode::EncodePath(handover.base, Allocator::Persistent);
     copied = true;
   } catch (const std::bad_alloc&) {

@@ -68,7 +68,7 @@ Job<void> JobWaveEncode::Schedule(JobSystem& jobs, JobWaveEncode job) {
 
 NativeBuffer<std::uint8_t> JobWaveEncode::EncodePath(std::string_view path, Allocator allocator) {
   NativeBuffer<std::uint8_t> out(path.size(), allocator);
-  std::ranges::copy(path, out.data());
+  std::copy(path.begin(), path.end(), out.data());
   return out;
 }
 

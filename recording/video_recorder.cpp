@@ -1,6 +1,5 @@
 #include "recording/video_recorder.h"
 
-#include <charconv>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/audio_system.h"
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 #include "platform/data/component_types.h"
 #include "platform/input/screen.h"
@@ -30,9 +30,7 @@ namespace kalimba {
 namespace video_recorder_detail {
 
 std::string shortest(float value) {
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, written.ptr);
+  return shortestText(value);
 }
 
 // `hold` lives in the frame until the save is over.

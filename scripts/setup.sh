@@ -12,6 +12,8 @@ packages=(
   libsqlite3-dev libpq-dev postgresql-15 libsodium-dev libcpp-httplib-dev libssl-dev libre2-dev libicu-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
   libsndfile1-dev
+  zlib1g-dev
+  emscripten node-acorn libstb-dev chromium nodejs
 )
 
 missing=()
@@ -33,4 +35,15 @@ fi
 if ! /usr/bin/python3 -c 'import mido, numpy' 2>/dev/null; then
   echo "setup: /usr/bin/python3 cannot import mido and numpy" >&2
   exit 1
+fi
+
+# The browser tests' driver (puppeteer-core, for the system's chromium) from its lockfile.
+if ! command -v npm >/dev/null; then
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q npm
+fi
+web_tests="$(dirname "$0")/../tests/web"
+if ! (cd "$web_tests" && npm ls --omit=dev >/dev/null 2>&1); then
+  (cd "$web_tests" && npm ci --no-audit --no-fund)
 fi

@@ -18,6 +18,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# The web page's site folder first: the default preset's browser tests serve it, and here they
+# must find it.
+echo "== web (${SECONDS} s)" >&2
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
+export KALIMBA_WEB_REQUIRED=1
 for preset in default asan tsan; do
   echo "== $preset (${SECONDS} s)" >&2
   cmake --preset "$preset" >/dev/null

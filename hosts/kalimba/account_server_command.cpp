@@ -21,7 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kalimba account-server [--listen HOST:PORT] [--db FILE|URL] [--outbox DIR]\n"
-    "                              [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDRESSES]\n\n"
+    "                              [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDRESSES]\n"
+    "                              [--web SITE_DIR]\n\n"
     "Serves the account service (sign-up, sign-in, sessions, profile, password resets) as JSON\n"
     "over HTTP until interrupted. Prints the address it listens on as its first line. Each\n"
     "request is logged on stderr as its method, path and status, never its body.\n\n"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "  --trusted-proxy ADDRESSES\n"
     "                      proxies (comma-separated IP addresses) whose X-Forwarded-For names\n"
     "                      the client for the per-address limits; others' is ignored\n"
+    "  --web SITE_DIR      also serve the web page built into SITE_DIR (the web preset's\n"
+    "                      site folder) from the same origin; nothing outside it is served\n"
     "  --help              show this text\n";
 
 struct ListenAddress {
@@ -57,14 +60,15 @@ std::optional<ListenAddress> readListenAddress(const std::string& text) {
 
 int runAccountServer(std::span<const std::string> args) {
   std::string listen = "127.0.0.1:0";
-  std::optional<std::string> db, outbox, cert, key, proxies;
+  std::optional<std::string> db, outbox, cert, key, proxies, site;
   OptionParser parser(kUsage);
   parser.text("--listen", listen, "HOST:PORT")
       .text("--db", db, "a file or a postgresql:// address")
       .text("--outbox", outbox, "a folder")
       .text("--tls-cert", cert, "a file")
       .text("--tls-key", key, "a file")
-      .text("--trusted-proxy", proxies, "IP addresses");
+      .text("--trusted-proxy", proxies, "IP addresses")
+      .text("--web", site, "a folder");
   if (!parser.parse(args))
     return kExitOk;
   auto address = readListenAddress(listen);
@@ -75,7 +79,13 @@ int runAccountServer(std::span<const std::string> args) {
   if (!cert && !isLoopbackHost(address->host))
     throw UsageError("--listen " + listen + " is not loopback: it needs --tls-cert and --tls-key");
 
+  std::error_code error;
+  if (site && !std::filesystem::is_directory(*site, error))
+    throw UsageError("--web " + *site + " is not a folder");
+
   auth::AuthServerOptions options;
+  if (site)
+    options.site = *site;
   options.database = db ? std::filesystem::path(*db)
                         : AppFolders::current().data() / "accounts-server" / "accounts.db";
   if (outbox)

@@ -12,6 +12,7 @@
 #include "platform/auth/auth_support.h"
 #include "platform/auth/request_front_end.h"
 #include "platform/auth/store_database.h"
+#include "platform/auth/site_files.h"
 #include "platform/core/log.h"
 #include "platform/os/reachability.h"
 
@@ -27,6 +28,7 @@ struct AuthServer::Impl {
   socket_t listening = INVALID_SOCKET;
   std::unique_ptr<RequestFrontEnd> frontEnd;
   std::string frontSecret;
+  std::unique_ptr<SiteFiles> site;
 
   explicit Impl(AuthServerOptions o)
       : options(std::move(o)), store(options.database, options.limits, options.clock,
@@ -169,6 +171,34 @@ struct AuthServer::Impl {
     return std::string_view(r.method) == "GET" ? 0 : bodyLimitOf(r.endpoint);
   }
 
+  // Whether an Accept-Encoding value takes gzip (and does not refuse it with q=0).
+  static bool acceptsGzip(std::string_view value) {
+    for (std::size_t at = 0; at < value.size();) {
+      auto comma = value.find(',', at);
+      auto item = value.substr(at, comma == std::string_view::npos ? comma : comma - at);
+      at = comma == std::string_view::npos ? value.size() : comma + 1;
+      while (!item.empty() && item.front() == ' ')
+        item.remove_prefix(1);
+      auto semicolon = item.find(';');
+      auto name = item.substr(0, semicolon);
+      while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+      if (name != "gzip" && name != "*")
+        continue;
+      auto params =
+          semicolon == std::string_view::npos ? std::string_view{} : item.substr(semicolon);
+      auto q = params.find("q=");
+      if (q == std::string_view::npos)
+        return true;
+      // q=0, q=0.0, q=0.000: refused; any other weight takes it.
+      auto weight = params.substr(q + 2);
+      weight = weight.substr(0, weight.find_first_of(" ;"));
+      return weight.empty() || weight.front() != '0' ||
+             weight.find_first_not_of("0.") != std::string_view::npos;
+    }
+    return false;
+  }
+
   static void refuse(httplib::Response& res, int status, int code, const std::string& message) {
     res.status = status;
     res.set_header("Connection", "close");
@@ -216,6 +246,22 @@ struct AuthServer::Impl {
         s.Post(r.path, whole);
         s.Post(r.path, reading);
       }
+    }
+    if (site) {
+      // After the operations, so a GET of one is never taken for a file.
+      s.Get("/.*", [this](const httplib::Request& req, httplib::Response& res) {
+        auto answer = site->get(req.path, acceptsGzip(req.get_header_value("Accept-Encoding")));
+        res.status = answer.status;
+        if (answer.gzip)
+          res.set_header("Content-Encoding", "gzip");
+        res.set_header("Vary", "Accept-Encoding");
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        // Cross-origin isolation: the page may use shared memory and precise timers.
+        res.set_header("Cross-Origin-Opener-Policy", "same-origin");
+        res.set_header("Cross-Origin-Embedder-Policy", "require-corp");
+        res.set_content(answer.body, answer.contentType);
+      });
     }
     // A body nobody reads through a route (a GET's, an unknown path's) would be read whole by
     // the library: refused before that, as is a declared length past the route's limit.
@@ -280,6 +326,8 @@ AuthServer::AuthServer(AuthServerOptions options)
                         " needs --tls-cert and --tls-key: plain HTTP only on loopback");
   if (o.outbox.empty() && isPostgresLocation(o.database.string()))
     throw AuthError(kInvalidArgument, "a PostgreSQL account store needs a folder for the mail");
+  if (o.site)
+    impl_->site = std::make_unique<SiteFiles>(*o.site);
   impl_->store.repair();
   // TLS ends in the front end: the library behind it speaks plain HTTP on loopback only.
   impl_->server = std::make_unique<httplib::Server>();

@@ -43,6 +43,9 @@ struct AuthServerOptions {
   int readTimeoutSeconds = 5;
   // Connections open at once from one client address (plain HTTP).
   int connectionsPerAddress = 128;
+  // A web site served beside the API from the same origin (SiteFiles): GET and HEAD of any path
+  // that is not an operation. None: only the API.
+  std::optional<std::filesystem::path> site;
   // Gets one line per request: method, path and status, never a body or a header. Null: the
   // app's log.
   std::function<void(const std::string& line)> log;

@@ -1,5 +1,6 @@
 #include "platform/core/regex_search.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -7,18 +8,23 @@
 
 namespace kalimba {
 
+struct RegexSearch::Program {
+  std::unique_ptr<RE2> re;
+};
+
 RegexSearch::RegexSearch(std::string_view pattern) {
   RE2::Options options;
   options.set_log_errors(false);
-  re_ = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
-  if (!re_->ok())
-    throw std::invalid_argument("bad pattern: " + re_->error());
+  program_ = std::make_unique<Program>();
+  program_->re = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+  if (!program_->re->ok())
+    throw std::invalid_argument("bad pattern: " + program_->re->error());
 }
 
 RegexSearch::~RegexSearch() = default;
 
 bool RegexSearch::search(std::string_view text) const {
-  return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *re_);
+  return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *program_->re);
 }
 
 } // namespace kalimba

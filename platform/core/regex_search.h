@@ -3,14 +3,11 @@
 #include <memory>
 #include <string_view>
 
-namespace re2 {
-class RE2;
-}
-
 namespace kalimba {
 
-// A regular expression searched for in user text, in time linear in the text's length (RE2): no
-// pattern can make a search backtrack for seconds, whatever the text. Default options: UTF-8,
+// A regular expression searched for in user text, in time linear in the text's length (RE2, or
+// in the browser our own RegexAutomaton): no pattern can make a search backtrack for seconds,
+// whatever the text. Default options: UTF-8,
 // case-sensitive, a dot matches any character but a line feed. Any thread; one instance may be
 // searched from several threads at once.
 class RegexSearch {
@@ -25,7 +22,8 @@ public:
   bool search(std::string_view text) const;
 
 private:
-  std::unique_ptr<re2::RE2> re_;
+  struct Program;
+  std::unique_ptr<Program> program_;
 };
 
 } // namespace kalimba

@@ -1,11 +1,13 @@
 // The only file that sees the JSON library: it is slow to compile.
 #include "platform/data/data_document.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <version>
 
+#include "platform/core/float_text.h"
 #include "platform/data/data_context.h"
 #include "platform/io/input_file.h"
 
@@ -239,10 +241,8 @@ void DataOut::setFloat(float value) {
     fail("cannot store the number " + std::to_string(value));
   // The shortest text that reads back as this float, read as a double: the JSON writer then
   // prints those same digits, where a plain widening would print the float's binary tail.
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  double d = 0;
-  std::from_chars(text, end, d);
+  const std::string text = shortestText(value);
+  const double d = std::strtod(text.c_str(), nullptr);
   json(json_) = d;
 }
 

@@ -100,12 +100,14 @@ public:
   }
   bool renameNoReplace(const std::filesystem::path& from,
                        const std::filesystem::path& to) override {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
       return true;
     if (errno == EEXIST)
       return false;
     if (errno != EINVAL && errno != ENOSYS)
       fail("cannot rename onto", to);
+#endif
     // A file system without the flag: a hard link is created only where no file is.
     if (::link(from.c_str(), to.c_str()) != 0) {
       if (errno == EEXIST)
@@ -115,7 +117,9 @@ public:
     ::unlink(from.c_str());
     return true;
   }
-  void remove(const std::filesystem::path& path) noexcept override { ::unlink(path.c_str()); }
+  void remove(const std::filesystem::path& path) noexcept override {
+    ::unlink(path.c_str());
+  }
   void syncFolder(const std::filesystem::path& folder) override {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

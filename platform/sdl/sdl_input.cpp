@@ -23,14 +23,9 @@ std::optional<Key> keyOf(SDL_Keycode code) {
   }
 }
 
-constexpr std::uint32_t keyBit(Key key) {
-  return 1u << static_cast<std::uint32_t>(key);
-}
-
 } // namespace
 
 SdlInput::SdlInput() {
-  text_.reserve(64);
   pressTimes_.reserve(64);
   // Lines SDL's clocks up now rather than at the first press.
   sdlSecondsOfEvent(0);
@@ -79,45 +74,6 @@ std::optional<std::pair<int, int>> SdlInput::takeResize() {
   return size;
 }
 
-SdlInput::Finger* SdlInput::findFinger(std::int64_t touchId, std::int64_t sdlId) {
-  for (Finger& f : fingers_)
-    if (f.active && f.touchId == touchId && f.sdlId == sdlId && f.phase != TouchPhase::Ended)
-      return &f;
-  return nullptr;
-}
-
-void SdlInput::fingerDown(std::int64_t touchId, std::int64_t sdlId, Vector2 at) {
-  if (findFinger(touchId, sdlId))
-    return;
-  // The lowest free slot is the finger's id; a slot whose lift is still to be reported is busy.
-  for (Finger& f : fingers_)
-    if (!f.active) {
-      f = Finger{true, touchId, sdlId, at, TouchPhase::Began, false};
-      return;
-    }
-}
-
-void SdlInput::fingerMove(std::int64_t touchId, std::int64_t sdlId, Vector2 at) {
-  Finger* f = findFinger(touchId, sdlId);
-  if (!f || f->endPending)
-    return;
-  f->position = at;
-  if (f->phase != TouchPhase::Began)
-    f->phase = TouchPhase::Moved;
-}
-
-void SdlInput::fingerUp(std::int64_t touchId, std::int64_t sdlId, Vector2 at) {
-  Finger* f = findFinger(touchId, sdlId);
-  if (!f || f->endPending)
-    return;
-  if (f->phase == TouchPhase::Began) {
-    f->endPending = true;
-  } else {
-    f->position = at;
-    f->phase = TouchPhase::Ended;
-  }
-}
-
 void SdlInput::key(int keycode, bool down) {
   if (keycode == SDLK_ESCAPE) {
     if (down && !(textFocus_ && textFocus_()))
@@ -126,24 +82,13 @@ void SdlInput::key(int keycode, bool down) {
   }
   if (textFocus_ && textFocus_()) {
     if (down && keycode == SDLK_BACKSPACE)
-      text_.push_back('\b');
+      state_.typed("\b");
     else if (down && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER))
-      text_.push_back('\n');
+      state_.typed("\n");
     return;
   }
-  const std::optional<Key> k = keyOf(keycode);
-  if (!k)
-    return;
-  const std::uint32_t bit = keyBit(*k);
-  if (down) {
-    keys_ |= bit;
-    keysReleasePending_ &= ~bit;
-    keysPressedThisFrame_ |= bit;
-  } else if (keysPressedThisFrame_ & bit) {
-    keysReleasePending_ |= bit;
-  } else {
-    keys_ &= ~bit;
-  }
+  if (const std::optional<Key> k = keyOf(keycode))
+    state_.key(*k, down);
 }
 
 void SdlInput::pump() {
@@ -165,48 +110,30 @@ void SdlInput::pump() {
       // Touches come as finger events; their mouse copies would strike a second time.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
         break;
-      pointer_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       if (e.type == SDL_MOUSEBUTTONDOWN) {
         pressTimes_.push_back(sdlSecondsOfEvent(e.button.timestamp));
-        if (!mouseTouch_.active || mouseTouch_.phase == TouchPhase::Ended)
-          mouseTouch_ = Finger{true, 0, 0, pointer_, TouchPhase::Began, false};
-        pointerHeld_ = true;
-        pointerPressedThisFrame_ = true;
-        pointerReleasePending_ = false;
-      } else if (pointerPressedThisFrame_) {
-        pointerReleasePending_ = true;
+        state_.mouseDown(toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       } else {
-        pointerHeld_ = false;
-      }
-      if (e.type == SDL_MOUSEBUTTONUP && mouseTouch_.active && !mouseTouch_.endPending &&
-          mouseTouch_.phase != TouchPhase::Ended) {
-        if (mouseTouch_.phase == TouchPhase::Began) {
-          mouseTouch_.endPending = true;
-        } else {
-          mouseTouch_.position = pointer_;
-          mouseTouch_.phase = TouchPhase::Ended;
-        }
+        state_.mouseUp(toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       }
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID)
         break;
-      pointer_ = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-      if (mouseTouch_.active && !mouseTouch_.endPending && mouseTouch_.phase != TouchPhase::Ended) {
-        mouseTouch_.position = pointer_;
-        if (mouseTouch_.phase != TouchPhase::Began)
-          mouseTouch_.phase = TouchPhase::Moved;
-      }
+      state_.mouseMove(toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       break;
     case SDL_FINGERDOWN:
       pressTimes_.push_back(sdlSecondsOfEvent(e.tfinger.timestamp));
-      fingerDown(e.tfinger.touchId, e.tfinger.fingerId, fingerPixels(e.tfinger.x, e.tfinger.y));
+      state_.fingerDown(e.tfinger.touchId, e.tfinger.fingerId,
+                        fingerPixels(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERMOTION:
-      fingerMove(e.tfinger.touchId, e.tfinger.fingerId, fingerPixels(e.tfinger.x, e.tfinger.y));
+      state_.fingerMove(e.tfinger.touchId, e.tfinger.fingerId,
+                        fingerPixels(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERUP:
-      fingerUp(e.tfinger.touchId, e.tfinger.fingerId, fingerPixels(e.tfinger.x, e.tfinger.y));
+      state_.fingerUp(e.tfinger.touchId, e.tfinger.fingerId,
+                      fingerPixels(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_KEYDOWN:
       if (!e.key.repeat) {
@@ -219,7 +146,7 @@ void SdlInput::pump() {
       break;
     case SDL_TEXTINPUT:
       if (textFocus_ && textFocus_())
-        text_.append(e.text.text);
+        state_.typed(e.text.text);
       break;
     case SDL_SENSORUPDATE:
       if (sensor_ && e.sensor.which == SDL_SensorGetInstanceID(static_cast<SDL_Sensor*>(sensor_)))
@@ -233,38 +160,9 @@ void SdlInput::pump() {
   }
 }
 
-void SdlInput::report(Finger& f, int id, InputFrame& frame) {
-  if (!f.active)
-    return;
-  frame.addTouch(Touch{id, f.position, f.phase, 1.0f, false, &f == &mouseTouch_});
-  if (f.phase == TouchPhase::Ended) {
-    f.active = false;
-  } else if (f.endPending) {
-    f.phase = TouchPhase::Ended;
-    f.endPending = false;
-  } else {
-    f.phase = TouchPhase::Stationary;
-  }
-}
-
 void SdlInput::read(std::uint64_t frameCount, InputFrame& frame) {
   (void)frameCount;
-  for (int i = 0; i < kFingers; ++i)
-    report(fingers_[static_cast<std::size_t>(i)], i, frame);
-  report(mouseTouch_, kMouseTouchId, frame);
-  frame.pointerPosition = pointer_;
-  frame.pointerHeld = pointerHeld_;
-  if (pointerReleasePending_) {
-    pointerHeld_ = false;
-    pointerReleasePending_ = false;
-  }
-  pointerPressedThisFrame_ = false;
-  frame.keysHeld = keys_;
-  keys_ &= ~keysReleasePending_;
-  keysReleasePending_ = 0;
-  keysPressedThisFrame_ = 0;
-  frame.text.append(text_);
-  text_.clear();
+  state_.read(frame);
 }
 
 } // namespace kalimba

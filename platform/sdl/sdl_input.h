@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/input/pointer_state.h"
 #include "platform/math/vector.h"
 
 namespace kalimba {
@@ -23,7 +24,7 @@ namespace kalimba {
 class SdlInput final : public InputSource {
 public:
   // Past every finger's id.
-  static constexpr int kMouseTouchId = InputFrame::kMaxTouches;
+  static constexpr int kMouseTouchId = PointerState::kMouseTouchId;
 
   SdlInput();
   ~SdlInput() override;
@@ -50,35 +51,11 @@ public:
   const std::vector<double>& pressTimes() const { return pressTimes_; }
 
 private:
-  struct Finger {
-    bool active = false;
-    std::int64_t touchId = 0;
-    std::int64_t sdlId = 0;
-    Vector2 position;
-    TouchPhase phase = TouchPhase::Began;
-    bool endPending = false; // lifted in the frame it landed: reported Ended in the next
-  };
-  static constexpr int kFingers = InputFrame::kMaxTouches;
-
   Vector2 toPixels(float x, float y) const;     // window coordinates, y down
   Vector2 fingerPixels(float x, float y) const; // normalised, y down
-  Finger* findFinger(std::int64_t touchId, std::int64_t sdlId);
-  void fingerDown(std::int64_t touchId, std::int64_t sdlId, Vector2 at);
-  void fingerMove(std::int64_t touchId, std::int64_t sdlId, Vector2 at);
-  void fingerUp(std::int64_t touchId, std::int64_t sdlId, Vector2 at);
   void key(int keycode, bool down);
-  void report(Finger& finger, int id, InputFrame& frame);
 
-  std::array<Finger, kFingers> fingers_{};
-  Finger mouseTouch_;
-  Vector2 pointer_;
-  bool pointerHeld_ = false;
-  bool pointerReleasePending_ = false;
-  bool pointerPressedThisFrame_ = false;
-  std::uint32_t keys_ = 0;
-  std::uint32_t keysReleasePending_ = 0;
-  std::uint32_t keysPressedThisFrame_ = 0;
-  std::string text_;
+  PointerState state_;
   std::function<bool()> textFocus_;
   bool quit_ = false;
   bool escape_ = false;

@@ -98,18 +98,8 @@ std::string SdlWindow::description() const {
 }
 
 void SdlWindow::show(const FrameTarget& target) {
-  if (!readFramebuffer_)
-    glGenFramebuffers(1, &readFramebuffer_);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         target.resolvedColorTexture(), 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   const auto [w, h] = drawableSize();
-  glViewport(0, 0, w, h);
-  glBlitFramebuffer(0, 0, target.width(), target.height(), 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  target.blitToWindow(readFramebuffer_, w, h);
   present();
 }
 

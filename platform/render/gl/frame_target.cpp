@@ -88,9 +88,14 @@ void FrameTarget::allocate() {
   if (width_ < 1 || height_ < 1 || width_ > maxSize || height_ > maxSize)
     throw RenderError("frame target " + sizeText(width_, height_) +
                       ": each side must be from 1 to " + std::to_string(maxSize) + " pixels");
-  // Colour and ids need the same sample count, and integer formats may allow fewer.
+    // Colour and ids need the same sample count, and integer formats may allow fewer.
+#ifdef __EMSCRIPTEN__
+  // WebGL2 multisamples no integer format.
+  const int maxSamples = 1;
+#else
   const int maxSamples =
       std::min(integerParameter(GL_MAX_SAMPLES), integerParameter(GL_MAX_INTEGER_SAMPLES));
+#endif
   const int wantedSamples = std::clamp(requestedSamples_, 1, std::max(maxSamples, 1));
 
   if (resolvedFramebuffer_ == 0) {
@@ -219,6 +224,19 @@ void FrameTarget::readColorInto(unsigned packBuffer) {
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   gl::checkErrors("frame target: reading colour into a pixel buffer");
+}
+
+void FrameTarget::blitToWindow(unsigned& readFramebuffer, int width, int height) const {
+  if (!readFramebuffer)
+    glGenFramebuffers(1, &readFramebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                         resolvedColorTexture(), 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
 } // namespace kalimba

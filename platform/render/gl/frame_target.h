@@ -44,6 +44,9 @@ public:
   // Starts a copy of the resolved colour into the pixel-pack buffer `packBuffer` (GL name, at
   // least width x height x 4 bytes) without waiting for it: RGBA rows bottom-up.
   void readColorInto(unsigned packBuffer);
+  // Copies the resolved colour into the default framebuffer (a window's), scaled to width x
+  // height, through `readFramebuffer`: made on first use, kept by the caller for the next.
+  void blitToWindow(unsigned& readFramebuffer, int width, int height) const;
 
   // GL name of the resolved colour texture (RGBA8), for a later copy to a window.
   unsigned resolvedColorTexture() const { return resolvedColor_; }

@@ -6,6 +6,15 @@
 
 namespace kalimba::gl {
 
+std::string_view shaderHeader() {
+#ifdef __EMSCRIPTEN__
+  return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp "
+         "usampler2D;\n";
+#else
+  return "#version 330 core\n";
+#endif
+}
+
 void checkErrors(const char* what) {
   GLenum first = glGetError();
   if (first == GL_NO_ERROR)

@@ -39,8 +39,13 @@ struct Shader {
     if (id == 0)
       throw RenderError("shader program '" + programName + "': cannot create its " + stageName +
                         " shader");
-    const char* text = source.data();
-    const auto length = static_cast<GLint>(source.size());
+    // The sources are written for GL 3.3; their version line is the one this GL takes.
+    constexpr std::string_view kDesktopHeader = "#version 330 core\n";
+    std::string adapted(source);
+    if (adapted.starts_with(kDesktopHeader))
+      adapted.replace(0, kDesktopHeader.size(), gl::shaderHeader());
+    const char* text = adapted.data();
+    const auto length = static_cast<GLint>(adapted.size());
     glShaderSource(id, 1, &text, &length);
     glCompileShader(id);
     GLint compiled = GL_FALSE;
