@@ -10,6 +10,7 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
+#include "hosts/kalimba/model_option.h"
 #include "hosts/kalimba/output_file.h"
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/headless_picture.h"
@@ -27,13 +28,14 @@
 #include "shell/no_internet_screen.h"
 #include "shell/screen_base.h"
 #include "shell/some_thing_wrong.h"
+#include "tabs/tabs.h"
 
 namespace kalimba::host {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kalimba snapshot [--model 11|15|17] [--song S --at SECONDS] [--size WxH]\n"
+    "usage: kalimba snapshot [--model 8|10|11|15|17|21] [--song S --at SECONDS] [--size WxH]\n"
     "                        [--hints off|numbers|letters] [--overlay] [--taps LIST]\n"
     "                        [--message no-internet|something-wrong] --out FILE.png\n\n"
     "Renders one frame of the instrument headless (no window or display needed) and writes it\n"
@@ -85,8 +87,8 @@ std::string readSize(const std::string& text, Options& o) {
 std::optional<Options> parseArgs(std::span<const std::string> args) {
   Options o;
   OptionParser parser(kUsage);
-  parser.choice<int>("--model", o.model, {{"11", 11}, {"15", 15}, {"17", 17}})
-      .text("--song", o.song, "a song")
+  addModelOption(parser, "--model", o.model);
+  parser.text("--song", o.song, "a song")
       .number("--at", o.at, kTapSeconds)
       .custom("--size", [&o](const std::string& text) { return readSize(text, o); })
       .choice<int>("--hints", o.hints, {{"off", 0}, {"letters", 1}, {"numbers", 2}})
@@ -118,7 +120,7 @@ void addOverlay(World& world, NoteController& model) {
 }
 
 NoteController* activeModel(World& world) {
-  for (int tines : {11, 15, 17}) {
+  for (const std::int32_t tines : Tabs::kModelTines) {
     SceneObject* o = world.find("Kalimba" + std::to_string(tines));
     if (o && o->activeInHierarchy())
       if (NoteController* c = o->getComponent<NoteController>())

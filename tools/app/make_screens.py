@@ -10,8 +10,8 @@ below ("over", the settings panel). "{Model:17}" in a path is the stored setting
 while unset. Buttons are ScreenButtons: a click stores a setting and sends an event, to the
 app's flow or to the flow of the button's own screen.
 
-  home      scenes/home<N>.json: the model chosen (11, 15 or 17 tines, setting "Model") to play
-            freely, the model buttons, the song list (setting "Song", then the lesson), Free play,
+  home      scenes/home<N>.json: the model chosen (8, 10, 11, 15, 17 or 21 tines, setting "Model")
+            to play freely, the model buttons, the song list (setting "Song", then the lesson), Free play,
             Settings, the "AccountSlot" (who is signed in, and "Account" or "Sign out"); the
             ornament (scenes/ornament.json) laid over it; at the right edge the user's own songs
             (song files in the data folder's songs/, by file name), after the shipped ones in
@@ -157,8 +157,10 @@ def gesture_flow(name, targets):
 
 
 def model_buttons(y):
-    return [button(f"Model{n}", f"{n} tines", place(TOP, -330 + i * 225, y, 210, 50), "HOME",
-                   "Model", n, n == DEFAULT_MODEL) for i, n in enumerate(make_models.MODELS)]
+    # Between the account slot (left) and Settings (right) on the narrowest landscape, 16:9.
+    return [button(f"Model{n}", f"{n} tines", place(TOP, -350 + i * 128, y, 120, 50), "HOME",
+                   "Model", n, n == DEFAULT_MODEL, size=18)
+            for i, n in enumerate(make_models.MODELS)]
 
 
 def account_slot():

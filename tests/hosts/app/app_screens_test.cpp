@@ -86,6 +86,13 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
   EXPECT_NE(world().find("Messages"), nullptr) << "the message screens stay loaded";
   EXPECT_FALSE(world().find("HomeUI/YourSongs")->activeSelf()) << "no songs of the user's";
 
+  for (const int tines : {8, 10, 21}) {
+    const std::string name = std::to_string(tines);
+    click("HomeUI/Model" + name);
+    EXPECT_EQ(session.settings().get("Model"), tines);
+    EXPECT_EQ(activeModel()->object().name(), "Kalimba" + name);
+    EXPECT_EQ(activeModel()->Behaviours().size(), static_cast<std::size_t>(tines));
+  }
   click("HomeUI/Model11");
   EXPECT_EQ(session.settings().get("Model"), 11);
   EXPECT_EQ(activeModel()->object().name(), "Kalimba11");
@@ -117,7 +124,8 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
   EXPECT_FALSE(screens.quitRequested());
   screens.send("BACK");
   EXPECT_TRUE(screens.quitRequested());
-  EXPECT_EQ(shown, (std::vector<std::string>{"home", "home", "settings", "home", "play", "home"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"home", "home", "home", "home", "home", "settings",
+                                             "home", "play", "home"}));
 }
 
 TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
@@ -203,7 +211,8 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   settle();
   click("HomeUI/Song0");
   ASSERT_EQ(screens.current(), "lesson");
-  for (const char* name : {"Kalimba11", "Kalimba15", "Kalimba17"})
+  for (const char* name :
+       {"Kalimba8", "Kalimba10", "Kalimba11", "Kalimba15", "Kalimba17", "Kalimba21"})
     EXPECT_EQ(tineNote(*world().find(name)->getComponent<NoteController>(), 1), "G3") << name;
 
   // Back to C major from the panel over the lesson.
