@@ -18,6 +18,7 @@
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "instrument/note_debug.h"
+#include "instrument/tine_hints.h"
 #include "platform/data/scene_file.h"
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
@@ -46,7 +47,9 @@ constexpr const char* kUsage =
     "  --song S       a lesson song by file stem (\"ode_to_joy\") or index, played in preview\n"
     "  --at SECONDS   the moment pictured, in game time (default 0: the first frame)\n"
     "  --size WxH     the picture's size in pixels (default 1280x720), 16 to 4096 each\n"
-    "  --hints H      with --song: the tines' tab numbers or note letters (default off)\n"
+    "  --hints H      the tines' tab numbers or note letters (default off); a letter's dots\n"
+    "                 mark its octave: none for C4-B4, one above for each octave higher, one\n"
+    "                 below for each octave lower\n"
     "  --overlay      draw the touch debug overlay: every tine's touch rectangle and touches\n"
     "  --message M    open a message screen over the picture (the app's messages scene)\n"
     "  --taps LIST    taps as TIME:TINE pairs, e.g. \"0:1,0.2:3\" (tab numbers)\n"
@@ -104,8 +107,6 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
     throw UsageError("--out FILE.png is required (see --help)");
   if (o.song && parser.given("--model"))
     throw UsageError("--model and --song exclude each other: a song brings its own model");
-  if (!o.song && parser.given("--hints"))
-    throw UsageError("--hints needs --song: the hints belong to the lesson");
   std::stable_sort(o.taps.begin(), o.taps.end(),
                    [](const Tap& a, const Tap& b) { return a.time < b.time; });
   return o;
@@ -154,6 +155,10 @@ void snapshotModel(const Options& o) {
   HeadlessSession session;
   session.world().state<Screen>() = Screen{o.width, o.height};
   NoteController& model = session.loadModel(o.model);
+  if (o.hints != 0) {
+    AddTineHints(model);
+    ShowTineHints(model.object(), o.hints == 1 ? HintsMode::Letters : HintsMode::Numbers);
+  }
   for (const Tap& tap : o.taps) {
     if (tap.tine > static_cast<int>(model.Behaviours().size()) ||
         !session.tap(session.frameAt(tap.time), model, tap.tine - 1))

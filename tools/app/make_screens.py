@@ -17,6 +17,7 @@ app's flow or to the flow of the button's own screen.
             (song files in the data folder's songs/, by file name), after the shipped ones in
             "Song".
   play      scenes/play<N>.json: the model alone, with Back and Settings.
+  Home and play show the keys that play the model, and its hints from "NotesHints".
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
             flow graphs/lesson_screen.json, which starts the song stored as "Song"; the record
@@ -141,11 +142,37 @@ def user_songs(first):
 
 
 def played_model(count):
-    """The model of the scene, playable with the digit keys (the tab recorder, with no song)."""
+    """The model of the scene, playable with the digit keys (the tab recorder, with no song),
+    with the lesson's hint overlays, which the screen's flow shows from "NotesHints"."""
     objects = make_models.scene(count)["objects"]
     model = next(o for o in objects if o["name"] == f"Kalimba{count}")
     model["components"] += [{"type": "NoteRecorder"}, {"type": "MuliTouchOn"}]
+    model["children"] += [make_lesson.overlay("Numbers", f"numbers{count}"),
+                          make_lesson.overlay("Labels", f"labels{count}")]
     return objects
+
+
+# The tab recorder's keys: 1-9 and 0 are tabs 1-10, Left Shift with 1-7 tabs 11-17.
+UNSHIFTED_KEYS = 10
+SHIFTED_KEYS = 7
+
+
+def keys_text(count):
+    """What the keyboard plays on a model of `count` tines."""
+    plain = min(count, UNSHIFTED_KEYS)
+    text = f"Keys: 1-{plain} play tabs 1-{plain}" if plain < UNSHIFTED_KEYS else \
+        "Keys: 1-9 and 0 play tabs 1-10"
+    shifted = min(count - UNSHIFTED_KEYS, SHIFTED_KEYS)
+    if shifted == 1:
+        text += ", Left Shift+1 tab 11"
+    elif shifted > 1:
+        text += f", Left Shift+1-{shifted} tabs 11-{10 + shifted}"
+    return text + "; hold Left Alt for a chord"
+
+
+def keys_label(count):
+    # Along the bottom, left of home's Free play.
+    return label("Keys", keys_text(count), 15, place(BOTTOM_LEFT, 20, 20, 1020, 30), 0)
 
 
 def gesture_flow(name, targets):
@@ -207,6 +234,7 @@ def home(count, titles):
         *model_buttons(-60),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
         button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
+        keys_label(count),
         *songs,
         *user_songs(len(titles)),
     ])
@@ -220,6 +248,7 @@ def play(count):
     ui = ui_root("PlayUI", [
         button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+        keys_label(count),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
     return {"objects": played_model(count) + [flow, ui]}
@@ -307,9 +336,11 @@ def model_graph():
         "start": "Start",
         "variables": [{"name": "model", "type": "object"},
                       {"name": "Gesture", "type": "enumeration", "value": 0},
-                      {"name": "Tuning", "type": "integer", "value": 0}],
+                      {"name": "Tuning", "type": "integer", "value": 0},
+                      {"name": "NotesHints", "type": "integer", "value": 0}],
         "states": [state("Start", [action("NoteGesture", target="model", noteEnum="Gesture"),
-                                   action("TuneModel", target="model", tuning="Tuning")]),
+                                   action("TuneModel", target="model", tuning="Tuning"),
+                                   action("TineHints", target="model", hints="NotesHints")]),
                    state("Idle")]}}
 
 

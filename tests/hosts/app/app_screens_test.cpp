@@ -128,6 +128,49 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
                                              "home", "play", "home"}));
 }
 
+// Free play shows the hints of the setting, and again as changed in the panel over it; home and
+// free play say which keys play the model.
+TEST_F(AppScreensTest, FreePlayShowsTheHintsAndTheKeysOfItsModel) {
+  session.settings().set("NotesHints", 1);
+  click("HomeUI/Model11");
+  click("HomeUI/FreePlay");
+  ASSERT_EQ(screens.current(), "play");
+  SceneObject* numbers = world().find("Kalimba11/Numbers");
+  SceneObject* labels = world().find("Kalimba11/Labels");
+  ASSERT_TRUE(numbers && labels);
+  EXPECT_TRUE(labels->activeInHierarchy());
+  EXPECT_FALSE(numbers->activeInHierarchy());
+  click("PlayUI/Settings");
+  click("SettingsUI/Box/NotesHints2");
+  screens.send("BACK");
+  settle();
+  ASSERT_EQ(screens.current(), "play");
+  EXPECT_TRUE(numbers->activeInHierarchy());
+  EXPECT_FALSE(labels->activeInHierarchy());
+  EXPECT_EQ(world().find("PlayUI/Keys")->getComponent<UiLabel>()->text,
+            "Keys: 1-9 and 0 play tabs 1-10, Left Shift+1 tab 11; hold Left Alt for a "
+            "chord");
+
+  struct Case {
+    int model;
+    const char* keys;
+  } cases[] = {
+      {8, "Keys: 1-8 play tabs 1-8; hold Left Alt for a chord"},
+      {21, "Keys: 1-9 and 0 play tabs 1-10, Left Shift+1-7 tabs 11-17; hold Left Alt "
+           "for a chord"},
+  };
+  for (const Case& c : cases) {
+    screens.send("BACK");
+    settle();
+    click("HomeUI/Model" + std::to_string(c.model));
+    EXPECT_EQ(world().find("HomeUI/Keys")->getComponent<UiLabel>()->text, c.keys);
+    EXPECT_TRUE(world().find("Kalimba" + std::to_string(c.model) + "/Numbers")->activeInHierarchy())
+        << "home plays freely too";
+    click("HomeUI/FreePlay");
+    EXPECT_EQ(world().find("PlayUI/Keys")->getComponent<UiLabel>()->text, c.keys);
+  }
+}
+
 TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
   session.settings().set("WaitUser", 1);
   session.settings().set("NotesHints", 2);
