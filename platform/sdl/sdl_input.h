@@ -19,7 +19,7 @@ namespace kalimba {
 // reported every frame (Stationary when it did not move); the mouse events SDL makes up from
 // touches are dropped, so one finger never strikes twice. A press and its release within one frame
 // are seen pressed for that frame and released in the next. While a text input has the focus, keys
-// give text and no key presses.
+// give text and no key presses; Ctrl with A, C, V or X gives its control code, an editing command.
 class SdlInput final : public InputSource {
 public:
   // Past every finger's id.
@@ -66,7 +66,8 @@ private:
   void fingerDown(std::int64_t touchId, std::int64_t sdlId, Vector2 at);
   void fingerMove(std::int64_t touchId, std::int64_t sdlId, Vector2 at);
   void fingerUp(std::int64_t touchId, std::int64_t sdlId, Vector2 at);
-  void key(int keycode, bool down);
+  void key(int keycode, bool down, int modifiers);
+  void textCommand(int keycode);
   void report(Finger& finger, int id, InputFrame& frame);
 
   std::array<Finger, kFingers> fingers_{};
