@@ -24,6 +24,8 @@ public:
     Login = 5,
     Send = 6,
     Close = 7,
+    GoToReset = 8,   // the page for the code of a reset mail
+    SetPassword = 9, // the new password with that code
   };
 
   Handle<UserRegistrationScreen> screen;

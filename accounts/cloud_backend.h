@@ -91,6 +91,9 @@ public:
   void Register(std::string name, std::string email, std::string password, ResultHandler result);
   void Login(std::string email, std::string password, ResultHandler result);
   void RemindPassword(std::string email, ResultHandler result);
+  // Sets a new password with the code of a reset mail; INVALID_CODE for one unknown, used or
+  // expired.
+  void ResetPassword(std::string code, std::string password, ResultHandler result);
 
   // Push-messaging handlers: they only log (never the token's value).
   static void OnTokenReceived(const std::string& token);
@@ -113,6 +116,10 @@ private:
                           ResultHandler result);
   Routine LoginRoutine(std::string email, std::string password, ResultHandler result);
   Routine RemindPasswordRoutine(std::string email, ResultHandler result);
+  Routine ResetPasswordRoutine(std::string code, std::string password, ResultHandler result);
+  // How a finished operation that gives nothing back ended.
+  static void ReportFinished(const auth::OperationPtr<auth::Unit>& operation,
+                             const ResultHandler& result);
 
   std::shared_ptr<Shared> shared_;
 };

@@ -80,11 +80,14 @@ void UserRegistrationScreen::registerType() {
       .field("tooLongTerm", &S::tooLongTerm)
       .field("tooManyAttemptsTerm", &S::tooManyAttemptsTerm)
       .field("invalidNameTerm", &S::invalidNameTerm)
+      .field("invalidCodeTerm", &S::invalidCodeTerm)
+      .field("passwordSetTerm", &S::passwordSetTerm)
       .field("mainPanel", &S::mainPanel)
       .field("firstPanel", &S::firstPanel)
       .field("registerPanel", &S::registerPanel)
       .field("loginPanel", &S::loginPanel)
       .field("remindPanel", &S::remindPanel)
+      .field("resetPanel", &S::resetPanel)
       .field("errorLabel", &S::errorLabel)
       .field("hintLabel", &S::hintLabel)
       .field("hintLabelEventTrigger", &S::hintLabelEventTrigger)
@@ -94,7 +97,10 @@ void UserRegistrationScreen::registerType() {
       .field("regPageUserPassConfirm", &S::regPageUserPassConfirm)
       .field("loginPageUserEmail", &S::loginPageUserEmail)
       .field("loginPageUserPassword", &S::loginPageUserPassword)
-      .field("forgetPassPageUserEmail", &S::forgetPassPageUserEmail);
+      .field("forgetPassPageUserEmail", &S::forgetPassPageUserEmail)
+      .field("resetPageCode", &S::resetPageCode)
+      .field("resetPagePass", &S::resetPagePass)
+      .field("resetPagePassConfirm", &S::resetPagePassConfirm);
 }
 
 bool UserRegistrationScreen::IsValidEmailFormat(std::string_view text) {
@@ -131,6 +137,9 @@ void UserRegistrationScreen::OnGoToForgetTap() {
 void UserRegistrationScreen::OnBackToFirstPageTap() {
   GoToFirstPage();
 }
+void UserRegistrationScreen::OnGoToResetTap() {
+  GoToResetPage();
+}
 
 void UserRegistrationScreen::GoToFirstPage(float time) {
   showPage(LoginRegistrationPageType::FIRST, time);
@@ -144,6 +153,9 @@ void UserRegistrationScreen::GoToLoginPage(float time) {
 void UserRegistrationScreen::GoToForgetPage(float time) {
   showPage(LoginRegistrationPageType::FORGET_PASSWORD, time);
 }
+void UserRegistrationScreen::GoToResetPage(float time) {
+  showPage(LoginRegistrationPageType::RESET_PASSWORD, time);
+}
 
 void UserRegistrationScreen::showPage(LoginRegistrationPageType page, float time) {
   using P = LoginRegistrationPageType;
@@ -151,6 +163,7 @@ void UserRegistrationScreen::showPage(LoginRegistrationPageType page, float time
   HideShowPanel(registerPanel.get(), page == P::REGISTRATION, time);
   HideShowPanel(loginPanel.get(), page == P::LOGIN, time);
   HideShowPanel(remindPanel.get(), page == P::FORGET_PASSWORD, time);
+  HideShowPanel(resetPanel.get(), page == P::RESET_PASSWORD, time);
   currentPage = page;
   UpdateView();
 }
@@ -170,6 +183,12 @@ void UserRegistrationScreen::UpdateView() {
   case LoginRegistrationPageType::REGISTRATION:
     for (DataField* field :
          {&regPageUserName, &regPageUserEmail, &regPageUserPass, &regPageUserPassConfirm}) {
+      setText(*field, "");
+      hideMarkers(*field);
+    }
+    break;
+  case LoginRegistrationPageType::RESET_PASSWORD:
+    for (DataField* field : {&resetPageCode, &resetPagePass, &resetPagePassConfirm}) {
       setText(*field, "");
       hideMarkers(*field);
     }
@@ -229,6 +248,10 @@ void UserRegistrationScreen::RegisterEditEvents() {
   attach(loginPageUserPassword, [](S& s) { s.OnFieldSubmit(s.loginPageUserPassword); });
   attach(loginPageUserEmail, [](S& s) { s.OnEmailSubmit(s.loginPageUserEmail); });
   attach(forgetPassPageUserEmail, [](S& s) { s.OnEmailSubmit(s.forgetPassPageUserEmail); });
+  attach(resetPageCode, [](S& s) { s.OnFieldSubmit(s.resetPageCode); });
+  attach(resetPagePass, [](S& s) { s.OnPassSubmit(s.resetPagePass, s.resetPagePassConfirm); });
+  attach(resetPagePassConfirm,
+         [](S& s) { s.OnPassConfirmSubmit(s.resetPagePass, s.resetPagePassConfirm); });
 }
 
 void UserRegistrationScreen::OnFieldChange(DataField& field) {
@@ -420,11 +443,53 @@ void UserRegistrationScreen::OnSendTap() {
       [](UserRegistrationScreen& screen, Result result) {
         switch (result) {
         case Result::SUCCESS:
-          screen.GoToLoginPage(kPageFadeSeconds);
+          // The mail holds a code, entered on the next page with the new password.
+          screen.GoToResetPage(kPageFadeSeconds);
           screen.ShowMessage(screen.emailSendTerm);
           break;
         case Result::NOT_REGISTERED:
           screen.ShowError(screen.userNotRegisteredTerm);
+          break;
+        default:
+          if (!screen.ShowCommonError(result))
+            screen.ShowError(screen.unknownErrorTerm);
+          break;
+        }
+      });
+}
+
+void UserRegistrationScreen::OnSetPasswordTap() {
+  // The code as pasted from the mail may bring the spaces around it.
+  std::string code = textOf(resetPageCode);
+  code.erase(0, code.find_first_not_of(" \t"));
+  code.erase(code.find_last_not_of(" \t") + 1);
+  std::string password = textOf(resetPagePass);
+  const std::string& confirmation = textOf(resetPagePassConfirm);
+  if (code.empty() || password.empty()) {
+    ShowError(emptyFieldTerm);
+    return;
+  }
+  if (password != confirmation) {
+    rejectPasswords(resetPagePass, resetPagePassConfirm);
+    return;
+  }
+  whileBusy(
+      [code = std::move(code), password = std::move(password)](CloudBackend& backend,
+                                                               CloudBackend::ResultHandler done) {
+        backend.ResetPassword(code, password, std::move(done));
+      },
+      [](UserRegistrationScreen& screen, Result result) {
+        switch (result) {
+        case Result::SUCCESS:
+          screen.GoToLoginPage(kPageFadeSeconds);
+          screen.ShowMessage(screen.passwordSetTerm);
+          break;
+        case Result::INVALID_CODE:
+          showMarker(screen.resetPageCode.wrongMarker, true);
+          screen.ShowError(screen.invalidCodeTerm);
+          break;
+        case Result::WEAK_PASSWORD:
+          screen.ShowError(screen.passwordIsWeakTerm);
           break;
         default:
           if (!screen.ShowCommonError(result))

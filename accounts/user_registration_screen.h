@@ -20,13 +20,14 @@ enum class LoginRegistrationPageType : std::int32_t {
   REGISTRATION = 1,
   LOGIN = 2,
   FORGET_PASSWORD = 3,
+  RESET_PASSWORD = 4,
 };
 
-// The account screen: four pages on one main panel (first, registration, login, forgotten
-// password). Each field is checked as it loses the focus, at most one line of feedback shows at a
-// time, and the account operations run behind the busy indicator, straight to the backend: a
-// server that cannot be reached answers CONNECTION_PROBLEM. Texts are the scene's (the *Term
-// fields).
+// The account screen: five pages on one main panel (first, registration, login, forgotten
+// password, and the new password with the code the reset mail gives). Each field is checked as it
+// loses the focus, at most one line of feedback shows at a time, and the account operations run
+// behind the busy indicator, straight to the backend: a server that cannot be reached answers
+// CONNECTION_PROBLEM. Texts are the scene's (the *Term fields).
 class UserRegistrationScreen : public ScreenBase {
 public:
   static void registerType();
@@ -45,12 +46,15 @@ public:
   std::string tooLongTerm;
   std::string tooManyAttemptsTerm;
   std::string invalidNameTerm;
+  std::string invalidCodeTerm;
+  std::string passwordSetTerm;
 
   Handle<UiPanel> mainPanel;
   Handle<UiPanel> firstPanel;
   Handle<UiPanel> registerPanel;
   Handle<UiPanel> loginPanel;
   Handle<UiPanel> remindPanel;
+  Handle<UiPanel> resetPanel;
   Handle<UiLabel> errorLabel;
   Handle<UiLabel> hintLabel;
   Handle<UiEventTrigger> hintLabelEventTrigger;
@@ -62,6 +66,9 @@ public:
   DataField loginPageUserEmail;
   DataField loginPageUserPassword;
   DataField forgetPassPageUserEmail;
+  DataField resetPageCode;
+  DataField resetPagePass;
+  DataField resetPagePassConfirm;
 
   static constexpr float kPageFadeSeconds = 0.3f;
 
@@ -79,6 +86,9 @@ public:
   void OnRegisterTap();
   void OnLoginTap();
   void OnSendTap();
+  void OnGoToResetTap();
+  // Sets the new password with the mail's code; then the login page, its e-mail kept.
+  void OnSetPasswordTap();
 
   LoginRegistrationPageType page() const { return currentPage; }
 
@@ -93,6 +103,7 @@ private:
   void GoToRegPage(float time = kPageFadeSeconds);
   void GoToLoginPage(float time = kPageFadeSeconds);
   void GoToForgetPage(float time = kPageFadeSeconds);
+  void GoToResetPage(float time = kPageFadeSeconds);
   void showPage(LoginRegistrationPageType page, float time);
   void UpdateView();
   void RegisterEditEvents();

@@ -326,8 +326,8 @@ void writeVerificationMail(const std::filesystem::path& outbox, std::string_view
 void writeResetMail(const std::filesystem::path& outbox, std::string_view to,
                     const std::string& token) {
   writeMail(outbox, to, "Reset your password",
-            "Someone asked to reset the password of your Kalimba account. If it was you, use this"
-            " one-time code within an hour:\r\n\r\n    " +
+            "Someone asked to reset the password of your Kalimba account. If it was you, enter"
+            " this code in the app, with your new password, within an hour:\r\n\r\n    " +
                 token + "\r\n\r\nIf it was not, ignore this mail.\r\n");
 }
 

@@ -348,7 +348,9 @@ TEST_F(AccountScreen, WrongPasswordHintsPileUpAndOpenTheForgottenPasswordPage) {
   EXPECT_EQ(log().errors(), std::vector<std::string>{"Login success!"});
 }
 
-TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
+// The mail holds a code: the screen moves on to the page that takes it, and the login page
+// still has the address after.
+TEST_F(AccountScreen, AResetRequestLeadsToTheCodesPageKeepingTheEmail) {
   store.addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::OnGoToForgetTap);
   for (const char* unknown : {"bob@host.org", " bob@host.org "}) {
@@ -360,12 +362,14 @@ TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
 
   type(screen->forgetPassPageUserEmail, "ann@host.org");
   screen->OnSendTap();
-  EXPECT_EQ(screen->page(), Page::LOGIN);
-  EXPECT_EQ(screen->loginPageUserEmail.input->value(), "ann@host.org");
-  EXPECT_EQ(screen->loginPageUserPassword.input->value(), "");
+  EXPECT_EQ(screen->page(), Page::RESET_PASSWORD);
+  EXPECT_EQ(screen->resetPageCode.input->value(), "");
   EXPECT_EQ(hint(), screen->emailSendTerm);
   EXPECT_EQ(error(), "");
   EXPECT_EQ(store.mail(), std::vector<std::string>{"Reset your password"});
+  screen->GoToLoginTap();
+  EXPECT_EQ(screen->loginPageUserEmail.input->value(), "ann@host.org");
+  EXPECT_EQ(screen->loginPageUserPassword.input->value(), "");
 }
 
 TEST_F(AccountScreenOnFake, ARemoteServiceIsAskedAtOnceWhateverThePingSays) {

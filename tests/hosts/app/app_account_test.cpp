@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,68 @@ TEST_F(AppAccountTest, AUserKeptFromTheLastRunShowsAtStartAndTheScreenStaysShut)
   settle();
   EXPECT_FALSE(accountScreenShown());
   EXPECT_EQ(screens.current(), "home");
+}
+
+// A forgotten password is set again inside the app: the sent mail's code goes into the reset
+// page with the new password, and the login page then signs in with it.
+TEST_F(AppAccountTest, AResetFinishesWithTheMailsCodeOnTheScreen) {
+  ASSERT_EQ(service->fixDependencies()->state(), auth::OperationState::Succeeded);
+  ASSERT_EQ(service->createUser("ann@host.org", "secret22")->state(),
+            auth::OperationState::Succeeded);
+  ASSERT_EQ(service->signOut()->state(), auth::OperationState::Succeeded);
+  startApp();
+  clickSlot();
+  UserRegistrationScreen* screen = accountScreen();
+  ASSERT_TRUE(accountScreenShown());
+  const std::string box = "Account/UserRegistrationScreen/Panel/Box/";
+  click<AccountScreenButton>(box + "First/Login");
+  click<AccountScreenButton>(box + "Login/Forgot");
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::FORGET_PASSWORD);
+  screen->forgetPassPageUserEmail.input->setValue("ann@host.org");
+  click<AccountScreenButton>(box + "Forgot/Send");
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::RESET_PASSWORD);
+  EXPECT_EQ(labelText(box + "Hint"), screen->emailSendTerm);
+
+  std::vector<std::filesystem::path> mails;
+  for (const auto& entry : std::filesystem::directory_iterator(data.path() / "outbox"))
+    mails.push_back(entry.path());
+  ASSERT_EQ(mails.size(), 1u);
+  const std::string mail = testing::readTextFile(mails[0]);
+  EXPECT_NE(mail.find("enter this code in the app"), std::string::npos) << mail;
+  const std::size_t at = mail.find("\r\n\r\n    ");
+  ASSERT_NE(at, std::string::npos) << mail;
+  const std::string code = mail.substr(at + 8, 64);
+
+  struct Case {
+    std::string code, password, confirm;
+    LoginRegistrationPageType page;
+    std::string says; // the error line, else the hint line
+  } cases[] = {
+      {"", "newpass33", "newpass33", LoginRegistrationPageType::RESET_PASSWORD,
+       screen->emptyFieldTerm},
+      {code, "newpass33", "other", LoginRegistrationPageType::RESET_PASSWORD,
+       screen->passwordsNotMatchTerm},
+      {std::string(64, '0'), "newpass33", "newpass33", LoginRegistrationPageType::RESET_PASSWORD,
+       screen->invalidCodeTerm},
+      // Pasted from the mail with the spaces around it.
+      {"  " + code + " ", "newpass33", "newpass33", LoginRegistrationPageType::LOGIN,
+       screen->passwordSetTerm},
+  };
+  for (const Case& c : cases) {
+    screen->resetPageCode.input->setValue(c.code);
+    screen->resetPagePass.input->setValue(c.password);
+    screen->resetPagePassConfirm.input->setValue(c.confirm);
+    click<AccountScreenButton>(box + "Reset/SetPassword");
+    EXPECT_EQ(screen->page(), c.page) << c.says;
+    const bool error = c.page == LoginRegistrationPageType::RESET_PASSWORD;
+    EXPECT_EQ(labelText(box + (error ? "Error" : "Hint")), c.says);
+  }
+
+  EXPECT_EQ(screen->loginPageUserEmail.input->value(), "ann@host.org") << "kept for the login";
+  screen->loginPageUserPassword.input->setValue("newpass33");
+  click<AccountScreenButton>(box + "Login/Login");
+  ASSERT_TRUE(service->currentUser()) << "signed in with the new password";
+  EXPECT_EQ(service->currentUser()->email, "ann@host.org");
 }
 
 } // namespace
