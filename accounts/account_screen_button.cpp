@@ -46,6 +46,9 @@ void AccountScreenButton::onClick() {
   case Tap::SetPassword:
     target->OnSetPasswordTap();
     break;
+  case Tap::ConfirmEmail:
+    target->OnConfirmEmailTap();
+    break;
   }
 }
 

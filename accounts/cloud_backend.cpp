@@ -451,6 +451,27 @@ Routine CloudBackend::ResetPasswordRoutine(std::string code, std::string passwor
   ReportFinished(reset, result);
 }
 
+void CloudBackend::VerifyEmail(std::string code, ResultHandler result) {
+  startRoutine(VerifyEmailRoutine(std::move(code), std::move(result)));
+}
+
+Routine CloudBackend::VerifyEmailRoutine(std::string code, ResultHandler result) {
+  const std::shared_ptr<auth::AuthService> service = auth();
+  if (!service) {
+    result(CloudResult::CONNECTION_PROBLEM);
+    co_return;
+  }
+  const auto verify = service->verifyEmail(code);
+  while (!verify->done())
+    co_await nextFrame();
+  if (verify->state() == auth::OperationState::Cancelled)
+    result(CloudResult::CONNECTION_PROBLEM);
+  else if (verify->state() == auth::OperationState::Failed)
+    HandleError(verify->error(), result);
+  else
+    result(CloudResult::SUCCESS);
+}
+
 void CloudBackend::ReportFinished(const auth::OperationPtr<auth::Unit>& operation,
                                   const ResultHandler& result) {
   if (operation->state() == auth::OperationState::Cancelled)

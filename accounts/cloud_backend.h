@@ -94,6 +94,9 @@ public:
   // Sets a new password with the code of a reset mail; INVALID_CODE for one unknown, used or
   // expired.
   void ResetPassword(std::string code, std::string password, ResultHandler result);
+  // Marks the signed-in account's address verified with the code of its verification mail;
+  // INVALID_CODE for one unknown, used, expired or another account's.
+  void VerifyEmail(std::string code, ResultHandler result);
 
   // Push-messaging handlers: they only log (never the token's value).
   static void OnTokenReceived(const std::string& token);
@@ -117,6 +120,7 @@ private:
   Routine LoginRoutine(std::string email, std::string password, ResultHandler result);
   Routine RemindPasswordRoutine(std::string email, ResultHandler result);
   Routine ResetPasswordRoutine(std::string code, std::string password, ResultHandler result);
+  Routine VerifyEmailRoutine(std::string code, ResultHandler result);
   // How a finished operation that gives nothing back ended.
   static void ReportFinished(const auth::OperationPtr<auth::Unit>& operation,
                              const ResultHandler& result);

@@ -1,5 +1,6 @@
 #include "accounts/user_registration_screen.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -82,12 +83,14 @@ void UserRegistrationScreen::registerType() {
       .field("invalidNameTerm", &S::invalidNameTerm)
       .field("invalidCodeTerm", &S::invalidCodeTerm)
       .field("passwordSetTerm", &S::passwordSetTerm)
+      .field("verificationSentTerm", &S::verificationSentTerm)
       .field("mainPanel", &S::mainPanel)
       .field("firstPanel", &S::firstPanel)
       .field("registerPanel", &S::registerPanel)
       .field("loginPanel", &S::loginPanel)
       .field("remindPanel", &S::remindPanel)
       .field("resetPanel", &S::resetPanel)
+      .field("verifyPanel", &S::verifyPanel)
       .field("errorLabel", &S::errorLabel)
       .field("hintLabel", &S::hintLabel)
       .field("hintLabelEventTrigger", &S::hintLabelEventTrigger)
@@ -100,7 +103,8 @@ void UserRegistrationScreen::registerType() {
       .field("forgetPassPageUserEmail", &S::forgetPassPageUserEmail)
       .field("resetPageCode", &S::resetPageCode)
       .field("resetPagePass", &S::resetPagePass)
-      .field("resetPagePassConfirm", &S::resetPagePassConfirm);
+      .field("resetPagePassConfirm", &S::resetPagePassConfirm)
+      .field("verifyPageCode", &S::verifyPageCode);
 }
 
 bool UserRegistrationScreen::IsValidEmailFormat(std::string_view text) {
@@ -115,10 +119,14 @@ void UserRegistrationScreen::onCreated() {
 // --- opening, closing, pages
 
 void UserRegistrationScreen::Open() {
-  if (CloudBackend::Instance(world()).isUserRegistered())
+  const std::optional<auth::User> user = CloudBackend::Instance(world()).User();
+  if (user && user->emailVerified)
     return;
   HideShowPanel(mainPanel.get(), true, 0);
-  GoToFirstPage(0);
+  if (user)
+    GoToVerifyPage(0);
+  else
+    GoToFirstPage(0);
 }
 
 void UserRegistrationScreen::Close() {
@@ -156,6 +164,9 @@ void UserRegistrationScreen::GoToForgetPage(float time) {
 void UserRegistrationScreen::GoToResetPage(float time) {
   showPage(LoginRegistrationPageType::RESET_PASSWORD, time);
 }
+void UserRegistrationScreen::GoToVerifyPage(float time) {
+  showPage(LoginRegistrationPageType::VERIFY_EMAIL, time);
+}
 
 void UserRegistrationScreen::showPage(LoginRegistrationPageType page, float time) {
   using P = LoginRegistrationPageType;
@@ -164,6 +175,7 @@ void UserRegistrationScreen::showPage(LoginRegistrationPageType page, float time
   HideShowPanel(loginPanel.get(), page == P::LOGIN, time);
   HideShowPanel(remindPanel.get(), page == P::FORGET_PASSWORD, time);
   HideShowPanel(resetPanel.get(), page == P::RESET_PASSWORD, time);
+  HideShowPanel(verifyPanel.get(), page == P::VERIFY_EMAIL, time);
   currentPage = page;
   UpdateView();
 }
@@ -192,6 +204,10 @@ void UserRegistrationScreen::UpdateView() {
       setText(*field, "");
       hideMarkers(*field);
     }
+    break;
+  case LoginRegistrationPageType::VERIFY_EMAIL:
+    setText(verifyPageCode, "");
+    hideMarkers(verifyPageCode);
     break;
   case LoginRegistrationPageType::FIRST:
     break;
@@ -249,6 +265,7 @@ void UserRegistrationScreen::RegisterEditEvents() {
   attach(loginPageUserEmail, [](S& s) { s.OnEmailSubmit(s.loginPageUserEmail); });
   attach(forgetPassPageUserEmail, [](S& s) { s.OnEmailSubmit(s.forgetPassPageUserEmail); });
   attach(resetPageCode, [](S& s) { s.OnFieldSubmit(s.resetPageCode); });
+  attach(verifyPageCode, [](S& s) { s.OnFieldSubmit(s.verifyPageCode); });
   attach(resetPagePass, [](S& s) { s.OnPassSubmit(s.resetPagePass, s.resetPagePassConfirm); });
   attach(resetPagePassConfirm,
          [](S& s) { s.OnPassConfirmSubmit(s.resetPagePass, s.resetPagePassConfirm); });
@@ -377,7 +394,9 @@ void UserRegistrationScreen::OnRegisterTap() {
       [](UserRegistrationScreen& screen, Result result) {
         switch (result) {
         case Result::SUCCESS:
-          screen.Close();
+          // The new account's mail holds the code that confirms its address.
+          screen.GoToVerifyPage(kPageFadeSeconds);
+          screen.ShowMessage(screen.verificationSentTerm);
           break;
         case Result::WEAK_PASSWORD:
           screen.ShowError(screen.passwordIsWeakTerm);
@@ -458,11 +477,42 @@ void UserRegistrationScreen::OnSendTap() {
       });
 }
 
-void UserRegistrationScreen::OnSetPasswordTap() {
-  // The code as pasted from the mail may bring the spaces around it.
-  std::string code = textOf(resetPageCode);
+namespace {
+
+// A code as pasted from a mail, without the spaces around it.
+std::string codeOf(const DataField& field) {
+  std::string code = textOf(field);
   code.erase(0, code.find_first_not_of(" \t"));
   code.erase(code.find_last_not_of(" \t") + 1);
+  return code;
+}
+
+} // namespace
+
+void UserRegistrationScreen::OnConfirmEmailTap() {
+  std::string code = codeOf(verifyPageCode);
+  if (code.empty()) {
+    ShowError(emptyFieldTerm);
+    return;
+  }
+  whileBusy(
+      [code = std::move(code)](CloudBackend& backend, CloudBackend::ResultHandler done) {
+        backend.VerifyEmail(code, std::move(done));
+      },
+      [](UserRegistrationScreen& screen, Result result) {
+        if (result == Result::SUCCESS) {
+          screen.Close();
+        } else if (result == Result::INVALID_CODE) {
+          showMarker(screen.verifyPageCode.wrongMarker, true);
+          screen.ShowError(screen.invalidCodeTerm);
+        } else if (!screen.ShowCommonError(result)) {
+          screen.ShowError(screen.unknownErrorTerm);
+        }
+      });
+}
+
+void UserRegistrationScreen::OnSetPasswordTap() {
+  std::string code = codeOf(resetPageCode);
   std::string password = textOf(resetPagePass);
   const std::string& confirmation = textOf(resetPagePassConfirm);
   if (code.empty() || password.empty()) {

@@ -21,10 +21,12 @@ enum class LoginRegistrationPageType : std::int32_t {
   LOGIN = 2,
   FORGET_PASSWORD = 3,
   RESET_PASSWORD = 4,
+  VERIFY_EMAIL = 5,
 };
 
-// The account screen: five pages on one main panel (first, registration, login, forgotten
-// password, and the new password with the code the reset mail gives). Each field is checked as it
+// The account screen: six pages on one main panel (first, registration, login, forgotten
+// password, the new password with the code the reset mail gives, and the code that confirms a
+// new account's address). Each field is checked as it
 // loses the focus, at most one line of feedback shows at a time, and the account operations run
 // behind the busy indicator, straight to the backend: a server that cannot be reached answers
 // CONNECTION_PROBLEM. Texts are the scene's (the *Term fields).
@@ -48,6 +50,7 @@ public:
   std::string invalidNameTerm;
   std::string invalidCodeTerm;
   std::string passwordSetTerm;
+  std::string verificationSentTerm;
 
   Handle<UiPanel> mainPanel;
   Handle<UiPanel> firstPanel;
@@ -55,6 +58,7 @@ public:
   Handle<UiPanel> loginPanel;
   Handle<UiPanel> remindPanel;
   Handle<UiPanel> resetPanel;
+  Handle<UiPanel> verifyPanel;
   Handle<UiLabel> errorLabel;
   Handle<UiLabel> hintLabel;
   Handle<UiEventTrigger> hintLabelEventTrigger;
@@ -69,10 +73,12 @@ public:
   DataField resetPageCode;
   DataField resetPagePass;
   DataField resetPagePassConfirm;
+  DataField verifyPageCode;
 
   static constexpr float kPageFadeSeconds = 0.3f;
 
-  // Shows the screen on its first page at once, unless a user is signed in.
+  // Shows the screen on its first page at once, unless a user is signed in: then on the page
+  // that confirms the address if it is not confirmed yet, else not at all.
   void Open() override;
   void Close() override;
 
@@ -89,6 +95,8 @@ public:
   void OnGoToResetTap();
   // Sets the new password with the mail's code; then the login page, its e-mail kept.
   void OnSetPasswordTap();
+  // Confirms the address with the code of the verification mail; the screen then closes.
+  void OnConfirmEmailTap();
 
   LoginRegistrationPageType page() const { return currentPage; }
 
@@ -104,6 +112,7 @@ private:
   void GoToLoginPage(float time = kPageFadeSeconds);
   void GoToForgetPage(float time = kPageFadeSeconds);
   void GoToResetPage(float time = kPageFadeSeconds);
+  void GoToVerifyPage(float time = kPageFadeSeconds);
   void showPage(LoginRegistrationPageType page, float time);
   void UpdateView();
   void RegisterEditEvents();

@@ -153,6 +153,12 @@ constexpr const char* kVersion3To4 =
     " deleted INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL DEFAULT '',"
     " PRIMARY KEY (user_id, kind, name));"
     "PRAGMA user_version = 4;";
+// Codes that confirm an account's address, by their digest, as the reset tokens are kept.
+constexpr const char* kVersion4To5 =
+    "CREATE TABLE verification_codes (code_hash TEXT PRIMARY KEY,"
+    " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+    " expires_at INTEGER NOT NULL);"
+    "PRAGMA user_version = 5;";
 
 // An account by its address: by its key, or by the exact address for an older account whose key
 // another one already holds (that one first, as its address was given exactly). Binds ?1 the
@@ -352,8 +358,12 @@ void AccountStore::repair() {
       execStoreSqlAt(c.db, kVersion2To3, secondsOf(now()));
       version = 3;
     }
-    if (version == 3)
+    if (version == 3) {
       execStoreSql(c.db, kVersion3To4);
+      version = 4;
+    }
+    if (version == 4)
+      execStoreSql(c.db, kVersion4To5);
     keyAccounts(c.db);
     execStoreSql(c.db, "COMMIT");
   } catch (...) {
@@ -610,6 +620,59 @@ void AccountStore::confirmReset(const std::string& token, const std::string& new
     sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+std::string AccountStore::createVerificationCode(const std::string& sessionToken) {
+  const long long row = accountOf(sessionToken);
+  std::lock_guard lock(mutex_);
+  auto& c = connection();
+  const auto at = secondsOf(now());
+  StoreStatement prune(c.db, "DELETE FROM verification_codes WHERE expires_at <= ?");
+  prune.bind(1, at);
+  prune.step();
+  StoreStatement live(c.db, "SELECT COUNT(*) FROM verification_codes WHERE user_id = ?");
+  live.bind(1, row);
+  if (live.step() && live.integer(0) >= kVerificationsPerAccount)
+    throw AuthError(kTooManyAttempts, "too many verification mails for this account; try again "
+                                      "later");
+  auto code = randomToken();
+  StoreStatement insert(
+      c.db, "INSERT INTO verification_codes (code_hash, user_id, expires_at) VALUES (?, ?, ?)");
+  insert.bind(1, tokenDigest(code)).bind(2, row).bind(3, at + kVerificationLifetime.count());
+  insert.step();
+  return code;
+}
+
+User AccountStore::confirmVerification(const std::string& sessionToken, const std::string& code) {
+  const long long row = accountOf(sessionToken);
+  {
+    std::lock_guard lock(mutex_);
+    auto& c = connection();
+    execStoreSql(c.db, "BEGIN IMMEDIATE");
+    try {
+      // Used up under the lock, and only by the account it was made for.
+      StoreStatement use(c.db, "DELETE FROM verification_codes WHERE code_hash = ?"
+                               " AND user_id = ? AND expires_at > ?");
+      use.bind(1, tokenDigest(code)).bind(2, row).bind(3, secondsOf(now()));
+      use.step();
+      if (sqlite3_changes(c.db) != 1)
+        throw AuthError(kInvalidToken, "the verification code is unknown, used or expired");
+      StoreStatement others(c.db, "DELETE FROM verification_codes WHERE user_id = ?");
+      others.bind(1, row);
+      others.step();
+      StoreStatement mark(c.db, "UPDATE users SET email_verified = 1 WHERE id = ?");
+      mark.bind(1, row);
+      mark.step();
+      execStoreSql(c.db, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+  auto user = userOfSession(sessionToken);
+  if (!user)
+    throw AuthError(kNotSignedIn, "nobody is signed in");
+  return *user;
 }
 
 long long AccountStore::accountOf(const std::string& sessionToken) {

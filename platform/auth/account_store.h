@@ -25,8 +25,8 @@ class AccountStore {
 public:
   // The schema this build reads and writes (PRAGMA user_version). Version 1 had no reset tokens
   // and no count of failed sign-ins; version 2 no time of a session's last use and no record of
-  // reset requests; version 3 no songs.
-  static constexpr int kSchemaVersion = 4;
+  // reset requests; version 3 no songs; version 4 no e-mail verification codes.
+  static constexpr int kSchemaVersion = 5;
   // Failed sign-ins in a row an account takes before further attempts are refused for a while.
   static constexpr int kFreeFailures = 5;
   static constexpr std::chrono::seconds kResetTokenLifetime{3600};
@@ -39,6 +39,9 @@ public:
   static constexpr std::chrono::seconds kResetWindow{3600};
   static constexpr int kResetsPerAccount = 3;
   static constexpr int kResetsPerAddress = 10;
+  // Codes of verification mails: live this long, at most this many at once per account.
+  static constexpr std::chrono::seconds kVerificationLifetime{24 * 3600};
+  static constexpr int kVerificationsPerAccount = 3;
 
   // `validateSong` is the song loader's check every song put is held to (null: none).
   AccountStore(std::filesystem::path file, PasswordLimits limits, AuthClock clock,
@@ -76,6 +79,13 @@ public:
   // Sets the password and ends every session of the account; every reset token of the account is
   // used up.
   void confirmReset(const std::string& token, const std::string& newPassword);
+  // A new code for the session's account to confirm its address with: the mail carries it, the
+  // store keeps its digest and when it expires. kTooManyAttempts past kVerificationsPerAccount
+  // live codes.
+  std::string createVerificationCode(const std::string& sessionToken);
+  // Marks the session's account verified with a code made for it, and uses up all its codes.
+  // kInvalidToken for a code unknown, used, expired or made for another account.
+  User confirmVerification(const std::string& sessionToken, const std::string& code);
 
   // The songs of the session's account (AuthService::listSongs and the others): no account
   // ever reaches another's. Names are checked (kInvalidSongName); a put is held to the song

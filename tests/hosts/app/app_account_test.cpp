@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
+#include "tests/support/mail_code.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -123,6 +123,20 @@ TEST_F(AppAccountTest, HomeOpensTheAccountScreenShowsWhoRegisteredAndSignsOut) {
   screen->regPageUserPassConfirm.input->setValue("secret22");
   screen->OnRegisterTap();
   ASSERT_TRUE(service->currentUser()) << "registered within the tap";
+  // The address is confirmed on the next page with the code of the mail just sent.
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::VERIFY_EMAIL);
+  EXPECT_EQ(labelText("Account/UserRegistrationScreen/Panel/Box/Hint"),
+            screen->verificationSentTerm);
+  const std::string mail = testing::newestMail(data.path() / "outbox");
+  EXPECT_NE(mail.find("Subject: Confirm your e-mail address"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("enter this code in the app"), std::string::npos) << mail;
+  screen->verifyPageCode.input->setValue(std::string(64, '0'));
+  click<AccountScreenButton>("Account/UserRegistrationScreen/Panel/Box/Verify/Confirm");
+  EXPECT_EQ(labelText("Account/UserRegistrationScreen/Panel/Box/Error"), screen->invalidCodeTerm);
+  EXPECT_FALSE(service->currentUser()->emailVerified);
+  screen->verifyPageCode.input->setValue(testing::mailCode(mail));
+  screen->OnConfirmEmailTap();
+  EXPECT_TRUE(service->currentUser()->emailVerified) << "marked on the service";
   // The panel closes in the next frame, and the flow state that watches it finishes in the one
   // after; home comes back between frames, with the name.
   world().step();
@@ -186,15 +200,11 @@ TEST_F(AppAccountTest, AResetFinishesWithTheMailsCodeOnTheScreen) {
   ASSERT_EQ(screen->page(), LoginRegistrationPageType::RESET_PASSWORD);
   EXPECT_EQ(labelText(box + "Hint"), screen->emailSendTerm);
 
-  std::vector<std::filesystem::path> mails;
-  for (const auto& entry : std::filesystem::directory_iterator(data.path() / "outbox"))
-    mails.push_back(entry.path());
-  ASSERT_EQ(mails.size(), 1u);
-  const std::string mail = testing::readTextFile(mails[0]);
+  const std::string mail = testing::newestMail(data.path() / "outbox");
+  EXPECT_NE(mail.find("Subject: Reset your password"), std::string::npos) << mail;
   EXPECT_NE(mail.find("enter this code in the app"), std::string::npos) << mail;
-  const std::size_t at = mail.find("\r\n\r\n    ");
-  ASSERT_NE(at, std::string::npos) << mail;
-  const std::string code = mail.substr(at + 8, 64);
+  const std::string code = testing::mailCode(mail);
+  ASSERT_EQ(code.size(), 64u) << mail;
 
   struct Case {
     std::string code, password, confirm;
