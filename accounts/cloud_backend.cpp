@@ -422,6 +422,17 @@ Routine CloudBackend::LoginRoutine(std::string email, std::string password, Resu
   Log::info("LoginRoutine 11");
 }
 
+template <class T>
+void CloudBackend::ReportFinished(const auth::OperationPtr<T>& operation,
+                                  const ResultHandler& result) {
+  if (operation->state() == auth::OperationState::Cancelled)
+    result(CloudResult::CONNECTION_PROBLEM);
+  else if (operation->state() == auth::OperationState::Failed)
+    HandleError(operation->error(), result);
+  else
+    result(CloudResult::SUCCESS);
+}
+
 Routine CloudBackend::RemindPasswordRoutine(std::string email, ResultHandler result) {
   const std::shared_ptr<auth::AuthService> service = auth();
   if (!service) {
@@ -464,22 +475,7 @@ Routine CloudBackend::VerifyEmailRoutine(std::string code, ResultHandler result)
   const auto verify = service->verifyEmail(code);
   while (!verify->done())
     co_await nextFrame();
-  if (verify->state() == auth::OperationState::Cancelled)
-    result(CloudResult::CONNECTION_PROBLEM);
-  else if (verify->state() == auth::OperationState::Failed)
-    HandleError(verify->error(), result);
-  else
-    result(CloudResult::SUCCESS);
-}
-
-void CloudBackend::ReportFinished(const auth::OperationPtr<auth::Unit>& operation,
-                                  const ResultHandler& result) {
-  if (operation->state() == auth::OperationState::Cancelled)
-    result(CloudResult::CONNECTION_PROBLEM);
-  else if (operation->state() == auth::OperationState::Failed)
-    HandleError(operation->error(), result);
-  else
-    result(CloudResult::SUCCESS);
+  ReportFinished(verify, result);
 }
 
 } // namespace kalimba

@@ -121,9 +121,9 @@ private:
   Routine RemindPasswordRoutine(std::string email, ResultHandler result);
   Routine ResetPasswordRoutine(std::string code, std::string password, ResultHandler result);
   Routine VerifyEmailRoutine(std::string code, ResultHandler result);
-  // How a finished operation that gives nothing back ended.
-  static void ReportFinished(const auth::OperationPtr<auth::Unit>& operation,
-                             const ResultHandler& result);
+  // How a finished operation ended; what it gave back is not needed.
+  template <class T>
+  static void ReportFinished(const auth::OperationPtr<T>& operation, const ResultHandler& result);
 
   std::shared_ptr<Shared> shared_;
 };
