@@ -40,6 +40,15 @@ void AccountScreenButton::onClick() {
   case Tap::Close:
     target->Close();
     break;
+  case Tap::GoToReset:
+    target->OnGoToResetTap();
+    break;
+  case Tap::SetPassword:
+    target->OnSetPasswordTap();
+    break;
+  case Tap::ConfirmEmail:
+    target->OnConfirmEmailTap();
+    break;
   }
 }
 

@@ -24,6 +24,9 @@ public:
     Login = 5,
     Send = 6,
     Close = 7,
+    GoToReset = 8,     // the page for the code of a reset mail
+    SetPassword = 9,   // the new password with that code
+    ConfirmEmail = 10, // the code of the verification mail
   };
 
   Handle<UserRegistrationScreen> screen;

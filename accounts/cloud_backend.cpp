@@ -422,6 +422,17 @@ Routine CloudBackend::LoginRoutine(std::string email, std::string password, Resu
   Log::info("LoginRoutine 11");
 }
 
+template <class T>
+void CloudBackend::ReportFinished(const auth::OperationPtr<T>& operation,
+                                  const ResultHandler& result) {
+  if (operation->state() == auth::OperationState::Cancelled)
+    result(CloudResult::CONNECTION_PROBLEM);
+  else if (operation->state() == auth::OperationState::Failed)
+    HandleError(operation->error(), result);
+  else
+    result(CloudResult::SUCCESS);
+}
+
 Routine CloudBackend::RemindPasswordRoutine(std::string email, ResultHandler result) {
   const std::shared_ptr<auth::AuthService> service = auth();
   if (!service) {
@@ -431,12 +442,40 @@ Routine CloudBackend::RemindPasswordRoutine(std::string email, ResultHandler res
   const auto reset = service->sendPasswordResetEmail(email);
   while (!reset->done())
     co_await nextFrame();
-  if (reset->state() == auth::OperationState::Cancelled)
+  ReportFinished(reset, result);
+}
+
+void CloudBackend::ResetPassword(std::string code, std::string password, ResultHandler result) {
+  startRoutine(ResetPasswordRoutine(std::move(code), std::move(password), std::move(result)));
+}
+
+Routine CloudBackend::ResetPasswordRoutine(std::string code, std::string password,
+                                           ResultHandler result) {
+  const std::shared_ptr<auth::AuthService> service = auth();
+  if (!service) {
     result(CloudResult::CONNECTION_PROBLEM);
-  else if (reset->state() == auth::OperationState::Failed)
-    HandleError(reset->error(), result);
-  else
-    result(CloudResult::SUCCESS);
+    co_return;
+  }
+  const auto reset = service->confirmPasswordReset(code, password);
+  while (!reset->done())
+    co_await nextFrame();
+  ReportFinished(reset, result);
+}
+
+void CloudBackend::VerifyEmail(std::string code, ResultHandler result) {
+  startRoutine(VerifyEmailRoutine(std::move(code), std::move(result)));
+}
+
+Routine CloudBackend::VerifyEmailRoutine(std::string code, ResultHandler result) {
+  const std::shared_ptr<auth::AuthService> service = auth();
+  if (!service) {
+    result(CloudResult::CONNECTION_PROBLEM);
+    co_return;
+  }
+  const auto verify = service->verifyEmail(code);
+  while (!verify->done())
+    co_await nextFrame();
+  ReportFinished(verify, result);
 }
 
 } // namespace kalimba

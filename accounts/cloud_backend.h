@@ -91,6 +91,12 @@ public:
   void Register(std::string name, std::string email, std::string password, ResultHandler result);
   void Login(std::string email, std::string password, ResultHandler result);
   void RemindPassword(std::string email, ResultHandler result);
+  // Sets a new password with the code of a reset mail; INVALID_CODE for one unknown, used or
+  // expired.
+  void ResetPassword(std::string code, std::string password, ResultHandler result);
+  // Marks the signed-in account's address verified with the code of its verification mail;
+  // INVALID_CODE for one unknown, used, expired or another account's.
+  void VerifyEmail(std::string code, ResultHandler result);
 
   // Push-messaging handlers: they only log (never the token's value).
   static void OnTokenReceived(const std::string& token);
@@ -113,6 +119,11 @@ private:
                           ResultHandler result);
   Routine LoginRoutine(std::string email, std::string password, ResultHandler result);
   Routine RemindPasswordRoutine(std::string email, ResultHandler result);
+  Routine ResetPasswordRoutine(std::string code, std::string password, ResultHandler result);
+  Routine VerifyEmailRoutine(std::string code, ResultHandler result);
+  // How a finished operation ended; what it gave back is not needed.
+  template <class T>
+  static void ReportFinished(const auth::OperationPtr<T>& operation, const ResultHandler& result);
 
   std::shared_ptr<Shared> shared_;
 };

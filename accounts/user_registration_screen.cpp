@@ -1,5 +1,6 @@
 #include "accounts/user_registration_screen.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -80,11 +81,16 @@ void UserRegistrationScreen::registerType() {
       .field("tooLongTerm", &S::tooLongTerm)
       .field("tooManyAttemptsTerm", &S::tooManyAttemptsTerm)
       .field("invalidNameTerm", &S::invalidNameTerm)
+      .field("invalidCodeTerm", &S::invalidCodeTerm)
+      .field("passwordSetTerm", &S::passwordSetTerm)
+      .field("verificationSentTerm", &S::verificationSentTerm)
       .field("mainPanel", &S::mainPanel)
       .field("firstPanel", &S::firstPanel)
       .field("registerPanel", &S::registerPanel)
       .field("loginPanel", &S::loginPanel)
       .field("remindPanel", &S::remindPanel)
+      .field("resetPanel", &S::resetPanel)
+      .field("verifyPanel", &S::verifyPanel)
       .field("errorLabel", &S::errorLabel)
       .field("hintLabel", &S::hintLabel)
       .field("hintLabelEventTrigger", &S::hintLabelEventTrigger)
@@ -94,7 +100,11 @@ void UserRegistrationScreen::registerType() {
       .field("regPageUserPassConfirm", &S::regPageUserPassConfirm)
       .field("loginPageUserEmail", &S::loginPageUserEmail)
       .field("loginPageUserPassword", &S::loginPageUserPassword)
-      .field("forgetPassPageUserEmail", &S::forgetPassPageUserEmail);
+      .field("forgetPassPageUserEmail", &S::forgetPassPageUserEmail)
+      .field("resetPageCode", &S::resetPageCode)
+      .field("resetPagePass", &S::resetPagePass)
+      .field("resetPagePassConfirm", &S::resetPagePassConfirm)
+      .field("verifyPageCode", &S::verifyPageCode);
 }
 
 bool UserRegistrationScreen::IsValidEmailFormat(std::string_view text) {
@@ -109,10 +119,14 @@ void UserRegistrationScreen::onCreated() {
 // --- opening, closing, pages
 
 void UserRegistrationScreen::Open() {
-  if (CloudBackend::Instance(world()).isUserRegistered())
+  const std::optional<auth::User> user = CloudBackend::Instance(world()).User();
+  if (user && user->emailVerified)
     return;
   HideShowPanel(mainPanel.get(), true, 0);
-  GoToFirstPage(0);
+  if (user)
+    GoToVerifyPage(0);
+  else
+    GoToFirstPage(0);
 }
 
 void UserRegistrationScreen::Close() {
@@ -131,6 +145,9 @@ void UserRegistrationScreen::OnGoToForgetTap() {
 void UserRegistrationScreen::OnBackToFirstPageTap() {
   GoToFirstPage();
 }
+void UserRegistrationScreen::OnGoToResetTap() {
+  GoToResetPage();
+}
 
 void UserRegistrationScreen::GoToFirstPage(float time) {
   showPage(LoginRegistrationPageType::FIRST, time);
@@ -144,6 +161,12 @@ void UserRegistrationScreen::GoToLoginPage(float time) {
 void UserRegistrationScreen::GoToForgetPage(float time) {
   showPage(LoginRegistrationPageType::FORGET_PASSWORD, time);
 }
+void UserRegistrationScreen::GoToResetPage(float time) {
+  showPage(LoginRegistrationPageType::RESET_PASSWORD, time);
+}
+void UserRegistrationScreen::GoToVerifyPage(float time) {
+  showPage(LoginRegistrationPageType::VERIFY_EMAIL, time);
+}
 
 void UserRegistrationScreen::showPage(LoginRegistrationPageType page, float time) {
   using P = LoginRegistrationPageType;
@@ -151,6 +174,8 @@ void UserRegistrationScreen::showPage(LoginRegistrationPageType page, float time
   HideShowPanel(registerPanel.get(), page == P::REGISTRATION, time);
   HideShowPanel(loginPanel.get(), page == P::LOGIN, time);
   HideShowPanel(remindPanel.get(), page == P::FORGET_PASSWORD, time);
+  HideShowPanel(resetPanel.get(), page == P::RESET_PASSWORD, time);
+  HideShowPanel(verifyPanel.get(), page == P::VERIFY_EMAIL, time);
   currentPage = page;
   UpdateView();
 }
@@ -173,6 +198,16 @@ void UserRegistrationScreen::UpdateView() {
       setText(*field, "");
       hideMarkers(*field);
     }
+    break;
+  case LoginRegistrationPageType::RESET_PASSWORD:
+    for (DataField* field : {&resetPageCode, &resetPagePass, &resetPagePassConfirm}) {
+      setText(*field, "");
+      hideMarkers(*field);
+    }
+    break;
+  case LoginRegistrationPageType::VERIFY_EMAIL:
+    setText(verifyPageCode, "");
+    hideMarkers(verifyPageCode);
     break;
   case LoginRegistrationPageType::FIRST:
     break;
@@ -229,6 +264,11 @@ void UserRegistrationScreen::RegisterEditEvents() {
   attach(loginPageUserPassword, [](S& s) { s.OnFieldSubmit(s.loginPageUserPassword); });
   attach(loginPageUserEmail, [](S& s) { s.OnEmailSubmit(s.loginPageUserEmail); });
   attach(forgetPassPageUserEmail, [](S& s) { s.OnEmailSubmit(s.forgetPassPageUserEmail); });
+  attach(resetPageCode, [](S& s) { s.OnFieldSubmit(s.resetPageCode); });
+  attach(verifyPageCode, [](S& s) { s.OnFieldSubmit(s.verifyPageCode); });
+  attach(resetPagePass, [](S& s) { s.OnPassSubmit(s.resetPagePass, s.resetPagePassConfirm); });
+  attach(resetPagePassConfirm,
+         [](S& s) { s.OnPassConfirmSubmit(s.resetPagePass, s.resetPagePassConfirm); });
 }
 
 void UserRegistrationScreen::OnFieldChange(DataField& field) {
@@ -354,7 +394,9 @@ void UserRegistrationScreen::OnRegisterTap() {
       [](UserRegistrationScreen& screen, Result result) {
         switch (result) {
         case Result::SUCCESS:
-          screen.Close();
+          // The new account's mail holds the code that confirms its address.
+          screen.GoToVerifyPage(kPageFadeSeconds);
+          screen.ShowMessage(screen.verificationSentTerm);
           break;
         case Result::WEAK_PASSWORD:
           screen.ShowError(screen.passwordIsWeakTerm);
@@ -420,11 +462,84 @@ void UserRegistrationScreen::OnSendTap() {
       [](UserRegistrationScreen& screen, Result result) {
         switch (result) {
         case Result::SUCCESS:
-          screen.GoToLoginPage(kPageFadeSeconds);
+          // The mail holds a code, entered on the next page with the new password.
+          screen.GoToResetPage(kPageFadeSeconds);
           screen.ShowMessage(screen.emailSendTerm);
           break;
         case Result::NOT_REGISTERED:
           screen.ShowError(screen.userNotRegisteredTerm);
+          break;
+        default:
+          if (!screen.ShowCommonError(result))
+            screen.ShowError(screen.unknownErrorTerm);
+          break;
+        }
+      });
+}
+
+namespace {
+
+// A code as pasted from a mail, without the spaces around it.
+std::string codeOf(const DataField& field) {
+  std::string code = textOf(field);
+  code.erase(0, code.find_first_not_of(" \t"));
+  code.erase(code.find_last_not_of(" \t") + 1);
+  return code;
+}
+
+} // namespace
+
+void UserRegistrationScreen::OnConfirmEmailTap() {
+  std::string code = codeOf(verifyPageCode);
+  if (code.empty()) {
+    ShowError(emptyFieldTerm);
+    return;
+  }
+  whileBusy(
+      [code = std::move(code)](CloudBackend& backend, CloudBackend::ResultHandler done) {
+        backend.VerifyEmail(code, std::move(done));
+      },
+      [](UserRegistrationScreen& screen, Result result) {
+        if (result == Result::SUCCESS) {
+          screen.Close();
+        } else if (result == Result::INVALID_CODE) {
+          showMarker(screen.verifyPageCode.wrongMarker, true);
+          screen.ShowError(screen.invalidCodeTerm);
+        } else if (!screen.ShowCommonError(result)) {
+          screen.ShowError(screen.unknownErrorTerm);
+        }
+      });
+}
+
+void UserRegistrationScreen::OnSetPasswordTap() {
+  std::string code = codeOf(resetPageCode);
+  std::string password = textOf(resetPagePass);
+  const std::string& confirmation = textOf(resetPagePassConfirm);
+  if (code.empty() || password.empty()) {
+    ShowError(emptyFieldTerm);
+    return;
+  }
+  if (password != confirmation) {
+    rejectPasswords(resetPagePass, resetPagePassConfirm);
+    return;
+  }
+  whileBusy(
+      [code = std::move(code), password = std::move(password)](CloudBackend& backend,
+                                                               CloudBackend::ResultHandler done) {
+        backend.ResetPassword(code, password, std::move(done));
+      },
+      [](UserRegistrationScreen& screen, Result result) {
+        switch (result) {
+        case Result::SUCCESS:
+          screen.GoToLoginPage(kPageFadeSeconds);
+          screen.ShowMessage(screen.passwordSetTerm);
+          break;
+        case Result::INVALID_CODE:
+          showMarker(screen.resetPageCode.wrongMarker, true);
+          screen.ShowError(screen.invalidCodeTerm);
+          break;
+        case Result::WEAK_PASSWORD:
+          screen.ShowError(screen.passwordIsWeakTerm);
           break;
         default:
           if (!screen.ShowCommonError(result))

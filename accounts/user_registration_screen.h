@@ -20,13 +20,16 @@ enum class LoginRegistrationPageType : std::int32_t {
   REGISTRATION = 1,
   LOGIN = 2,
   FORGET_PASSWORD = 3,
+  RESET_PASSWORD = 4,
+  VERIFY_EMAIL = 5,
 };
 
-// The account screen: four pages on one main panel (first, registration, login, forgotten
-// password). Each field is checked as it loses the focus, at most one line of feedback shows at a
-// time, and the account operations run behind the busy indicator, straight to the backend: a
-// server that cannot be reached answers CONNECTION_PROBLEM. Texts are the scene's (the *Term
-// fields).
+// The account screen: six pages on one main panel (first, registration, login, forgotten
+// password, the new password with the code the reset mail gives, and the code that confirms a
+// new account's address). Each field is checked as it
+// loses the focus, at most one line of feedback shows at a time, and the account operations run
+// behind the busy indicator, straight to the backend: a server that cannot be reached answers
+// CONNECTION_PROBLEM. Texts are the scene's (the *Term fields).
 class UserRegistrationScreen : public ScreenBase {
 public:
   static void registerType();
@@ -45,12 +48,17 @@ public:
   std::string tooLongTerm;
   std::string tooManyAttemptsTerm;
   std::string invalidNameTerm;
+  std::string invalidCodeTerm;
+  std::string passwordSetTerm;
+  std::string verificationSentTerm;
 
   Handle<UiPanel> mainPanel;
   Handle<UiPanel> firstPanel;
   Handle<UiPanel> registerPanel;
   Handle<UiPanel> loginPanel;
   Handle<UiPanel> remindPanel;
+  Handle<UiPanel> resetPanel;
+  Handle<UiPanel> verifyPanel;
   Handle<UiLabel> errorLabel;
   Handle<UiLabel> hintLabel;
   Handle<UiEventTrigger> hintLabelEventTrigger;
@@ -62,10 +70,15 @@ public:
   DataField loginPageUserEmail;
   DataField loginPageUserPassword;
   DataField forgetPassPageUserEmail;
+  DataField resetPageCode;
+  DataField resetPagePass;
+  DataField resetPagePassConfirm;
+  DataField verifyPageCode;
 
   static constexpr float kPageFadeSeconds = 0.3f;
 
-  // Shows the screen on its first page at once, unless a user is signed in.
+  // Shows the screen on its first page at once, unless a user is signed in: then on the page
+  // that confirms the address if it is not confirmed yet, else not at all.
   void Open() override;
   void Close() override;
 
@@ -79,6 +92,11 @@ public:
   void OnRegisterTap();
   void OnLoginTap();
   void OnSendTap();
+  void OnGoToResetTap();
+  // Sets the new password with the mail's code; then the login page, its e-mail kept.
+  void OnSetPasswordTap();
+  // Confirms the address with the code of the verification mail; the screen then closes.
+  void OnConfirmEmailTap();
 
   LoginRegistrationPageType page() const { return currentPage; }
 
@@ -93,6 +111,8 @@ private:
   void GoToRegPage(float time = kPageFadeSeconds);
   void GoToLoginPage(float time = kPageFadeSeconds);
   void GoToForgetPage(float time = kPageFadeSeconds);
+  void GoToResetPage(float time = kPageFadeSeconds);
+  void GoToVerifyPage(float time = kPageFadeSeconds);
   void showPage(LoginRegistrationPageType page, float time);
   void UpdateView();
   void RegisterEditEvents();

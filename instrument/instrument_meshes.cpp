@@ -7,8 +7,10 @@
 #include <limits>
 #include <string_view>
 
+#include "instrument/instrument_types.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/clip_asset.h"
 #include "platform/physics/box_volume.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
@@ -310,8 +312,11 @@ void buildBridge(const MeshRenderer& r, MeshBuilder& out) {
   }
 }
 
-// Text under each tine's tip, facing the camera.
-template <class Label> void buildTineTexts(const MeshRenderer& r, MeshBuilder& out, Label label) {
+// Text under each tine's tip, facing the camera: `write` puts it at the anchor, the baseline's
+// centre, in `kTextHeight` units.
+constexpr float kTextHeight = 3.4f;
+
+template <class Write> void buildTineTexts(const MeshRenderer& r, MeshBuilder& out, Write write) {
   const NoteController* model = modelOf(r);
   if (!model)
     return;
@@ -321,36 +326,64 @@ template <class Label> void buildTineTexts(const MeshRenderer& r, MeshBuilder& o
     if (!tine || !frameOf(*tine, f))
       continue;
     const Vector3 restTip = f.pivot + f.down * f.restLength;
-    std::array<char, 8> text{};
-    const std::string_view s = label(*tine, text);
-    out.text(restTip + f.down * 5.0f - f.back * f.thickness, 3.4f, s, TextAnchor::Center);
+    write(*model, *tine, f, restTip + f.down * 5.0f - f.back * f.thickness, out);
   }
 }
 
-std::string_view numberOf(const NoteBehaviour& tine, std::array<char, 8>& text) {
+void writeNumber(const NoteController&, const NoteBehaviour& tine, const TineFrame&, Vector3 anchor,
+                 MeshBuilder& out) {
+  std::array<char, 12> text{};
   const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), tine.IndexId() + 1);
   (void)ec;
-  return {text.data(), static_cast<std::size_t>(end - text.data())};
+  out.text(anchor, kTextHeight, {text.data(), static_cast<std::size_t>(end - text.data())},
+           TextAnchor::Center);
 }
 
-// The note's letter: the tine's object is named after its note ("C4", "F5").
-std::string_view letterOf(const NoteBehaviour& tine, std::array<char, 8>& text) {
-  const std::string& name = tine.object().name();
-  std::size_t n = 0;
-  for (char c : name) {
-    if ((c >= '0' && c <= '9') || n == text.size())
-      break;
-    text[n++] = c;
+// The note a tine sounds: its clip's ("G3" once the model is tuned to G major), else its
+// object's name, which the shipped models give after their note ("C4").
+std::string_view noteOf(const NoteController& model, const NoteBehaviour& tine) {
+  const auto i = static_cast<std::size_t>(tine.IndexId());
+  if (model.noteList && i < model.noteList->notes.size() && model.noteList->notes[i] &&
+      !model.noteList->notes[i]->note.empty())
+    return model.noteList->notes[i]->note;
+  return tine.object().name();
+}
+
+// The octave of C4 is bare; each octave above it is a dot above the letter, each one below a
+// dot below it, as kalimba tablature writes them ("C5" is C with one dot above).
+constexpr int kBareOctave = 4;
+constexpr float kDotHeight = 2.6f;
+constexpr float kDotStep = 1.1f;  // between stacked dots
+constexpr float kDotAbove = 2.6f; // from the letter's baseline to the first dot's baseline
+constexpr float kDotBelow = 1.6f; // from the letter's baseline down to the first dot's
+constexpr const char* kDot = "\xE2\x80\xA2"; // a bullet, a round dot at mid height of its line
+
+void writeLetter(const NoteController& model, const NoteBehaviour& tine, const TineFrame& f,
+                 Vector3 anchor, MeshBuilder& out) {
+  const std::string_view note = noteOf(model, tine);
+  std::size_t letters = 0;
+  while (letters < note.size() && !(note[letters] >= '0' && note[letters] <= '9') &&
+         note[letters] != '-')
+    ++letters;
+  out.text(anchor, kTextHeight, note.substr(0, letters), TextAnchor::Center);
+  int octave = kBareOctave;
+  const char* end = note.data() + note.size();
+  if (std::from_chars(note.data() + letters, end, octave).ptr != end)
+    octave = kBareOctave; // no octave to mark
+  const int marks = std::clamp(octave - kBareOctave, -3, 3);
+  for (int i = 0; i < std::abs(marks); ++i) {
+    const float rise = marks > 0 ? kDotAbove + static_cast<float>(i) * kDotStep
+                                 : -(kDotBelow + static_cast<float>(i) * kDotStep);
+    out.text(anchor - f.down * rise, kDotHeight, kDot, TextAnchor::Center);
   }
-  return {text.data(), n};
 }
 
 void buildNumbers(const MeshRenderer& r, MeshBuilder& out) {
-  buildTineTexts(r, out, numberOf);
+  buildTineTexts(r, out, writeNumber);
 }
 
 void buildLabels(const MeshRenderer& r, MeshBuilder& out) {
-  buildTineTexts(r, out, letterOf);
+  buildTineTexts(r, out, writeLetter);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "instrument/note_proxy.h"
 #include "instrument/set_framerate.h"
 #include "instrument/tap_object.h"
+#include "instrument/tine_hints.h"
 #include "platform/data/asset_types.h"
 #include "platform/data/record_types.h"
 #include "platform/platform_types.h"
@@ -35,6 +36,7 @@ void registerInstrumentTypes() {
     NoteController::registerType();
     NoteDebug::registerType();
     NoteGesture::registerType();
+    TineHints::registerType();
     MuliTouchOn::registerType();
     SetFramerate::registerType();
     CameraRotator::registerType();

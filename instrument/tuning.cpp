@@ -15,13 +15,16 @@ namespace kalimba {
 
 namespace {
 
-// Seventeen notes of a scale upward from `first`, as MIDI numbers of the scale's steps.
+// Enough notes for the largest model.
+constexpr std::size_t kPresetNotes = 21;
+
+// kPresetNotes notes of a scale upward from `first`, as MIDI numbers of the scale's steps.
 Tuning tuningFromScale(std::string name, int first, std::initializer_list<int> steps) {
   Tuning t{std::move(name), {}};
   int pitch = first;
-  while (t.notes.size() < 17) {
+  while (t.notes.size() < kPresetNotes) {
     for (const int step : steps) {
-      if (t.notes.size() == 17)
+      if (t.notes.size() == kPresetNotes)
         break;
       t.notes.push_back(NoteName(pitch));
       pitch += step;

@@ -20,7 +20,7 @@ public:
   static constexpr const char* kDefaultAssetName = "Tabs";
   static constexpr int kMenuOrder = 10;
   // The tine counts of the instrument models that exist; a song's totalNotes is one of them.
-  static constexpr std::array<std::int32_t, 3> kModelTines{11, 15, 17};
+  static constexpr std::array<std::int32_t, 6> kModelTines{8, 10, 11, 15, 17, 21};
 
   std::string Name;
   // Length of one count-in step in seconds; 0 or less means the default step length.
@@ -34,7 +34,7 @@ private:
 
 public:
   std::vector<TabInfo> tabs;
-  // Tines of the instrument model the song is written for; picks the model (editor range 11-17).
+  // Tines of the instrument model the song is written for; picks the model (editor range 8-21).
   std::int32_t totalNotes = 11;
   // Hits per bar (editor range 2-10). Stored; playback does not use it.
   std::int32_t tactHits = 4;

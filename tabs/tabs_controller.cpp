@@ -21,8 +21,8 @@ std::int32_t mod(std::int32_t a, std::int32_t b) {
 }
 
 constexpr Color kCyan{0, 1, 1, 1};
-constexpr const char* kNumVisKeys[] = {"10NumVis", "15NumVis", "17NumVis"};
-constexpr const char* kLVisKeys[] = {"10LVis", "15LVis", "17LVis"};
+constexpr const char* kNumVisKeys[] = {"8NumVis", "10NumVis", "15NumVis", "17NumVis", "21NumVis"};
+constexpr const char* kLVisKeys[] = {"8LVis", "10LVis", "15LVis", "17LVis", "21LVis"};
 
 void setActiveIfNeeded(SceneObject* o, bool active) {
   if (o && o->activeSelf() != active)

@@ -10,8 +10,9 @@ namespace kalimba::app {
 
 namespace {
 
-const char* const kKeys[] = {"0", "1", "2", "3",     "4",     "5",   "6",
-                             "7", "8", "9", "space", "shift", "alt", "escape"};
+const char* const kKeys[] = {"0",   "1",      "2",      "3",      "4",      "5",
+                             "6",   "7",      "8",      "9",      "space",  "shift",
+                             "alt", "escape", "ctrl-a", "ctrl-c", "ctrl-v", "ctrl-x"};
 
 bool finiteNumber(std::istringstream& in, float& out) {
   double v = 0;

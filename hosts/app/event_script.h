@@ -25,7 +25,8 @@ struct ScriptEvent {
   Kind kind = Kind::MouseDown;
   float x = 0, y = 0;     // pixels; Resize: width and height
   int finger = 0;         // Finger*
-  std::string key;        // Key*: "0".."9", "space", "shift", "alt", "escape"; Text: the text
+  std::string key;        // Key*: "0".."9", "space", "shift", "alt", "escape", "ctrl-a" (Ctrl held
+                          // with A), "ctrl-c", "ctrl-v", "ctrl-x"; Text: the text
   bool fromTouch = false; // Mouse*: a mouse event as SDL makes up from a touch
 };
 

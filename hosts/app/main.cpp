@@ -36,6 +36,7 @@
 #include "platform/core/clock.h"
 #include "platform/data/app_folders.h"
 #include "platform/data/settings_store.h"
+#include "platform/input/clipboard.h"
 #include "platform/input/input.h"
 #include "platform/os/permissions.h"
 #include "platform/render/frame_pacing.h"
@@ -46,6 +47,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/ui/ui_draw_list.h"
@@ -69,11 +71,14 @@ constexpr const char* kUsage =
     "                   [--layout-at T=FILE.json]...\n"
     "                   [--trace] [--verbose] [--timing] [--quit-after SECONDS]\n"
     "                   [--server URL] [--ping-address IP] [--data-dir DIR]\n\n"
-    "Opens the kalimba in a window, on the home screen: choose the 11, 15 or 17-tine model,\n"
-    "play it, or pick a song for a lesson. Strike or swipe a tine with the mouse or a finger;\n"
-    "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson, free\n"
-    "play and the account screen to home, settings to where they were opened) and quits on the\n"
-    "home screen.\n"
+    "Opens the kalimba in a window, on the home screen: choose the 8, 10, 11, 15, 17 or\n"
+    "21-tine model, play it, or pick a song for a lesson. Strike or swipe a tine with the mouse\n"
+    "or a finger.\n"
+    "Keys: 1-9 play tabs 1-9 and 0 plays tab 10; Left Shift with 1-7 plays tabs 11-17; the\n"
+    "digits pressed while Left Alt is held sound together when it is let go. In a text field,\n"
+    "Ctrl+A selects all of it, Ctrl+C copies, Ctrl+X cuts and Ctrl+V pastes (a password is\n"
+    "never copied). Escape goes back (lesson, free play and the account screen to home,\n"
+    "settings to where they were opened) and quits on the home screen.\n"
     "The lesson's bottom panel records audio (a WAV) or video (an MP4, into the gallery);\n"
     "quitting stops a recording and waits until its file is saved.\n"
     "Settings are kept in the data folder (--data-dir or KALIMBA_DATA); the song files in its\n"
@@ -226,6 +231,8 @@ SDL_Keycode keycodeOf(const std::string& key) {
     return SDLK_LSHIFT;
   if (key == "alt")
     return SDLK_LALT;
+  if (key.size() == 6 && key.starts_with("ctrl-"))
+    return SDLK_a + (key[5] - 'a');
   return SDLK_ESCAPE;
 }
 
@@ -284,6 +291,8 @@ void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = keycodeOf(s.key);
     e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+    if (s.key.starts_with("ctrl-"))
+      e.key.keysym.mod = KMOD_LCTRL;
     break;
   }
   case ScriptEvent::Kind::Text: {
@@ -354,6 +363,7 @@ int run(const Options& o) {
   app::registerAppTypes();
   host::Session session(std::move(drivers));
   World& world = session.world();
+  world.state<Clipboard>().setDriver(std::make_unique<SdlClipboard>());
   // The account service before any scene loads; the backend's start-up (a check of the store, and
   // its repair on a worker if need be) runs in the first frame, before home shows who is signed in.
   world.state<auth::AuthProvider>().service = accounts;

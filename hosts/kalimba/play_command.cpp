@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "hosts/kalimba/command.h"
+#include "hosts/kalimba/model_option.h"
 #include "hosts/kalimba/sound_options.h"
 #include "hosts/kalimba/taps.h"
 #include "hosts/kalimba/tuning_option.h"
@@ -25,7 +26,7 @@ namespace kalimba::host::play_command {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kalimba play [--model 11|15|17] [--gesture press|swipe|hybrid] [--raycast]\n"
+    "usage: kalimba play [--model 8|10|11|15|17|21] [--gesture press|swipe|hybrid] [--raycast]\n"
     "                    [--taps LIST] [--script FILE] [--tuning T] [--json] [--wav FILE]\n"
     "                    [--voice synth|FILE[:PRESET]] [--volume V] [--room R]\n\n"
     "Loads an instrument model and plays a scripted performance on it, headless: each tap is a\n"
@@ -76,7 +77,8 @@ struct Options {
 std::optional<Options> parseArgs(std::span<const std::string> args) {
   Options o;
   OptionParser parser(kUsage);
-  parser.choice<int>("--model", o.model, {{"11", 11}, {"15", 15}, {"17", 17}})
+  addModelOption(parser, "--model", o.model);
+  parser
       .choice<GestureType>("--gesture", o.gesture,
                            {{"press", GestureType::PRESS},
                             {"swipe", GestureType::SWIPE},

@@ -10,6 +10,7 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
+#include "hosts/kalimba/model_option.h"
 #include "hosts/kalimba/output_file.h"
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/headless_picture.h"
@@ -17,6 +18,7 @@
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "instrument/note_debug.h"
+#include "instrument/tine_hints.h"
 #include "platform/data/scene_file.h"
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
@@ -27,13 +29,14 @@
 #include "shell/no_internet_screen.h"
 #include "shell/screen_base.h"
 #include "shell/some_thing_wrong.h"
+#include "tabs/tabs.h"
 
 namespace kalimba::host {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kalimba snapshot [--model 11|15|17] [--song S --at SECONDS] [--size WxH]\n"
+    "usage: kalimba snapshot [--model 8|10|11|15|17|21] [--song S --at SECONDS] [--size WxH]\n"
     "                        [--hints off|numbers|letters] [--overlay] [--taps LIST]\n"
     "                        [--message no-internet|something-wrong] --out FILE.png\n\n"
     "Renders one frame of the instrument headless (no window or display needed) and writes it\n"
@@ -44,7 +47,9 @@ constexpr const char* kUsage =
     "  --song S       a lesson song by file stem (\"ode_to_joy\") or index, played in preview\n"
     "  --at SECONDS   the moment pictured, in game time (default 0: the first frame)\n"
     "  --size WxH     the picture's size in pixels (default 1280x720), 16 to 4096 each\n"
-    "  --hints H      with --song: the tines' tab numbers or note letters (default off)\n"
+    "  --hints H      the tines' tab numbers or note letters (default off); a letter's dots\n"
+    "                 mark its octave: none for C4-B4, one above for each octave higher, one\n"
+    "                 below for each octave lower\n"
     "  --overlay      draw the touch debug overlay: every tine's touch rectangle and touches\n"
     "  --message M    open a message screen over the picture (the app's messages scene)\n"
     "  --taps LIST    taps as TIME:TINE pairs, e.g. \"0:1,0.2:3\" (tab numbers)\n"
@@ -85,8 +90,8 @@ std::string readSize(const std::string& text, Options& o) {
 std::optional<Options> parseArgs(std::span<const std::string> args) {
   Options o;
   OptionParser parser(kUsage);
-  parser.choice<int>("--model", o.model, {{"11", 11}, {"15", 15}, {"17", 17}})
-      .text("--song", o.song, "a song")
+  addModelOption(parser, "--model", o.model);
+  parser.text("--song", o.song, "a song")
       .number("--at", o.at, kTapSeconds)
       .custom("--size", [&o](const std::string& text) { return readSize(text, o); })
       .choice<int>("--hints", o.hints, {{"off", 0}, {"letters", 1}, {"numbers", 2}})
@@ -102,8 +107,6 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
     throw UsageError("--out FILE.png is required (see --help)");
   if (o.song && parser.given("--model"))
     throw UsageError("--model and --song exclude each other: a song brings its own model");
-  if (!o.song && parser.given("--hints"))
-    throw UsageError("--hints needs --song: the hints belong to the lesson");
   std::stable_sort(o.taps.begin(), o.taps.end(),
                    [](const Tap& a, const Tap& b) { return a.time < b.time; });
   return o;
@@ -118,7 +121,7 @@ void addOverlay(World& world, NoteController& model) {
 }
 
 NoteController* activeModel(World& world) {
-  for (int tines : {11, 15, 17}) {
+  for (const std::int32_t tines : Tabs::kModelTines) {
     SceneObject* o = world.find("Kalimba" + std::to_string(tines));
     if (o && o->activeInHierarchy())
       if (NoteController* c = o->getComponent<NoteController>())
@@ -152,6 +155,10 @@ void snapshotModel(const Options& o) {
   HeadlessSession session;
   session.world().state<Screen>() = Screen{o.width, o.height};
   NoteController& model = session.loadModel(o.model);
+  if (o.hints != 0) {
+    AddTineHints(model);
+    ShowTineHints(model.object(), o.hints == 1 ? HintsMode::Letters : HintsMode::Numbers);
+  }
   for (const Tap& tap : o.taps) {
     if (tap.tine > static_cast<int>(model.Behaviours().size()) ||
         !session.tap(session.frameAt(tap.time), model, tap.tine - 1))

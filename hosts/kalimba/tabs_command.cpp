@@ -12,6 +12,7 @@
 
 #include "hosts/kalimba/command.h"
 #include "hosts/kalimba/lesson_run.h"
+#include "hosts/kalimba/model_option.h"
 #include "hosts/kalimba/output_file.h"
 #include "hosts/kalimba/sheet_picture.h"
 #include "hosts/kalimba/song_file.h"
@@ -45,12 +46,12 @@ namespace kalimba::host::tabs_command {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kalimba tabs make --text TEXT --out FILE [--notes 11|15|17] [--name NAME]\n"
+    "usage: kalimba tabs make --text TEXT --out FILE [--notes 8|10|11|15|17|21] [--name NAME]\n"
     "                         [--allow-unplayable]\n"
     "       kalimba tabs print FILE\n"
-    "       kalimba tabs record --keys SCRIPT --out FILE [--notes 11|15|17] [--clear]\n"
+    "       kalimba tabs record --keys SCRIPT --out FILE [--notes 8|10|11|15|17|21] [--clear]\n"
     "                           [--allow-unplayable]\n"
-    "       kalimba tabs from-midi FILE --out SONG.json [--model 11|15|17] [--track N |\n"
+    "       kalimba tabs from-midi FILE --out SONG.json [--model 8|10|11|15|17|21] [--track N |\n"
     "                              --channel N] [--transpose auto|N] [--grid 1/8|1/16]\n"
     "                              [--tuning T]\n"
     "       kalimba tabs to-midi SONG --out FILE.mid\n"
@@ -113,14 +114,14 @@ std::optional<Options> parseOptions(std::span<const std::string> args) {
   Options o;
   std::vector<std::string> operands;
   OptionParser parser(kUsage);
+  addModelOption(parser, "--notes", o.notes);
+  addModelOption(parser, "--model", o.model);
   parser.text("--text", o.text)
       .text("--out", o.out, "a file")
       .text("--keys", o.keys)
       .text("--name", o.name)
-      .choice<std::optional<int>>("--notes", o.notes, {{"11", 11}, {"15", 15}, {"17", 17}})
       .flag("--clear", o.clear)
       .flag("--allow-unplayable", o.allowUnplayable)
-      .choice<std::optional<int>>("--model", o.model, {{"11", 11}, {"15", 15}, {"17", 17}})
       .custom("--track",
               [&o](const std::string& v) -> std::string {
                 o.track = readWholeNumber(v, {0, 65535, false, ""});

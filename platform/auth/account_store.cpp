@@ -289,6 +289,45 @@ void AccountStore::confirmReset(const std::string& token, const std::string& new
   });
 }
 
+std::string AccountStore::createVerificationCode(const std::string& sessionToken) {
+  const long long row = accountOf(sessionToken);
+  const auto at = secondsOf(now());
+  auto code = randomToken();
+  auto db = pool_.lease();
+  inStoreTransaction(*db, [&] {
+    db->lock("account " + std::to_string(row));
+    db->run("DELETE FROM verification_codes WHERE expires_at <= ?", {at});
+    auto live = db->run("SELECT COUNT(*) FROM verification_codes WHERE user_id = ?", {row});
+    if (live.integer(0) >= kVerificationsPerAccount)
+      throw AuthError(kTooManyAttempts,
+                      "too many verification mails for this account; try again later");
+    db->run("INSERT INTO verification_codes (code_hash, user_id, expires_at) VALUES (?, ?, ?)",
+            {tokenDigest(code), row, at + kVerificationLifetime.count()});
+  });
+  return code;
+}
+
+User AccountStore::confirmVerification(const std::string& sessionToken, const std::string& code) {
+  const long long row = accountOf(sessionToken);
+  {
+    auto db = pool_.lease();
+    inStoreTransaction(*db, [&] {
+      // Used up in the transaction, and only by the account it was made for.
+      if (db->run("DELETE FROM verification_codes WHERE code_hash = ? AND user_id = ?"
+                  " AND expires_at > ?",
+                  {tokenDigest(code), row, secondsOf(now())})
+              .changes != 1)
+        throw AuthError(kInvalidToken, "the verification code is unknown, used or expired");
+      db->run("DELETE FROM verification_codes WHERE user_id = ?", {row});
+      db->run("UPDATE users SET email_verified = 1 WHERE id = ?", {row});
+    });
+  }
+  auto user = userOfSession(sessionToken);
+  if (!user)
+    throw AuthError(kNotSignedIn, "nobody is signed in");
+  return *user;
+}
+
 long long AccountStore::accountOf(const std::string& sessionToken) {
   auto user = sessionToken.empty() ? std::nullopt : userOfSession(sessionToken);
   if (!user)

@@ -26,7 +26,7 @@ namespace kalimba::auth {
 class AccountStore {
 public:
   // The schema this build reads and writes: the last step of each engine's migrations.
-  static constexpr int kSchemaVersion = 5;
+  static constexpr int kSchemaVersion = 6;
   // Failed sign-ins in a row an account takes before further attempts are refused for a while.
   static constexpr int kFreeFailures = 5;
   static constexpr std::chrono::seconds kResetTokenLifetime{3600};
@@ -42,6 +42,9 @@ public:
   // A deleted song's tombstone is kept this long, for every device to learn of the deletion; a
   // device that syncs only later still has the song and sends it again as a new one.
   static constexpr std::chrono::seconds kTombstoneLifetime{180 * 24 * 3600};
+  // Codes of verification mails: live this long, at most this many at once per account.
+  static constexpr std::chrono::seconds kVerificationLifetime{24 * 3600};
+  static constexpr int kVerificationsPerAccount = 3;
 
   // `file`: a SQLite file, or a PostgreSQL address (isPostgresLocation). `validateSong` is the
   // song loader's check every song put is held to (null: none).
@@ -80,6 +83,13 @@ public:
   // Sets the password and ends every session of the account; every reset token of the account is
   // used up.
   void confirmReset(const std::string& token, const std::string& newPassword);
+  // A new code for the session's account to confirm its address with: the mail carries it, the
+  // store keeps its digest and when it expires. kTooManyAttempts past kVerificationsPerAccount
+  // live codes.
+  std::string createVerificationCode(const std::string& sessionToken);
+  // Marks the session's account verified with a code made for it, and uses up all its codes.
+  // kInvalidToken for a code unknown, used, expired or made for another account.
+  User confirmVerification(const std::string& sessionToken, const std::string& code);
 
   // The songs of the session's account (AuthService::listSongs and the others): no account
   // ever reaches another's. Names are checked (kInvalidSongName); a put is held to the song

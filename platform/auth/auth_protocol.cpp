@@ -47,6 +47,7 @@ const EndpointMembers& membersOf(AuthEndpoint endpoint) {
       {AuthEndpoint::DeleteSong, {&AuthRequest::name}, {"name"}, {}, true},
       {AuthEndpoint::GetSettings, {}, {}, {}},
       {AuthEndpoint::PutSettings, {&AuthRequest::text}, {"text"}, {}, true},
+      {AuthEndpoint::ConfirmVerification, {&AuthRequest::token}, {"token"}, {}},
   };
   return table.at(static_cast<std::size_t>(endpoint));
 }

@@ -47,6 +47,7 @@ enum class AuthEndpoint {
   DeleteSong,
   GetSettings,
   PutSettings,
+  ConfirmVerification,
 };
 
 // What a request body may hold at most, and each text in it. The server stops reading a body at

@@ -117,9 +117,11 @@ struct AuthServer::Impl {
       auto user = store.userOfSession(sessionOf(req));
       if (!user)
         throw AuthError(kNotSignedIn, "the session has ended");
-      writeVerificationMail(outbox(), user->email);
+      writeVerificationMail(outbox(), user->email, store.createVerificationCode(sessionOf(req)));
       return "{}";
     }
+    case AuthEndpoint::ConfirmVerification:
+      return userJson(store.confirmVerification(sessionOf(req), request.token));
     case AuthEndpoint::SendReset: {
       auto token = store.createResetToken(request.email, clientAddress(req));
       writeResetMail(outbox(), normalisedEmail(request.email), token);
@@ -157,6 +159,7 @@ struct AuthServer::Impl {
       {"GET", "/v1/me", AuthEndpoint::CurrentUser},
       {"PATCH", "/v1/me", AuthEndpoint::UpdateProfile},
       {"POST", "/v1/me/verification", AuthEndpoint::SendVerification},
+      {"POST", "/v1/me/verification/confirm", AuthEndpoint::ConfirmVerification},
       {"POST", "/v1/password-resets", AuthEndpoint::SendReset},
       {"POST", "/v1/password-resets/confirm", AuthEndpoint::ConfirmReset},
       {"GET", "/v1/me/songs", AuthEndpoint::ListSongs},

@@ -261,8 +261,12 @@ public:
   OperationPtr<User> createUser(const std::string& email, const std::string& password) {
     return createUser(email, password, {});
   }
-  // Sends the signed-in user a verification mail.
+  // Sends the signed-in user a verification mail, with a code for verifyEmail.
   virtual OperationPtr<Unit> sendEmailVerification() = 0;
+  // Marks the signed-in user's address verified with the code of a verification mail sent to
+  // it; completes with the user as it now is. kInvalidToken for a code unknown, used, expired or
+  // sent for another account.
+  virtual OperationPtr<User> verifyEmail(const std::string& code);
   virtual OperationPtr<User> updateProfile(const std::string& displayName,
                                            const std::string& photoUrl) = 0;
   virtual OperationPtr<User> signInWithCredential(const Credential& credential) = 0;
@@ -288,6 +292,10 @@ public:
 
   virtual PushMessaging& messaging() = 0;
 };
+
+inline OperationPtr<User> AuthService::verifyEmail(const std::string&) {
+  return failed<User>(kInvalidArgument, "this service verifies no addresses");
+}
 
 // A service that keeps no songs refuses them all alike.
 inline OperationPtr<std::vector<SongRecord>> AuthService::listSongs() {

@@ -318,16 +318,19 @@ void FolderPushMessaging::onMessageReceived(MessageHandler handler) {
   messageHandlers_.push_back(std::move(handler));
 }
 
-void writeVerificationMail(const std::filesystem::path& outbox, std::string_view to) {
+void writeVerificationMail(const std::filesystem::path& outbox, std::string_view to,
+                           const std::string& code) {
   writeMail(outbox, to, "Confirm your e-mail address",
-            "Hello,\r\n\r\nplease confirm that this address belongs to your Kalimba account.\r\n");
+            "Hello,\r\n\r\nplease confirm that this address belongs to your Kalimba account:"
+            " enter this code in the app, signed in, within a day:\r\n\r\n    " +
+                code + "\r\n\r\nIf you have no Kalimba account, ignore this mail.\r\n");
 }
 
 void writeResetMail(const std::filesystem::path& outbox, std::string_view to,
                     const std::string& token) {
   writeMail(outbox, to, "Reset your password",
-            "Someone asked to reset the password of your Kalimba account. If it was you, use this"
-            " one-time code within an hour:\r\n\r\n    " +
+            "Someone asked to reset the password of your Kalimba account. If it was you, enter"
+            " this code in the app, with your new password, within an hour:\r\n\r\n    " +
                 token + "\r\n\r\nIf it was not, ignore this mail.\r\n");
 }
 

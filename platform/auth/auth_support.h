@@ -110,7 +110,8 @@ void checkSettingsText(std::string_view text);
 std::filesystem::path writeMail(const std::filesystem::path& outbox, std::string_view to,
                                 std::string_view subject, std::string_view body);
 // The service's two mails, the same from the embedded driver and the account server.
-void writeVerificationMail(const std::filesystem::path& outbox, std::string_view to);
+void writeVerificationMail(const std::filesystem::path& outbox, std::string_view to,
+                           const std::string& code);
 void writeResetMail(const std::filesystem::path& outbox, std::string_view to,
                     const std::string& token);
 

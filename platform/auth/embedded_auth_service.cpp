@@ -85,8 +85,18 @@ public:
   OperationPtr<Unit> sendEmailVerification() override {
     return startOperation<Unit>(pool_, [this] {
       auto user = session_.requireUser();
-      writeVerificationMail(data_ / "outbox", user.email);
+      auto code = store_.createVerificationCode(session_.requireToken());
+      writeVerificationMail(data_ / "outbox", user.email, code);
       return Unit{};
+    });
+  }
+
+  OperationPtr<User> verifyEmail(const std::string& code) override {
+    return startOperation<User>(pool_, [this, code] {
+      auto token = session_.requireToken();
+      auto user = store_.confirmVerification(token, code);
+      session_.update(token, user);
+      return user;
     });
   }
 

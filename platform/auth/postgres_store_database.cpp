@@ -72,6 +72,9 @@ constexpr StoreMigration kPostgresMigrations[] = {
     {5, "ALTER TABLE songs ADD COLUMN deleted_at BIGINT NOT NULL DEFAULT 0;"
         "UPDATE songs SET deleted_at = CAST(EXTRACT(EPOCH FROM now()) AS BIGINT)"
         " WHERE deleted = 1;"},
+    {6, "CREATE TABLE verification_codes (code_hash TEXT PRIMARY KEY,"
+        " user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+        " expires_at BIGINT NOT NULL);"},
 };
 static_assert(kPostgresMigrations[std::size(kPostgresMigrations) - 1].version ==
               AccountStore::kSchemaVersion);

@@ -132,6 +132,18 @@ public:
     });
   }
 
+  OperationPtr<User> verifyEmail(const std::string& code) override {
+    return startOperation<User>(pool_, [this, code] {
+      auto token = session_.requireToken();
+      auto answer =
+          call("POST", "/v1/me/verification/confirm", requestJson({{"token", code}}), token);
+      if (!answer.user)
+        throw AuthError(kProtocolFailure, "the server's answer has no user");
+      session_.update(token, *answer.user);
+      return *answer.user;
+    });
+  }
+
   OperationPtr<User> updateProfile(const std::string& displayName,
                                    const std::string& photoUrl) override {
     return startOperation<User>(pool_, [this, displayName, photoUrl] {

@@ -94,6 +94,10 @@ constexpr StoreMigration kSqliteMigrations[] = {
     // to see it; tombstones of before count from the migration.
     {5, "ALTER TABLE songs ADD COLUMN deleted_at INTEGER NOT NULL DEFAULT 0;"
         "UPDATE songs SET deleted_at = :now WHERE deleted = 1;"},
+    // Codes that confirm an account's address, by their digest, as the reset tokens are kept.
+    {6, "CREATE TABLE verification_codes (code_hash TEXT PRIMARY KEY,"
+        " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+        " expires_at INTEGER NOT NULL);"},
 };
 static_assert(std::extent_v<decltype(kSqliteMigrations)> == AccountStore::kSchemaVersion);
 

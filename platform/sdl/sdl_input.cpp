@@ -74,7 +74,22 @@ std::optional<std::pair<int, int>> SdlInput::takeResize() {
   return size;
 }
 
-void SdlInput::key(int keycode, bool down) {
+// Ctrl and a letter, in the typed text as the control code it stands for (Ctrl+A is 0x01), which
+// the focused input reads as its editing command.
+void SdlInput::textCommand(int keycode) {
+  switch (keycode) {
+  case SDLK_a:
+  case SDLK_c:
+  case SDLK_v:
+  case SDLK_x:
+    state_.typed(std::string(1, static_cast<char>(keycode - SDLK_a + 1)));
+    break;
+  default:
+    break;
+  }
+}
+
+void SdlInput::key(int keycode, bool down, int modifiers) {
   if (keycode == SDLK_ESCAPE) {
     if (down && !(textFocus_ && textFocus_()))
       escape_ = true;
@@ -85,6 +100,8 @@ void SdlInput::key(int keycode, bool down) {
       state_.typed("\b");
     else if (down && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER))
       state_.typed("\n");
+    else if (down && (modifiers & KMOD_CTRL) != 0 && keycode >= SDLK_a && keycode <= SDLK_z)
+      textCommand(keycode);
     return;
   }
   if (const std::optional<Key> k = keyOf(keycode))
@@ -138,11 +155,11 @@ void SdlInput::pump() {
     case SDL_KEYDOWN:
       if (!e.key.repeat) {
         pressTimes_.push_back(sdlSecondsOfEvent(e.key.timestamp));
-        key(e.key.keysym.sym, true);
+        key(e.key.keysym.sym, true, e.key.keysym.mod);
       }
       break;
     case SDL_KEYUP:
-      key(e.key.keysym.sym, false);
+      key(e.key.keysym.sym, false, e.key.keysym.mod);
       break;
     case SDL_TEXTINPUT:
       if (textFocus_ && textFocus_())

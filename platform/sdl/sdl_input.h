@@ -20,7 +20,7 @@ namespace kalimba {
 // reported every frame (Stationary when it did not move); the mouse events SDL makes up from
 // touches are dropped, so one finger never strikes twice. A press and its release within one frame
 // are seen pressed for that frame and released in the next. While a text input has the focus, keys
-// give text and no key presses.
+// give text and no key presses; Ctrl with A, C, V or X gives its control code, an editing command.
 class SdlInput final : public InputSource {
 public:
   // Past every finger's id.
@@ -53,7 +53,8 @@ public:
 private:
   Vector2 toPixels(float x, float y) const;     // window coordinates, y down
   Vector2 fingerPixels(float x, float y) const; // normalised, y down
-  void key(int keycode, bool down);
+  void key(int keycode, bool down, int modifiers);
+  void textCommand(int keycode);
 
   PointerState state_;
   std::function<bool()> textFocus_;

@@ -66,6 +66,27 @@ std::string_view UiBatch::drawnText(const UiDrawList& list, std::size_t text) co
   return std::string_view(d.shortened ? shortenedBytes_ : list.textBytes).substr(d.first, d.length);
 }
 
+float UiBatch::offsetX(const UiDrawText& t, std::string_view text, int offset, int em, float x,
+                       float width, UiBatchSource& source) {
+  const auto at = std::min<std::size_t>(static_cast<std::size_t>(offset), text.size());
+  const float before = source.layoutLine(text.substr(0, at), em, UiTextAlign::Left, scratch_);
+  const float start = t.align == UiTextAlign::Left    ? 0
+                      : t.align == UiTextAlign::Right ? -width
+                                                      : -width * 0.5f;
+  return std::round(x + start + before);
+}
+
+// The selected text's band, behind its glyphs, from the line's descender to its ascender.
+void UiBatch::selection(const UiDrawText& t, std::string_view text, int em, float x, float y,
+                        float width, UiBatchSource& source) {
+  const float a = offsetX(t, text, t.selectionEnd, em, x, width, source);
+  const float b = offsetX(t, text, t.caret, em, x, width, source);
+  const UiBatchSource::LineMetrics m = source.lineMetrics(em);
+  Color band = kSelectionBand;
+  band.a *= t.color.a;
+  quad(std::min(a, b), y + m.descender, std::max(a, b), y + m.ascender, 0, 0, 0, 0, band, kFlat, 0);
+}
+
 void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
   vertices_.clear();
   runs_.clear();
@@ -105,6 +126,8 @@ void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
     } else {
       textDrawn_[item.index] = {false, t.first, t.length};
     }
+    if (t.caret >= 0 && t.selectionEnd >= 0)
+      selection(t, text, em, x, y, width, source);
     float inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
       const UiGlyph& g = glyphs_[i];
@@ -118,12 +141,7 @@ void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
       textInk_[item.index] = {inkX0, inkY0, inkX1 - inkX0, inkY1 - inkY0};
     if (t.caret < 0)
       continue;
-    const auto caret = std::min<std::size_t>(static_cast<std::size_t>(t.caret), text.size());
-    const float before = source.layoutLine(text.substr(0, caret), em, UiTextAlign::Left, glyphs_);
-    const float start = t.align == UiTextAlign::Left    ? 0
-                        : t.align == UiTextAlign::Right ? -width
-                                                        : -width * 0.5f;
-    const float cx = std::round(x + start + before);
+    const float cx = offsetX(t, text, t.caret, em, x, width, source);
     const UiBatchSource::LineMetrics m = source.lineMetrics(em);
     quad(cx, y + m.descender, cx + std::max(1.0f, std::round(static_cast<float>(em) / 16)),
          y + m.ascender, 0, 0, 0, 0, t.color, kFlat, 0);

@@ -49,6 +49,7 @@ class UiBatch {
 public:
   static constexpr int kFloatsPerVertex = 9;
   static constexpr float kFlat = 0, kImage = 1, kText = 2;
+  static constexpr Color kSelectionBand{0.2f, 0.45f, 0.9f, 0.6f};
   struct Run {
     unsigned texture;           // 0: flat colour and text
     std::uint32_t first, count; // vertices
@@ -57,7 +58,8 @@ public:
   UiBatch();
   // Replaces the batch with the triangles of `list`. A text's anchor is rounded to whole pixels
   // so glyphs sample the atlas texel for texel; a focused input's caret is a bar one sixteenth
-  // of an em wide (at least a pixel) from the descender to the ascender. A text wider than its
+  // of an em wide (at least a pixel) from the descender to the ascender, and its selected text
+  // sits on a band of kSelectionBand the same height. A text wider than its
   // box (when it has one, and no caret) is shortened with an ellipsis until its glyphs fit.
   void build(const UiDrawList& list, UiBatchSource& source);
 
@@ -73,6 +75,11 @@ private:
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
             float mode, unsigned texture);
 
+  // Pixel x of byte `offset` of a text laid out at x, `width` wide.
+  float offsetX(const UiDrawText& t, std::string_view text, int offset, int em, float x,
+                float width, UiBatchSource& source);
+  void selection(const UiDrawText& t, std::string_view text, int em, float x, float y, float width,
+                 UiBatchSource& source);
   // Whether the glyphs laid out last, at x, stay within the box's width.
   bool fits(float x, const Rect& box) const;
   std::string_view shortened(std::string_view text, int em, const UiDrawText& t, float x,
@@ -81,6 +88,7 @@ private:
   std::vector<float> vertices_;
   std::vector<Run> runs_;
   std::vector<UiGlyph> glyphs_;
+  std::vector<UiGlyph> scratch_; // prefixes measured while glyphs_ holds the line
   std::vector<Rect> textInk_;
   std::string shortened_;
   struct Drawn {

@@ -71,6 +71,8 @@ struct Builder {
     t.first = static_cast<std::uint32_t>(out.textBytes.size());
     t.length = static_cast<std::uint32_t>(text.size());
     t.caret = caret;
+    if (caret >= 0 && focused->hasSelection())
+      t.selectionEnd = std::min(focused->displayAnchor(), static_cast<int>(text.size()));
     t.box = r;
     t.owner = &l.object();
     out.textBytes.append(text);

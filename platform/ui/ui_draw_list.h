@@ -32,7 +32,8 @@ struct UiDrawText {
   Color color;                         // alpha multiplied in
   std::uint32_t first = 0, length = 0; // bytes in UiDrawList::textBytes
   int caret = -1; // byte offset of the caret (in this text) when this is a focused input, else -1
-  Rect box;       // the label's rectangle in pixels
+  int selectionEnd = -1; // with a caret: the selected text's other end; -1: none is selected
+  Rect box;              // the label's rectangle in pixels
   const SceneObject* owner = nullptr;
 };
 

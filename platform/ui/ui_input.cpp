@@ -1,9 +1,11 @@
 #include "platform/ui/ui_input.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/data/component_types.h"
+#include "platform/input/clipboard.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_selection.h"
@@ -47,6 +49,7 @@ void UiInput::setValue(std::string text) {
   if (characterLimit > 0)
     text.resize(prefixBytes(text, characterLimit));
   caret_ = static_cast<int>(text.size());
+  anchor_ = caret_;
   if (text == value_)
     return;
   value_ = std::move(text);
@@ -59,25 +62,74 @@ void UiInput::Insert(std::string_view text) {
   for (char c : text)
     if (!control(static_cast<unsigned char>(c)))
       kept += c;
+  if (kept.empty())
+    return;
+  if (hasSelection() && selectedText() == kept) {
+    caret_ = anchor_ = std::max(caret_, anchor_);
+    return;
+  }
+  const bool erased = eraseSelection();
   if (characterLimit > 0) {
     const int room = std::max(0, characterLimit - characterCount(value_));
     kept.resize(prefixBytes(kept, room));
   }
-  if (kept.empty())
+  if (kept.empty()) {
+    if (erased)
+      changed();
     return;
+  }
   value_.insert(static_cast<std::size_t>(caret_), kept);
   caret_ += static_cast<int>(kept.size());
+  anchor_ = caret_;
+  changed();
+}
+
+bool UiInput::eraseSelection() {
+  if (!hasSelection())
+    return false;
+  const int from = std::min(anchor_, caret_);
+  value_.erase(static_cast<std::size_t>(from),
+               static_cast<std::size_t>(std::abs(anchor_ - caret_)));
+  caret_ = anchor_ = from;
+  return true;
+}
+
+void UiInput::SelectAll() {
+  anchor_ = 0;
+  caret_ = static_cast<int>(value_.size());
+}
+
+std::string_view UiInput::selectedText() const {
+  const int from = std::min(anchor_, caret_);
+  return std::string_view(value_).substr(static_cast<std::size_t>(from),
+                                         static_cast<std::size_t>(std::abs(anchor_ - caret_)));
+}
+
+void UiInput::Copy() {
+  if (!password && hasSelection())
+    world().state<Clipboard>().setText(selectedText());
+}
+
+void UiInput::Cut() {
+  if (password || !hasSelection())
+    return;
+  Copy();
+  eraseSelection();
   changed();
 }
 
 void UiInput::Backspace() {
+  if (eraseSelection()) {
+    changed();
+    return;
+  }
   if (caret_ <= 0)
     return;
   auto start = static_cast<std::size_t>(caret_ - 1);
   while (start > 0 && continuation(value_[start]))
     --start;
   value_.erase(start, static_cast<std::size_t>(caret_) - start);
-  caret_ = static_cast<int>(start);
+  caret_ = anchor_ = static_cast<int>(start);
   changed();
 }
 
@@ -93,7 +145,8 @@ void UiInput::Type(std::string_view keys) {
   for (std::size_t i = 0; i <= keys.size(); ++i) {
     const bool end = i == keys.size();
     const char c = end ? '\0' : keys[i];
-    if (!end && c != '\b' && c != '\n' && c != '\r')
+    if (!end && c != '\b' && c != '\n' && c != '\r' && c != kSelectAll && c != kCopy &&
+        c != kPaste && c != kCut)
       continue;
     if (i > run)
       Insert(keys.substr(run, i - run));
@@ -102,6 +155,14 @@ void UiInput::Type(std::string_view keys) {
       Backspace();
     else if (c == '\n' || c == '\r')
       onSubmit.raise();
+    else if (c == kSelectAll)
+      SelectAll();
+    else if (c == kCopy)
+      Copy();
+    else if (c == kCut)
+      Cut();
+    else if (c == kPaste)
+      Paste(world().state<Clipboard>().text());
   }
 }
 
@@ -110,7 +171,7 @@ void UiInput::setCaret(int offset) {
   while (offset > 0 && offset < static_cast<int>(value_.size()) &&
          continuation(value_[static_cast<std::size_t>(offset)]))
     --offset;
-  caret_ = offset;
+  caret_ = anchor_ = offset;
 }
 
 std::string_view UiInput::displayText() const {
@@ -125,11 +186,19 @@ std::string_view UiInput::displayText() const {
   return display_;
 }
 
-int UiInput::displayCaret() const {
+int UiInput::displayOffset(int offset) const {
   if (!password)
-    return caret_;
-  return characterCount(std::string_view(value_).substr(0, static_cast<std::size_t>(caret_))) *
+    return offset;
+  return characterCount(std::string_view(value_).substr(0, static_cast<std::size_t>(offset))) *
          static_cast<int>(kBullet.size());
+}
+
+int UiInput::displayCaret() const {
+  return displayOffset(caret_);
+}
+
+int UiInput::displayAnchor() const {
+  return displayOffset(anchor_);
 }
 
 bool UiInput::isSelected() const {
@@ -138,7 +207,7 @@ bool UiInput::isSelected() const {
 }
 
 void UiInput::onSelect() {
-  caret_ = static_cast<int>(value_.size());
+  caret_ = anchor_ = static_cast<int>(value_.size());
 }
 
 void UiInput::changed() {

@@ -103,6 +103,13 @@ TEST_F(AccountScreen, OpensOnTheFirstPageUnlessSomebodyIsSignedIn) {
   store.service->signInWithCredential({"ann@host.org", "hunter22"});
   screen->Open();
   step();
+  EXPECT_EQ(alpha(screen->mainPanel), 1.0f) << "an address still to confirm";
+  EXPECT_EQ(screen->page(), Page::VERIFY_EMAIL);
+  screen->Close();
+  step();
+  store.verifySignedIn();
+  screen->Open();
+  step();
   EXPECT_EQ(alpha(screen->mainPanel), 0.0f) << "stays closed";
 
   store.service->signOut();
@@ -271,7 +278,7 @@ TEST_F(AccountScreen, RegistrationResultsShowTheirLines) {
   struct Case {
     const char* email;
     const char* password;
-    std::string UserRegistrationScreen::*term; // null: closes
+    std::string UserRegistrationScreen::*term; // null: on to confirm the address
   };
   using S = UserRegistrationScreen;
   const Case cases[] = {
@@ -287,7 +294,8 @@ TEST_F(AccountScreen, RegistrationResultsShowTheirLines) {
     step();
     EXPECT_FALSE(busy());
     EXPECT_EQ(error(), c.term ? screen->*c.term : "");
-    EXPECT_EQ(alpha(screen->mainPanel), c.term ? 1.0f : 0.0f);
+    EXPECT_EQ(screen->page(), c.term ? Page::REGISTRATION : Page::VERIFY_EMAIL);
+    EXPECT_EQ(alpha(screen->mainPanel), 1.0f);
   }
   EXPECT_EQ(CloudBackend::Instance(world()).User()->displayName, "Ann");
 }
@@ -348,7 +356,9 @@ TEST_F(AccountScreen, WrongPasswordHintsPileUpAndOpenTheForgottenPasswordPage) {
   EXPECT_EQ(log().errors(), std::vector<std::string>{"Login success!"});
 }
 
-TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
+// The mail holds a code: the screen moves on to the page that takes it, and the login page
+// still has the address after.
+TEST_F(AccountScreen, AResetRequestLeadsToTheCodesPageKeepingTheEmail) {
   store.addAccount("ann@host.org", "secret1");
   openAt(&UserRegistrationScreen::OnGoToForgetTap);
   for (const char* unknown : {"bob@host.org", " bob@host.org "}) {
@@ -360,12 +370,14 @@ TEST_F(AccountScreen, AResetRequestReturnsToLoginWithTheEmail) {
 
   type(screen->forgetPassPageUserEmail, "ann@host.org");
   screen->OnSendTap();
-  EXPECT_EQ(screen->page(), Page::LOGIN);
-  EXPECT_EQ(screen->loginPageUserEmail.input->value(), "ann@host.org");
-  EXPECT_EQ(screen->loginPageUserPassword.input->value(), "");
+  EXPECT_EQ(screen->page(), Page::RESET_PASSWORD);
+  EXPECT_EQ(screen->resetPageCode.input->value(), "");
   EXPECT_EQ(hint(), screen->emailSendTerm);
   EXPECT_EQ(error(), "");
   EXPECT_EQ(store.mail(), std::vector<std::string>{"Reset your password"});
+  screen->GoToLoginTap();
+  EXPECT_EQ(screen->loginPageUserEmail.input->value(), "ann@host.org");
+  EXPECT_EQ(screen->loginPageUserPassword.input->value(), "");
 }
 
 TEST_F(AccountScreenOnFake, ARemoteServiceIsAskedAtOnceWhateverThePingSays) {

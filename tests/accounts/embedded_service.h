@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/auth/embedded_auth_service.h"
+#include "tests/support/mail_code.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba::testing {
@@ -27,6 +28,11 @@ struct EmbeddedService {
       service->fixDependencies();
     service->createUser(email, password);
     service->signOut();
+  }
+  // Confirms the signed-in account's address with the code of a verification mail.
+  void verifySignedIn() {
+    service->sendEmailVerification();
+    service->verifyEmail(mailCode(newestMail(folder.path() / "outbox")));
   }
   // The subjects of the mail written so far, in no particular order.
   std::vector<std::string> mail() const {

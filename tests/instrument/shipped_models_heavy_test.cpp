@@ -11,7 +11,8 @@ namespace kalimba {
 namespace {
 
 // Semitones from A4 of the C major notes the tab numbers name.
-const int kSemitones[] = {-9, -7, -5, -4, -2, 0, 2, 3, 5, 7, 8, 10, 12, 14, 15, 17, 19};
+const int kSemitones[] = {-9, -7, -5, -4, -2, 0,  2,  3,  5,  7, 8,
+                          10, 12, 14, 15, 17, 19, 20, 22, 24, 26};
 
 using testing::NoteHz;
 using testing::PeakHz;
@@ -23,7 +24,7 @@ TEST_F(ShippedModelSound, EveryTineSoundsItsNote) {
   constexpr int kRate = 48000, kFramesPerSecond = 64, kSamplesPerFrame = kRate / kFramesPerSecond;
   constexpr std::size_t kWindow = 16384; // about a third of a second
   constexpr int kSkip = kRate / 50;      // past the strike
-  for (int n : {11, 15, 17}) {
+  for (int n : {8, 10, 11, 15, 17, 21}) {
     resetWorld();
     loadModel(n);
     std::vector<std::uint64_t> tapFrames;
@@ -52,7 +53,7 @@ TEST_F(ShippedModelSound, EveryTineSoundsItsNote) {
       }
       const double level = 10 * std::log10(sum / kWindow);
       const double note = NoteHz(kSemitones[k]);
-      const double heard = PeakHz(mono, 150, 1600, kRate);
+      const double heard = PeakHz(mono, 150, 2100, kRate);
       const double error = (heard - note) / note;
       std::printf("kalimba%d tine %2d: note %8.2f Hz, heard %8.2f Hz (%+.3f %%), %6.1f dBFS\n", n,
                   k, note, heard, 100 * error, level);

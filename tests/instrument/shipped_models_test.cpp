@@ -14,9 +14,9 @@ namespace {
 
 using Played = std::vector<int>;
 
-// Tab numbers 1-17 name C major from C4: 1-7 = C4-B4, 8-10 = C5-E5, 11-17 = F5-E6.
-const char* const kTabNotes[] = {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5",
-                                 "E5", "F5", "G5", "A5", "B5", "C6", "D6", "E6"};
+// Tab numbers 1-21 name C major from C4: 1-7 = C4-B4, 8-14 = C5-B5, 15-21 = C6-B6.
+const char* const kTabNotes[] = {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5", "E5", "F5",
+                                 "G5", "A5", "B5", "C6", "D6", "E6", "F6", "G6", "A6", "B6"};
 
 class ShippedModels : public testing::ShippedModelFixture {
 protected:
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(ShippedModels, TinesRunUpTheScaleOutwardsFromTheLongestInTheMiddle) {
-  for (int n : {11, 15, 17}) {
+  for (int n : {8, 10, 11, 15, 17, 21}) {
     resetWorld();
     loadModel(n);
     ASSERT_EQ(tines.size(), static_cast<std::size_t>(n));
@@ -52,10 +52,10 @@ TEST_F(ShippedModels, TinesRunUpTheScaleOutwardsFromTheLongestInTheMiddle) {
       if (k > 0) {
         EXPECT_LT(tines[i]->Length, tines[i - 1]->Length) << "tine " << k;
       }
-      // The hit areas lie about 90 units from the camera, where touches press.
-      const float distance = Vector3::Distance(tines[i]->measureBounds().center, Vector3::zero());
-      EXPECT_GT(distance, 85) << "tine " << k;
-      EXPECT_LT(distance, 110) << "tine " << k;
+      // The hit areas lie about 90 units in front of the camera, where touches press.
+      const float depth = tines[i]->measureBounds().center.z;
+      EXPECT_GT(depth, 85) << "tine " << k;
+      EXPECT_LT(depth, 110) << "tine " << k;
     }
   }
 }
@@ -120,7 +120,7 @@ TEST_F(ShippedModels, StrengthFollowsHowFarDownTheTineTheTouchLands) {
 TEST_F(ShippedModels, TheSwingDiesAwayWithTheSound) {
   constexpr int kFramesPerWindow = 16; // the fixture steps 64 frames a second
   constexpr std::size_t kSamplesPerWindow = 48000 / 4;
-  for (int n : {11, 15, 17}) {
+  for (int n : {8, 10, 11, 15, 17, 21}) {
     resetWorld();
     loadModel(n);
     NoteBehaviour& c4 = *tines[0]; // the longest ring

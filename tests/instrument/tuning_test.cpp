@@ -17,18 +17,20 @@ TEST(Tuning, PresetsRunUpTheirScales) {
     int setting;
     std::vector<std::string> first8;
     std::string tab17;
+    std::string tab21;
   };
   const std::vector<Case> cases{
-      {Tuning::CMajor(), 0, {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5"}, "E6"},
-      {Tuning::GMajor(), 1, {"G3", "A3", "B3", "C4", "D4", "E4", "F#4", "G4"}, "B5"},
-      {Tuning::AMinorPentatonic(), 2, {"A3", "C4", "D4", "E4", "G4", "A4", "C5", "D5"}, "C7"},
+      {Tuning::CMajor(), 0, {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5"}, "E6", "B6"},
+      {Tuning::GMajor(), 1, {"G3", "A3", "B3", "C4", "D4", "E4", "F#4", "G4"}, "B5", "F#6"},
+      {Tuning::AMinorPentatonic(), 2, {"A3", "C4", "D4", "E4", "G4", "A4", "C5", "D5"}, "C7", "A7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tuning.name);
-    ASSERT_EQ(c.tuning.notes.size(), 17u);
+    ASSERT_EQ(c.tuning.notes.size(), 21u);
     EXPECT_EQ(std::vector<std::string>(c.tuning.notes.begin(), c.tuning.notes.begin() + 8),
               c.first8);
     EXPECT_EQ(c.tuning.notes[16], c.tab17);
+    EXPECT_EQ(c.tuning.notes[20], c.tab21);
     EXPECT_EQ(Tuning::FromSetting(c.setting).name, c.tuning.name);
     EXPECT_EQ(Tuning::Parse(c.tuning.name).notes, c.tuning.notes);
   }

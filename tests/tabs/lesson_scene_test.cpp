@@ -58,7 +58,7 @@ TEST_F(LessonScene, HoldsEverySongTheModelsAndAnInactiveMarkerTemplate) {
        std::filesystem::directory_iterator(AppFolders::current().content() / "songs"))
     songs += entry.path().extension() == ".json";
   EXPECT_EQ(player->tabs.size(), songs);
-  ASSERT_EQ(player->controllers.size(), 3u);
+  ASSERT_EQ(player->controllers.size(), 6u);
   for (const auto& entry : player->controllers) {
     ASSERT_TRUE(entry.ctrl && entry.num && entry.lbl);
     EXPECT_FALSE(entry.num->activeSelf());

@@ -60,7 +60,7 @@ TEST(TabTextForm, APieceThatIsNotANumberStopsAtItsStepKeepingTheStepsBefore) {
       {"2,99999999999", 1, "99999999999", {{2}}},
       {"7,1 2", 1, "1 2", {{7}}},
       // More numbers than the largest model has tines, stopped at the first one too many.
-      {"3,1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-x", 1, "", {{3}}},
+      {"3,1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-x", 1, "", {{3}}},
   };
   for (const Case& c : cases) {
     std::vector<TabInfo> steps;

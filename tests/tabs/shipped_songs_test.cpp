@@ -231,7 +231,7 @@ TEST(ShippedSongs, EverySongPlaysItsMelodyOnTheModelItNames) {
   }
   EXPECT_EQ(seen.size(), kSongs.size()) << "a melody whose song is not shipped";
   EXPECT_GE(seen.size(), 10u);
-  EXPECT_EQ(models, (std::set<int>{11, 15, 17})) << "the songs cover every model";
+  EXPECT_EQ(models, (std::set<int>{11, 15, 17})) << "the songs cover the 11, 15 and 17-tine models";
 }
 
 } // namespace

@@ -182,7 +182,7 @@ TEST_F(TabsAsset, TineCountMustBeAModels) {
       {R"({"totalNotes": 17, "tabs": [{"TabNumsInts": [1, 9, 17]}]})", nullptr},
       {R"({"tabs": [{"TabNumsInts": [11]}]})", nullptr},
       {R"({"totalNotes": 3000000})", "Tabs.totalNotes",
-       "expected the tine count of a model (11, 15 or 17), got 3000000"},
+       "expected the tine count of a model (8, 10, 11, 15, 17 or 21), got 3000000"},
       {R"({"totalNotes": 16})", "Tabs.totalNotes"},
       {R"({"totalNotes": 0})", "Tabs.totalNotes"},
       {R"({"totalNotes": -17})", "Tabs.totalNotes"},

@@ -6,11 +6,16 @@
 The scene is one UI root, "Account", drawn above the app's screens and below the message screens
 (sort order 50), its height following the screen's shorter side (UIRootAdjustment, 720 units).
 Below it "UserRegistrationScreen" carries the screen component; its panel (hidden until opened)
-holds a dimmed backdrop that takes the pointer and a box with the four pages:
+holds a dimmed backdrop that takes the pointer and a box with the six pages:
   - "First": buttons to the registration and the login pages;
   - "Registration": display name, e-mail, password and confirmation, and a Register button;
   - "Login": e-mail and password, a Log in button and a "Forgot password?" button;
-  - "Forgot": e-mail and a Send button.
+  - "Forgot": e-mail, a Send button and an "I have a code" button;
+  - "Reset": the code of the reset mail, the new password and its confirmation, and a Set
+    password button (a sent reset mail leads here);
+  - "Verify": the code of the mail that confirms a new account's address, a Confirm button and
+    a Later one that closes the screen (a registration leads here, and so does opening the
+    screen while the signed-in account's address is not confirmed).
 Each page but the first has a Back button; the box has a Close button, the error line and the
 hint line (tappable: a wrong password's hint opens the forgotten-password page). Every field is
 a text input on a sprite, with an event trigger for losing the focus and two markers beside it
@@ -43,7 +48,7 @@ TERMS = {
     "userAlreadyRegisteredTerm": "An account with this e-mail address already exists.",
     "userNotRegisteredTerm": "There is no account with this e-mail address.",
     "forgetPasswordTerm": "Wrong password. Forgot it? Tap here.",
-    "emailSendTerm": "We sent you an e-mail to reset your password.",
+    "emailSendTerm": "We sent you a code. Enter it here with your new password.",
     "unknownErrorTerm": "Something went wrong. Please try again.",
     "passwordsNotMatchTerm": "The passwords do not match.",
     "passwordIsWeakTerm": "Please choose a longer password (6 characters or more).",
@@ -51,11 +56,15 @@ TERMS = {
     "tooLongTerm": "That is too long. Please shorten it.",
     "tooManyAttemptsTerm": "Too many attempts. Please wait a while and try again.",
     "invalidNameTerm": "Please enter your name.",
+    "invalidCodeTerm": "That code is wrong, used or too old. Ask for a new one.",
+    "passwordSetTerm": "Your new password is set. Log in with it.",
+    "verificationSentTerm": "We sent you a code to confirm your address. Enter it here.",
 }
 
 # AccountScreenButton.tap
 TAPS = {"registration": 0, "login": 1, "forget": 2, "back": 3, "register": 4, "do_login": 5,
-        "send": 6, "close": 7}
+        "send": 6, "close": 7, "reset": 8, "set_password": 9,
+        "confirm_email": 10}
 
 
 def rect(anchor_min, anchor_max, offset_min, offset_max, **fields):
@@ -125,6 +134,8 @@ def pages():
     reg = f"{BOX}/Registration"
     login = f"{BOX}/Login"
     forgot = f"{BOX}/Forgot"
+    reset = f"{BOX}/Reset"
+    verify = f"{BOX}/Verify"
     back = lambda: button("Back", "Back", "back", centred(160, 52, -150, -200),  # noqa: E731
                           QUIET_BUTTON)
     return [
@@ -144,10 +155,23 @@ def pages():
                    QUIET_BUTTON),
             button("Login", "Log in", "do_login", centred(200, 52, 90, -200)), back()]),
         page("Forgot", "Reset your password", [
-            label("Text", "We will send you a link to choose a new password.", 18,
+            label("Text", "We will send you a code to choose a new password with.", 18,
                   centred(720, 32, 0, 160)),
             field(forgot, "Email", "E-mail", 100),
+            button("HaveCode", "I have a code", "reset", centred(280, 40, 90, 40),
+                   QUIET_BUTTON),
             button("Send", "Send", "send", centred(200, 52, 90, -200)), back()]),
+        page("Reset", "Choose a new password", [
+            field(reset, "Code", "Code", 140), field(reset, "Password", "New password", 80, True),
+            field(reset, "Confirm", "Confirm", 20, True),
+            button("SetPassword", "Set password", "set_password", centred(200, 52, 90, -200)),
+            back()]),
+        page("Verify", "Confirm your e-mail", [
+            label("Text", "The mail we sent to your address holds a code.", 18,
+                  centred(720, 32, 0, 160)),
+            field(verify, "Code", "Code", 100),
+            button("Confirm", "Confirm", "confirm_email", centred(200, 52, 90, -200)),
+            button("Later", "Later", "close", centred(160, 52, -150, -200), QUIET_BUTTON)]),
     ]
 
 
@@ -159,6 +183,8 @@ def screen():
         "registerPanel": {"object": f"{BOX}/Registration", "component": "UiPanel"},
         "loginPanel": {"object": f"{BOX}/Login", "component": "UiPanel"},
         "remindPanel": {"object": f"{BOX}/Forgot", "component": "UiPanel"},
+        "resetPanel": {"object": f"{BOX}/Reset", "component": "UiPanel"},
+        "verifyPanel": {"object": f"{BOX}/Verify", "component": "UiPanel"},
         "errorLabel": {"object": f"{BOX}/Error", "component": "UiLabel"},
         "hintLabel": {"object": f"{BOX}/Hint", "component": "UiLabel"},
         "hintLabelEventTrigger": {"object": f"{BOX}/Hint", "component": "UiEventTrigger"},
@@ -169,6 +195,10 @@ def screen():
         "loginPageUserEmail": data_field(f"{BOX}/Login/Email"),
         "loginPageUserPassword": data_field(f"{BOX}/Login/Password"),
         "forgetPassPageUserEmail": data_field(f"{BOX}/Forgot/Email"),
+        "resetPageCode": data_field(f"{BOX}/Reset/Code"),
+        "resetPagePass": data_field(f"{BOX}/Reset/Password"),
+        "resetPagePassConfirm": data_field(f"{BOX}/Reset/Confirm"),
+        "verifyPageCode": data_field(f"{BOX}/Verify/Code"),
     })
     error = label("Error", "", 18, centred(640, 30, 0, -130), ERROR, visible=False)
     hint = label("Hint", "", 18, centred(640, 30, 0, -130), HINT, visible=False)

@@ -10,13 +10,14 @@ below ("over", the settings panel). "{Model:17}" in a path is the stored setting
 while unset. Buttons are ScreenButtons: a click stores a setting and sends an event, to the
 app's flow or to the flow of the button's own screen.
 
-  home      scenes/home<N>.json: the model chosen (11, 15 or 17 tines, setting "Model") to play
-            freely, the model buttons, the song list (setting "Song", then the lesson), Free play,
+  home      scenes/home<N>.json: the model chosen (8, 10, 11, 15, 17 or 21 tines, setting "Model")
+            to play freely, the model buttons, the song list (setting "Song", then the lesson), Free play,
             Settings, the "AccountSlot" (who is signed in, and "Account" or "Sign out"); the
             ornament (scenes/ornament.json) laid over it; at the right edge the user's own songs
             (song files in the data folder's songs/, by file name), after the shipped ones in
             "Song".
   play      scenes/play<N>.json: the model alone, with Back and Settings.
+  Home and play show the keys that play the model, and its hints from "NotesHints".
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
             flow graphs/lesson_screen.json, which chooses the song stored as "Song" and waits
@@ -184,11 +185,37 @@ def user_songs(first):
 
 
 def played_model(count):
-    """The model of the scene, playable with the digit keys (the tab recorder, with no song)."""
+    """The model of the scene, playable with the digit keys (the tab recorder, with no song),
+    with the lesson's hint overlays, which the screen's flow shows from "NotesHints"."""
     objects = make_models.scene(count)["objects"]
     model = next(o for o in objects if o["name"] == f"Kalimba{count}")
     model["components"] += [{"type": "NoteRecorder"}, {"type": "MuliTouchOn"}]
+    model["children"] += [make_lesson.overlay("Numbers", f"numbers{count}"),
+                          make_lesson.overlay("Labels", f"labels{count}")]
     return objects
+
+
+# The tab recorder's keys: 1-9 and 0 are tabs 1-10, Left Shift with 1-7 tabs 11-17.
+UNSHIFTED_KEYS = 10
+SHIFTED_KEYS = 7
+
+
+def keys_text(count):
+    """What the keyboard plays on a model of `count` tines."""
+    plain = min(count, UNSHIFTED_KEYS)
+    text = f"Keys: 1-{plain} play tabs 1-{plain}" if plain < UNSHIFTED_KEYS else \
+        "Keys: 1-9 and 0 play tabs 1-10"
+    shifted = min(count - UNSHIFTED_KEYS, SHIFTED_KEYS)
+    if shifted == 1:
+        text += ", Left Shift+1 tab 11"
+    elif shifted > 1:
+        text += f", Left Shift+1-{shifted} tabs 11-{10 + shifted}"
+    return text + "; hold Left Alt for a chord"
+
+
+def keys_label(count):
+    # Along the bottom, left of home's Free play.
+    return label("Keys", keys_text(count), 15, place(BOTTOM_LEFT, 20, 20, 1020, 30), 0)
 
 
 def gesture_flow(name, targets):
@@ -200,12 +227,13 @@ def gesture_flow(name, targets):
 
 
 def model_buttons(y):
-    """In a row at the top; on landscape windows down the right, on portrait ones a row below
-    the account and Settings."""
-    return [placed(button(f"Model{n}", f"{n} tines", place(TOP, -330 + i * 225, y, 210, 50),
-                          "HOME", "Model", n, n == DEFAULT_MODEL),
+    """In a row at the top, between the account slot (left) and Settings (right) on the narrowest
+    wide window, 16:9; on landscape windows down the right, on portrait ones two rows below the
+    account and Settings."""
+    return [placed(button(f"Model{n}", f"{n} tines", place(TOP, -350 + i * 128, y, 120, 50),
+                          "HOME", "Model", n, n == DEFAULT_MODEL, size=18),
                    landscape=place(TOP_RIGHT, -230, -120 - i * 56, 220, 50),
-                   portrait=place(TOP, -345 + i * 235, y - 60, 220, 50))
+                   portrait=place(TOP, -345 + i % 3 * 235, y - 60 - i // 3 * 60, 220, 50))
             for i, n in enumerate(make_models.MODELS)]
 
 
@@ -264,6 +292,8 @@ def home(count, titles):
         placed(button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
                landscape=place(BOTTOM_LEFT, 10, 10, 220, 50),
                portrait=place(BOTTOM_RIGHT, -210, 10, 200, 50)),
+        placed(keys_label(count), landscape=place(BOTTOM_LEFT, 240, 20, 480, 30),
+               portrait=place(TOP, -345, -215, 690, 30)),
         *songs,
         *user_songs(len(titles)),
     ])
@@ -273,7 +303,7 @@ def home(count, titles):
     # Portrait: the two rows at the top, the songs, your songs and Free play below.
     bottom = 300 + (rows + 1) * 46
     model = framed(played_model(count), [285, 10, 285, 70], [218, 10, 218, 10],
-                   [0, bottom + 10, 0, 130])
+                   [0, bottom + 10, 0, 225])
     return {"objects": model + [flow, ui]}
 
 
@@ -281,6 +311,8 @@ def play(count):
     ui = ui_root("PlayUI", [
         button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+        placed(keys_label(count), landscape=place(BOTTOM_LEFT, 20, 20, 920, 30),
+               portrait=place(BOTTOM_LEFT, 10, 20, 700, 30)),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
     model = framed(played_model(count), [0, 10, 0, 70], [0, 10, 0, 70], [0, 10, 0, 70])
@@ -496,9 +528,11 @@ def model_graph():
         "start": "Start",
         "variables": [{"name": "model", "type": "object"},
                       {"name": "Gesture", "type": "enumeration", "value": 0},
-                      {"name": "Tuning", "type": "integer", "value": 0}],
+                      {"name": "Tuning", "type": "integer", "value": 0},
+                      {"name": "NotesHints", "type": "integer", "value": 0}],
         "states": [state("Start", [action("NoteGesture", target="model", noteEnum="Gesture"),
-                                   action("TuneModel", target="model", tuning="Tuning")]),
+                                   action("TuneModel", target="model", tuning="Tuning"),
+                                   action("TineHints", target="model", hints="NotesHints")]),
                    state("Idle")]}}
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes the instrument models (11, 15 and 17 tines), their note lists and the clip assets.
+"""Writes the instrument models (8, 10, 11, 15, 17 and 21 tines), their note lists and the clip
+assets.
 
     /usr/bin/python3 tools/instrument/make_models.py [CONTENT_DIR]
 
@@ -32,10 +33,11 @@ BONE_OFFSET = 0.3  # local z of Bone below the tine node
 LONGEST = 62.0  # world length of tine 0's box
 SHORTEN = 1.6  # each tine's box is this much shorter than the one before
 
-# C major from C4: tab numbers 1-7 = C4-B4, 8-10 = C5-E5, 11-17 = F5-E6.
+# C major from C4: tab numbers 1-7 = C4-B4, 8-14 = C5-B5, 15-21 = C6-B6. A model of N tines
+# has the first N.
 NOTES = ["C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5", "E5",
-         "F5", "G5", "A5", "B5", "C6", "D6", "E6"]
-MODELS = [11, 15, 17]
+         "F5", "G5", "A5", "B5", "C6", "D6", "E6", "F6", "G6", "A6", "B6"]
+MODELS = [8, 10, 11, 15, 17, 21]
 STEEL = [0.78, 0.8, 0.84, 1.0]
 WOOD = [0.72, 0.45, 0.24, 1.0]
 SADDLE = [0.32, 0.2, 0.12, 1.0]

@@ -21,6 +21,7 @@
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
+#include "tests/support/mail_code.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba {
@@ -122,6 +123,20 @@ TEST_F(AppAccountTest, HomeOpensTheAccountScreenShowsWhoRegisteredAndSignsOut) {
   screen->regPageUserPassConfirm.input->setValue("secret22");
   screen->OnRegisterTap();
   ASSERT_TRUE(service->currentUser()) << "registered within the tap";
+  // The address is confirmed on the next page with the code of the mail just sent.
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::VERIFY_EMAIL);
+  EXPECT_EQ(labelText("Account/UserRegistrationScreen/Panel/Box/Hint"),
+            screen->verificationSentTerm);
+  const std::string mail = testing::newestMail(data.path() / "outbox");
+  EXPECT_NE(mail.find("Subject: Confirm your e-mail address"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("enter this code in the app"), std::string::npos) << mail;
+  screen->verifyPageCode.input->setValue(std::string(64, '0'));
+  click<AccountScreenButton>("Account/UserRegistrationScreen/Panel/Box/Verify/Confirm");
+  EXPECT_EQ(labelText("Account/UserRegistrationScreen/Panel/Box/Error"), screen->invalidCodeTerm);
+  EXPECT_FALSE(service->currentUser()->emailVerified);
+  screen->verifyPageCode.input->setValue(testing::mailCode(mail));
+  screen->OnConfirmEmailTap();
+  EXPECT_TRUE(service->currentUser()->emailVerified) << "marked on the service";
   // The panel closes in the next frame, and the flow state that watches it finishes in the one
   // after; home comes back between frames, with the name.
   world().step();
@@ -163,6 +178,64 @@ TEST_F(AppAccountTest, AUserKeptFromTheLastRunShowsAtStartAndTheScreenStaysShut)
   settle();
   EXPECT_FALSE(accountScreenShown());
   EXPECT_EQ(screens.current(), "home");
+}
+
+// A forgotten password is set again inside the app: the sent mail's code goes into the reset
+// page with the new password, and the login page then signs in with it.
+TEST_F(AppAccountTest, AResetFinishesWithTheMailsCodeOnTheScreen) {
+  ASSERT_EQ(service->fixDependencies()->state(), auth::OperationState::Succeeded);
+  ASSERT_EQ(service->createUser("ann@host.org", "secret22")->state(),
+            auth::OperationState::Succeeded);
+  ASSERT_EQ(service->signOut()->state(), auth::OperationState::Succeeded);
+  startApp();
+  clickSlot();
+  UserRegistrationScreen* screen = accountScreen();
+  ASSERT_TRUE(accountScreenShown());
+  const std::string box = "Account/UserRegistrationScreen/Panel/Box/";
+  click<AccountScreenButton>(box + "First/Login");
+  click<AccountScreenButton>(box + "Login/Forgot");
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::FORGET_PASSWORD);
+  screen->forgetPassPageUserEmail.input->setValue("ann@host.org");
+  click<AccountScreenButton>(box + "Forgot/Send");
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::RESET_PASSWORD);
+  EXPECT_EQ(labelText(box + "Hint"), screen->emailSendTerm);
+
+  const std::string mail = testing::newestMail(data.path() / "outbox");
+  EXPECT_NE(mail.find("Subject: Reset your password"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("enter this code in the app"), std::string::npos) << mail;
+  const std::string code = testing::mailCode(mail);
+  ASSERT_EQ(code.size(), 64u) << mail;
+
+  struct Case {
+    std::string code, password, confirm;
+    LoginRegistrationPageType page;
+    std::string says; // the error line, else the hint line
+  } cases[] = {
+      {"", "newpass33", "newpass33", LoginRegistrationPageType::RESET_PASSWORD,
+       screen->emptyFieldTerm},
+      {code, "newpass33", "other", LoginRegistrationPageType::RESET_PASSWORD,
+       screen->passwordsNotMatchTerm},
+      {std::string(64, '0'), "newpass33", "newpass33", LoginRegistrationPageType::RESET_PASSWORD,
+       screen->invalidCodeTerm},
+      // Pasted from the mail with the spaces around it.
+      {"  " + code + " ", "newpass33", "newpass33", LoginRegistrationPageType::LOGIN,
+       screen->passwordSetTerm},
+  };
+  for (const Case& c : cases) {
+    screen->resetPageCode.input->setValue(c.code);
+    screen->resetPagePass.input->setValue(c.password);
+    screen->resetPagePassConfirm.input->setValue(c.confirm);
+    click<AccountScreenButton>(box + "Reset/SetPassword");
+    EXPECT_EQ(screen->page(), c.page) << c.says;
+    const bool error = c.page == LoginRegistrationPageType::RESET_PASSWORD;
+    EXPECT_EQ(labelText(box + (error ? "Error" : "Hint")), c.says);
+  }
+
+  EXPECT_EQ(screen->loginPageUserEmail.input->value(), "ann@host.org") << "kept for the login";
+  screen->loginPageUserPassword.input->setValue("newpass33");
+  click<AccountScreenButton>(box + "Login/Login");
+  ASSERT_TRUE(service->currentUser()) << "signed in with the new password";
+  EXPECT_EQ(service->currentUser()->email, "ann@host.org");
 }
 
 } // namespace

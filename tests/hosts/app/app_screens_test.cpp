@@ -98,6 +98,13 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
   EXPECT_NE(world().find("Messages"), nullptr) << "the message screens stay loaded";
   EXPECT_FALSE(world().find("HomeUI/YourSongs")->activeSelf()) << "no songs of the user's";
 
+  for (const int tines : {8, 10, 21}) {
+    const std::string name = std::to_string(tines);
+    click("HomeUI/Model" + name);
+    EXPECT_EQ(session.settings().get("Model"), tines);
+    EXPECT_EQ(activeModel()->object().name(), "Kalimba" + name);
+    EXPECT_EQ(activeModel()->Behaviours().size(), static_cast<std::size_t>(tines));
+  }
   click("HomeUI/Model11");
   EXPECT_EQ(session.settings().get("Model"), 11);
   EXPECT_EQ(activeModel()->object().name(), "Kalimba11");
@@ -129,7 +136,51 @@ TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened
   EXPECT_FALSE(screens.quitRequested());
   screens.send("BACK");
   EXPECT_TRUE(screens.quitRequested());
-  EXPECT_EQ(shown, (std::vector<std::string>{"home", "home", "settings", "home", "play", "home"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"home", "home", "home", "home", "home", "settings",
+                                             "home", "play", "home"}));
+}
+
+// Free play shows the hints of the setting, and again as changed in the panel over it; home and
+// free play say which keys play the model.
+TEST_F(AppScreensTest, FreePlayShowsTheHintsAndTheKeysOfItsModel) {
+  session.settings().set("NotesHints", 1);
+  click("HomeUI/Model11");
+  click("HomeUI/FreePlay");
+  ASSERT_EQ(screens.current(), "play");
+  SceneObject* numbers = world().find("Kalimba11/Numbers");
+  SceneObject* labels = world().find("Kalimba11/Labels");
+  ASSERT_TRUE(numbers && labels);
+  EXPECT_TRUE(labels->activeInHierarchy());
+  EXPECT_FALSE(numbers->activeInHierarchy());
+  click("PlayUI/Settings");
+  click("SettingsUI/Box/NotesHints2");
+  screens.send("BACK");
+  settle();
+  ASSERT_EQ(screens.current(), "play");
+  EXPECT_TRUE(numbers->activeInHierarchy());
+  EXPECT_FALSE(labels->activeInHierarchy());
+  EXPECT_EQ(world().find("PlayUI/Keys")->getComponent<UiLabel>()->text,
+            "Keys: 1-9 and 0 play tabs 1-10, Left Shift+1 tab 11; hold Left Alt for a "
+            "chord");
+
+  struct Case {
+    int model;
+    const char* keys;
+  } cases[] = {
+      {8, "Keys: 1-8 play tabs 1-8; hold Left Alt for a chord"},
+      {21, "Keys: 1-9 and 0 play tabs 1-10, Left Shift+1-7 tabs 11-17; hold Left Alt "
+           "for a chord"},
+  };
+  for (const Case& c : cases) {
+    screens.send("BACK");
+    settle();
+    click("HomeUI/Model" + std::to_string(c.model));
+    EXPECT_EQ(world().find("HomeUI/Keys")->getComponent<UiLabel>()->text, c.keys);
+    EXPECT_TRUE(world().find("Kalimba" + std::to_string(c.model) + "/Numbers")->activeInHierarchy())
+        << "home plays freely too";
+    click("HomeUI/FreePlay");
+    EXPECT_EQ(world().find("PlayUI/Keys")->getComponent<UiLabel>()->text, c.keys);
+  }
 }
 
 TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
@@ -323,7 +374,8 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   settle();
   click("HomeUI/Song0");
   ASSERT_EQ(screens.current(), "lesson");
-  for (const char* name : {"Kalimba11", "Kalimba15", "Kalimba17"})
+  for (const char* name :
+       {"Kalimba8", "Kalimba10", "Kalimba11", "Kalimba15", "Kalimba17", "Kalimba21"})
     EXPECT_EQ(tineNote(*world().find(name)->getComponent<NoteController>(), 1), "G3") << name;
 
   // Back to C major from the panel over the lesson.

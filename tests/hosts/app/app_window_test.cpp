@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
@@ -305,6 +307,34 @@ TEST_F(AppWindowTest, APlainStartPrintsNothingAndKeepsTheLogInTheDataFolder) {
   ASSERT_EQ(verbose.exitCode, 0) << verbose.out << verbose.errors;
   EXPECT_EQ(verbose.out, "");
   EXPECT_NE(verbose.errors.find("Added notes: 1\n"), std::string::npos) << verbose.errors;
+}
+
+// Ctrl and a letter edit the focused field through SDL: the text cut from the e-mail field is
+// pasted back twice, then once into the password field, from the desktop's clipboard.
+TEST_F(AppWindowTest, TextFieldsSelectAllCutAndPasteWithTheControlKeys) {
+  const std::string box = "Account/UserRegistrationScreen/Panel/Box/";
+  auto keys = [](double time, const char* key) {
+    return fmt::format("{} key down {}\n{} key up {}\n", time, key, time + 0.05, key);
+  };
+  std::string script =
+      click(0.3, centre(laidOut("scenes/home17.json", "HomeUI/AccountSlot/Button")));
+  script += click(0.8, centre(laidOut("scenes/account.json", box + "First/Login")));
+  script += click(1.3, centre(laidOut("scenes/account.json", box + "Login/Email")));
+  script += "1.5 text abc\n" + keys(1.6, "ctrl-a") + keys(1.7, "ctrl-x") + keys(1.8, "ctrl-v") +
+            keys(1.9, "ctrl-v");
+  script += click(2.0, centre(laidOut("scenes/account.json", box + "Login/Password")));
+  script += keys(2.2, "ctrl-v");
+  const std::filesystem::path layout = folder_.path() / "layout.json";
+  const AppRun r =
+      run(script, fmt::format("--quit-after 2.5 --layout-at 2.4='{}'", layout.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  const nlohmann::json shown = nlohmann::json::parse(testing::readTextFile(layout));
+  std::map<std::string, std::string> texts;
+  for (const nlohmann::json& e : shown["elements"])
+    texts[e["name"].get<std::string>()] = e["text"].get<std::string>();
+  EXPECT_EQ(texts[box + "Login/Email"], "abcabc");
+  EXPECT_EQ(texts[box + "Login/Password"], "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2")
+      << "three characters pasted";
 }
 
 TEST_F(AppWindowTest, ScriptErrorsNameTheFileAndLine) {

@@ -135,7 +135,7 @@ TEST_F(PlayCommand, ExitCodesForUsageAndFailure) {
     std::string says;
   } cases[] = {
       {"", 2, "nothing to play"},
-      {"--model 12 --taps 0:1", 2, "--model must be 11, 15 or 17, not '12'"},
+      {"--model 12 --taps 0:1", 2, "--model must be 8, 10, 11, 15, 17 or 21, not '12'"},
       {"--gesture flick --taps 0:1", 2, "--gesture must be press, swipe or hybrid"},
       {"--taps 0:1,x", 2, "--taps: expected TIME:TINE, got 'x'"},
       {"--taps -1:1", 2, "tap time '-1'"},

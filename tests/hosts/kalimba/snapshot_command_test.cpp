@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/render/image/image.h"
 #include "platform/render/image/png_file.h"
@@ -40,6 +41,24 @@ TEST(SnapshotCommand, WritesAPictureOfTheAskedSize) {
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
   }
+}
+
+// A bare model shows the hints as the lesson does: the numbers and the letters write different
+// text under the tines, and neither leaves the picture as it is without them.
+TEST(SnapshotCommand, ShowsTheHintsOnAModelWithoutASong) {
+  testing::TempFolder folder;
+  std::vector<Image> pictures;
+  for (const char* hints : {"off", "numbers", "letters"}) {
+    SCOPED_TRACE(hints);
+    const std::filesystem::path out = folder.path() / (std::string(hints) + ".png");
+    const auto r = runCommand(snapshot("--model 11 --size 320x180 --hints " + std::string(hints) +
+                                       " --out '" + out.string() + "'"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    pictures.push_back(readPng(out));
+  }
+  EXPECT_NE(pictures[0].rgba, pictures[1].rgba);
+  EXPECT_NE(pictures[0].rgba, pictures[2].rgba);
+  EXPECT_NE(pictures[1].rgba, pictures[2].rgba);
 }
 
 TEST(SnapshotCommand, RefusesWhatItCannotDoWithOneLine) {

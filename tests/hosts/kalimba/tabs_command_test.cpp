@@ -133,7 +133,7 @@ TEST_F(TabsCommand, ExitCodesForUsageAndFailure) {
       {"", 2, "missing make, print, record, from-midi, to-midi or sheet"},
       {"play", 2, "unknown action 'play'"},
       {"make --text 1", 2, "make takes --text TEXT --out FILE"},
-      {"make --notes 12 --text 1 --out x.json", 2, "--notes must be 11, 15 or 17"},
+      {"make --notes 12 --text 1 --out x.json", 2, "--notes must be 8, 10, 11, 15, 17 or 21"},
       {"make --text", 2, "--text needs a value"},
       {"make --text 1,1-2-3-4-5-6-7-8-9-10-11-1 --out '" + path("big.json") + "'", 1,
        "--text: chord too large at step 2: more than 11 numbers"},

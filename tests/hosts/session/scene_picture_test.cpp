@@ -57,7 +57,7 @@ std::set<std::size_t> pixelsOf(const HeadlessPicture& p, std::uint32_t id) {
 }
 
 TEST(ScenePicture, EveryTineCoversTheCentreOfItsScreenRectangleAndNotWhatLiesBeside) {
-  for (int tines : {11, 15, 17}) {
+  for (int tines : {8, 10, 11, 15, 17, 21}) {
     SCOPED_TRACE(tines);
     HeadlessSession session;
     NoteController& model = session.loadModel(tines);
@@ -224,7 +224,7 @@ TEST(ScenePicture, TheBoardHasAGrainAndTheTinesAHighlight) {
 //   KALIMBA_UPDATE_GOLDEN=1 ctest --preset default -R ScenePicture.ModelsMatchTheirGoldenImages
 // and look at the new pictures before committing them.
 TEST(ScenePicture, ModelsMatchTheirGoldenImages) {
-  for (int tines : {11, 15, 17}) {
+  for (int tines : {8, 10, 11, 15, 17, 21}) {
     SCOPED_TRACE(tines);
     HeadlessSession session;
     session.world().state<Screen>() = Screen{480, 270};

@@ -178,7 +178,8 @@ TEST(AccountSongsStore, AStoreWithoutSongsIsMigratedKeepingItsAccounts) {
     ASSERT_EQ(codeOf(service->createUser("old@example.org", "secret1")), 0);
   }
   // The store as the build before songs left it.
-  runSql(folder / "accounts.db", "DROP TABLE songs; PRAGMA user_version = 3;");
+  runSql(folder / "accounts.db",
+         "DROP TABLE songs; DROP TABLE verification_codes; PRAGMA user_version = 3;");
   auto service = makeEmbeddedAuthService(options);
   EXPECT_EQ(service->checkDependencies(), DependencyStatus::UnavailableUpdaterequired);
   ASSERT_EQ(codeOf(testing::finished(service->fixDependencies())), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/ui_draw_list.h"
@@ -210,6 +211,27 @@ TEST(UiBatch, AFocusedInputsCaretIsABarAfterTheTextBeforeIt) {
     EXPECT_EQ(bottomLeft.y, 46.0f);
     EXPECT_EQ(topRight.y, 65.0f);
     EXPECT_EQ(bottomLeft.mode, UiBatch::kFlat);
+  }
+}
+
+TEST(UiBatch, SelectedTextSitsOnABandBehindItsGlyphs) {
+  // "abcd" at x 100, left aligned: bytes 1 to 3 span x 110 to 130, whichever end the caret is.
+  for (const auto& [caret, other] : {std::pair{3, 1}, std::pair{1, 3}}) {
+    UiDrawList list;
+    addText(list, "abcd", Vector2(100, 50), UiTextAlign::Left, caret);
+    list.texts[0].selectionEnd = other;
+    FakeSource source;
+    UiBatch batch;
+    batch.build(list, source);
+    ASSERT_EQ(vertexCount(batch), 36u) << caret; // the band, four glyphs and the caret
+    const Vertex bottomLeft = vertexAt(batch, 0), topRight = vertexAt(batch, 2);
+    EXPECT_EQ(bottomLeft.x, 110.0f);
+    EXPECT_EQ(topRight.x, 130.0f);
+    EXPECT_EQ(bottomLeft.y, 46.0f);
+    EXPECT_EQ(topRight.y, 65.0f);
+    EXPECT_EQ(bottomLeft.mode, UiBatch::kFlat);
+    EXPECT_EQ(bottomLeft.a, UiBatch::kSelectionBand.a * 0.5f) << "faded with its text";
+    EXPECT_EQ(vertexAt(batch, 6).mode, UiBatch::kText) << "the glyphs after it, on top";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/clipboard.h"
 #include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_selection.h"
@@ -102,6 +103,68 @@ TEST_F(UiTextInput, ChangeFiresOnlyWhenTheTextReallyChanges) {
   field->Type("\n");
   EXPECT_EQ(submits, 1);
   EXPECT_EQ(changes, 4);
+}
+
+// Ctrl+A, C, X and V come in the typed text as their control codes, in order with the typing.
+TEST_F(UiTextInput, SelectAllCopyCutAndPasteGoThroughTheClipboard) {
+  const std::string all{UiInput::kSelectAll}, copy{UiInput::kCopy}, cut{UiInput::kCut},
+      paste{UiInput::kPaste};
+  struct Case {
+    const char* what;
+    std::string start;
+    std::string typed;
+    std::string value;
+    std::string clipboard; // after the keys; "old" was on it before
+    int changes;
+  } cases[] = {
+      {"typing replaces the selected text", "abc", all + "x", "x", "old", 2},
+      {"a backspace removes it", "abc", all + "\b", "", "old", 2},
+      {"copy, then paste over the same text changes nothing", "a" + kEuro, all + copy + paste,
+       "a" + kEuro, "a" + kEuro, 1},
+      {"cut empties the field and keeps the text", "abc", all + cut, "", "abc", 2},
+      {"cut, then paste puts it back", "abc", all + cut + paste + paste, "abcabc", "abc", 4},
+      {"paste replaces the selection with the clipboard", "abc", all + paste, "old", "old", 2},
+      {"with nothing selected copy and cut keep the clipboard", "abc", copy + cut, "abc", "old", 1},
+      {"select all on empty text selects nothing", "", all + "z", "z", "old", 1},
+  };
+  for (const Case& c : cases) {
+    world().state<Clipboard>().setText("old");
+    field->setValue(c.start);
+    changes = c.start.empty() ? 0 : 1;
+    field->Type(c.typed);
+    EXPECT_EQ(field->value(), c.value) << c.what;
+    EXPECT_EQ(world().state<Clipboard>().text(), c.clipboard) << c.what;
+    EXPECT_EQ(changes, c.changes) << c.what;
+    EXPECT_FALSE(field->hasSelection()) << c.what;
+    field->setValue("");
+  }
+
+  // A password can be selected and replaced, never copied or cut.
+  field->password = true;
+  field->setValue("secret");
+  world().state<Clipboard>().setText("old");
+  field->Type(all + copy + cut);
+  EXPECT_EQ(field->value(), "secret");
+  EXPECT_EQ(world().state<Clipboard>().text(), "old");
+  field->Type("new");
+  EXPECT_EQ(field->value(), "new") << "still selected: typing replaced it";
+}
+
+// The draw list tells the renderer which part is selected, counted in bullets for a password.
+TEST_F(UiTextInput, TheDrawListMarksTheSelection) {
+  world().state<UiSelection>().change(&field->object());
+  UiDrawList list;
+  for (const bool password : {false, true}) {
+    field->password = password;
+    field->setValue("");
+    field->setValue(kEuro + "ab");
+    buildUiDrawList(world(), list);
+    EXPECT_EQ(list.texts.at(0).selectionEnd, -1) << "nothing selected";
+    field->SelectAll();
+    buildUiDrawList(world(), list);
+    EXPECT_EQ(list.texts.at(0).selectionEnd, 0);
+    EXPECT_EQ(list.texts.at(0).caret, password ? 9 : 5);
+  }
 }
 
 TEST_F(UiTextInput, PasswordShowsABulletPerCharacterAndTheCaretAmongThem) {
