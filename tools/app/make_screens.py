@@ -228,11 +228,11 @@ def gesture_flow(name, targets):
 
 def model_buttons(y):
     """In a row at the top, between the account slot (left) and Settings (right) on the narrowest
-    wide window, 16:9; on landscape windows down the right, on portrait ones two rows below the
-    account and Settings."""
+    wide window, 16:9; on landscape windows in two columns down the right, on portrait ones two
+    rows below the account and Settings."""
     return [placed(button(f"Model{n}", f"{n} tines", place(TOP, -350 + i * 128, y, 120, 50),
                           "HOME", "Model", n, n == DEFAULT_MODEL, size=18),
-                   landscape=place(TOP_RIGHT, -230, -120 - i * 56, 220, 50),
+                   landscape=place(TOP_RIGHT, -230 + i % 2 * 112, -120 - i // 2 * 56, 108, 50),
                    portrait=place(TOP, -345 + i % 3 * 235, y - 60 - i // 3 * 60, 220, 50))
             for i, n in enumerate(make_models.MODELS)]
 
@@ -315,7 +315,8 @@ def play(count):
                portrait=place(BOTTOM_LEFT, 10, 20, 700, 30)),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
-    model = framed(played_model(count), [0, 10, 0, 70], [0, 10, 0, 70], [0, 10, 0, 70])
+    # The keys' line along the bottom.
+    model = framed(played_model(count), [0, 60, 0, 70], [0, 60, 0, 70], [0, 60, 0, 70])
     return {"objects": model + [flow, ui]}
 
 
@@ -480,7 +481,7 @@ def lesson_screen(content):
         placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
                landscape=place(TOP_RIGHT, -230, -60, 220, 50),
                portrait=place(TOP_RIGHT, -210, -60, 200, 50)),
-    ]
+    ] + lesson_status()
     # The record panel is a strip along the bottom (scenes/record_buttons.json).
     framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 170, 0, 396])
     targets = [("player", make_lesson.PLAYER)] + [

@@ -85,9 +85,11 @@ TEST(AppLayout, TheFileShowsWhatWasDrawnAndTypedTextReachesTheFocusedInput) {
 TEST(AppLayout, HintsAndMarkersAreOverlays) {
   testing::TempFolder folder{"kalimba-app"};
   const auto layout = folder / "layout.json";
-  // A song of the home list, then "1 2 3" of the lesson's hints, as 1280 x 720 shows them.
+  // A song of the home list, then "1 2 3" of the lesson's hints and Play, as 1280 x 720 shows
+  // them.
   const std::string script = "0.3 mouse down 145 442\n0.35 mouse up 145 442\n"
-                             "0.9 mouse down 145 183\n0.95 mouse up 145 183\n";
+                             "0.9 mouse down 145 183\n0.95 mouse up 145 183\n"
+                             "1.0 mouse down 145 615\n1.05 mouse up 145 615\n";
   const testing::AppRun r = testing::runApp(
       folder.path(), script, fmt::format("--quit-after 1.6 --layout-at 1.5='{}'", layout.string()));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
@@ -113,7 +115,7 @@ TEST(AppLayout, HintsAndMarkersAreOverlays) {
       ++markers;
   }
   EXPECT_EQ(numbers, 1) << file.dump(1);
-  EXPECT_GE(markers, 1) << "the song plays as the lesson opens";
+  EXPECT_GE(markers, 1) << "the song plays once Play is pressed";
   for (const std::string& fault : testing::layoutFaults(file))
     ADD_FAILURE() << fault;
 }
