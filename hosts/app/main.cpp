@@ -74,8 +74,9 @@ constexpr const char* kUsage =
     "the digit keys 1-9 play tines 1-9 (shift with 1-7: 11-17). Escape goes back (lesson, free\n"
     "play and the account screen to home, settings to where they were opened) and quits on the\n"
     "home screen.\n"
-    "The lesson's bottom panel records audio (a WAV) or video (an MP4, into the gallery);\n"
-    "quitting stops a recording and waits until its file is saved.\n"
+    "The bottom panel of the lesson and of free play records audio (a WAV) or video (an MP4,\n"
+    "into the gallery) and shows the time recorded so far; quitting stops a recording and\n"
+    "waits until its file is saved.\n"
     "Settings are kept in the data folder (--data-dir or KALIMBA_DATA); the song files in its\n"
     "songs/ folder (kalimba tabs from-midi --out) are listed on the home screen as your songs.\n"
     "The home screen shows who is signed in: Account opens the account screen, Sign out signs\n"
@@ -94,8 +95,8 @@ constexpr const char* kUsage =
     "                        left (repeatable)\n"
     "  --verbose             shows the log's lines on standard error too (they are kept in\n"
     "                        logs/kalimba-app.log of the data folder)\n"
-    "  --trace               prints notes, screens, the record panel's state and saved path,\n"
-    "                        and frame times on standard output\n"
+    "  --trace               prints notes, screens, the record panel's state, time and saved\n"
+    "                        path, and frame times on standard output\n"
     "  --timing              prints touch-to-sound, frame (also apart for frames with and\n"
     "                        without a recording) and sound-card times at exit; a\n"
     "                        script's input then comes on the wall clock, mid-frame too\n"
@@ -114,10 +115,12 @@ constexpr const char* kRecordersObject = "Recorders";
 
 // Prints the record buttons' state and saved path as they change (--trace).
 struct RecordTrace {
-  std::string state, saved;
+  std::string state, saved, elapsed;
   void print(const kalimba::host::RecordButtonsScene& buttons, double time) {
     if (buttons.state.text != state)
       fmt::print("record {:.3f} {}\n", time, state = buttons.state.text);
+    if (buttons.elapsed.text != elapsed)
+      fmt::print("record {:.3f} time {}\n", time, elapsed = buttons.elapsed.text);
     if (buttons.savedPath.text != saved)
       fmt::print("record {:.3f} saved {}\n", time, saved = buttons.savedPath.text);
   }

@@ -16,7 +16,8 @@ app's flow or to the flow of the button's own screen.
             ornament (scenes/ornament.json) laid over it; at the right edge the user's own songs
             (song files in the data folder's songs/, by file name), after the shipped ones in
             "Song".
-  play      scenes/play<N>.json: the model alone, with Back and Settings.
+  play      scenes/play<N>.json: the model alone, with Back and Settings; the record buttons
+            laid over it as over the lesson.
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
             flow graphs/lesson_screen.json, which starts the song stored as "Song"; the record
@@ -379,7 +380,8 @@ def app_graph():
             state("Home", [show("home", home, ["scenes/ornament.json"])],
                   [("HOME", "Home"), ("PLAY", "Play"), ("LESSON", "Lesson"),
                    ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit")]),
-            state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json")],
+            state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json",
+                                [RECORD_BUTTONS])],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings")]),
             state("Lesson", [show("lesson", "scenes/lesson_screen.json", [RECORD_BUTTONS])],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings")]),

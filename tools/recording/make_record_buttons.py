@@ -6,7 +6,8 @@
 The scene is one UI root, "RecordButtons" (720 units high), with a panel along the bottom of the
 screen: a button that starts the audio recorder, one that starts the video recorder, the stop
 button (RecordController: the video recorder first, then the audio one), a label with the
-recording state and one with the file of the last recording (RecordStatus). The recorders sit
+recording state, one with the file of the last recording and one with the time recorded so far
+(RecordStatus). The recorders sit
 on "Recorders" beside a Listener of their own: a host that loads this over a scene hands the
 listening over to it (hosts/session/record_buttons_scene.h), so the audio recorder hears the
 final mix and the video recorder's sound is that listener's.
@@ -71,6 +72,8 @@ def panel():
     x += BUTTON_WIDTH + GAP
     children.append(label("State", "Not recording", 18, at_left(x, 14, 520, 32), alignment=0))
     children.append(label("SavedPath", "", 14, at_left(x, -18, 520, 24), alignment=0))
+    # The time recorded so far, right of the state.
+    children.append(label("Elapsed", "", 18, at_left(x + 530, 14, 90, 32), alignment=0))
     height = BUTTON_HEIGHT + 2 * GAP
     strip = rect([0, 0], [1, 0], [0, 0], [0, height])
     # The panel's rectangle is the one its buttons are laid out in: the strip, not the screen.
@@ -80,7 +83,8 @@ def panel():
         {"type": "RecordStatus", "fields": {
             "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder"),
             "stateLabel": {"object": f"{PANEL}/State", "component": "UiLabel"},
-            "pathLabel": {"object": f"{PANEL}/SavedPath", "component": "UiLabel"}}}],
+            "pathLabel": {"object": f"{PANEL}/SavedPath", "component": "UiLabel"},
+            "timeLabel": {"object": f"{PANEL}/Elapsed", "component": "UiLabel"}}}],
         "children": children}
 
 
