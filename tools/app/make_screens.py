@@ -24,6 +24,10 @@ app's flow or to the flow of the button's own screen.
             buttons (scenes/record_buttons.json) laid over it.
   account   scenes/account.json (tools/accounts/make_account_screen.py), over home: opened by
             the flow's OpenAccountScreen once loaded, back home when it closes itself.
+  recordings  scenes/recordings.json, from home, free play and the lesson ("Recordings"): the
+            takes newest first (RecordingsScreen: the recorders' folder and the gallery's album),
+            played back through the mixer, renamed, deleted after a confirmation, the chosen
+            one's file shown; back goes home.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
             0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser").
@@ -59,6 +63,9 @@ RECORD_BUTTONS = "scenes/record_buttons.json"
 DEFAULT_MODEL = 17
 # Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones.
 USER_SONG_SLOTS = 8
+# Rows of the recordings screen: the newest takes that fit.
+TAKE_SLOTS = 8
+RECORDINGS = "RecordingsUI"
 
 # Anchor corners: each place is (anchorMin, anchorMax) of a point of the screen.
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0, 0], [0, 0]), \
@@ -206,6 +213,7 @@ def home(count, titles):
         *model_buttons(-60),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
         button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
+        button("Recordings", "Recordings", place(BOTTOM_RIGHT, -440, 20, 200, 50), "RECORDINGS"),
         *songs,
         *user_songs(len(titles)),
     ])
@@ -219,9 +227,85 @@ def play(count):
     ui = ui_root("PlayUI", [
         button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+        button("Recordings", "Recordings", place(TOP_RIGHT, -440, -60, 200, 50), "RECORDINGS"),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
     return {"objects": played_model(count) + [flow, ui]}
+
+
+def recordings_button(name, text, placement, action, row=0, size=20, color=BUTTON):
+    return {"name": name, "components": [
+        {"type": "UiSprite", "fields": dict(placement, color=color)},
+        {"type": "UiButton"},
+        {"type": "RecordingsButton", "fields": {
+            "screen": {"object": RECORDINGS, "component": "RecordingsScreen"},
+            "action": action, "row": row}},
+        {"type": "ClickAnalytics", "fields": {
+            "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
+            "PropertyValueString": f"recordings_{action}"}},
+    ], "children": [label("Label", text, size, FILL)]}
+
+
+def recordings():
+    """The takes, newest first, one a row (RecordingsScreen); the actions on the one chosen at
+    the right; its file under the list; a Voice (with a listener of its own) plays it."""
+    me = RECORDINGS
+    rows = []
+    for k in range(TAKE_SLOTS):
+        row = recordings_button(f"Take{k}", "", place(TOP_LEFT, 20, -130 - k * 46, 800, 40),
+                                "select", k, size=14)
+        row["active"] = False
+        rows.append(row)
+    name_input = {"name": "NameInput", "components": [
+        {"type": "UiSprite", "fields": dict(place(TOP_RIGHT, -400, -200, 380, 46), color=BOX)},
+        {"type": "UiInput", "fields": {
+            "label": {"object": f"{me}/NameInput/Text", "component": "UiLabel"},
+            "characterLimit": 100}},
+        {"type": "UiEventTrigger"}],
+        "children": [label("Text", "", 18, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                            "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]}
+    confirm = {"name": "Confirm", "components": [
+        {"type": "UiPanel", "fields": place(TOP_RIGHT, -400, -470, 380, 100)}],
+        "children": [
+            label("Question", "", 16, {"anchorMin": [0, 1], "anchorMax": [1, 1],
+                                       "offsetMin": [0, -40], "offsetMax": [0, 0]}),
+            recordings_button("Yes", "Delete", {"anchorMin": [0, 0], "anchorMax": [0, 0],
+                                                "offsetMin": [0, 0], "offsetMax": [180, 50]},
+                              "yes", color=[0.80, 0.22, 0.20, 1.0]),
+            recordings_button("No", "Keep", {"anchorMin": [1, 0], "anchorMax": [1, 0],
+                                             "offsetMin": [-180, 0], "offsetMax": [0, 50]},
+                              "no")]}
+    children = [
+        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        label("Title", "Recordings", 30, place(TOP, -200, -60, 400, 50)),
+        label("Empty", "No recordings yet: record in free play or a lesson", 18,
+              place(TOP_LEFT, 20, -130, 800, 40), 0),
+        *rows,
+        recordings_button("Play", "Play", place(TOP_RIGHT, -400, -130, 180, 50), "play"),
+        recordings_button("Stop", "Stop", place(TOP_RIGHT, -200, -130, 180, 50), "stop"),
+        name_input,
+        recordings_button("Rename", "Rename", place(TOP_RIGHT, -400, -260, 380, 50), "rename"),
+        recordings_button("Delete", "Delete", place(TOP_RIGHT, -400, -330, 380, 50), "delete"),
+        confirm,
+        label("Where", "", 14, place(BOTTOM_LEFT, 20, 70, 1240, 30), 0),
+        label("Status", "", 16, place(BOTTOM_LEFT, 20, 26, 1240, 36), 0),
+    ]
+    ui = ui_root(me, children)
+    ui["components"] += [
+        {"type": "Listener"},
+        {"type": "Voice", "fields": {"playOnStart": False, "volume": 1, "spatialBlend": 0}},
+        {"type": "RecordingsScreen", "fields": {
+            "prefix": "Take", "slots": TAKE_SLOTS,
+            "MOutputDir": {"m_root": 2, "m_leaf": "recordings"},
+            "whereLabel": {"object": f"{me}/Where", "component": "UiLabel"},
+            "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
+            "confirmLabel": {"object": f"{me}/Confirm/Question", "component": "UiLabel"},
+            "nameInput": {"object": f"{me}/NameInput", "component": "UiInput"},
+            "confirm": f"{me}/Confirm",
+            "empty": f"{me}/Empty",
+            "player": {"object": me, "component": "Voice"},
+            "color": BUTTON, "chosenColor": CHOSEN}}]
+    return {"objects": [ui]}
 
 
 def settings_panel():
@@ -280,6 +364,7 @@ def lesson_screen(content):
         button("HintsLetters", "C D E", place(TOP_LEFT, 190, -560, 80, 46), "HINTS",
                "NotesHints", 1, False, run, 16),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+        button("Recordings", "Recordings", place(TOP_RIGHT, -440, -60, 200, 50), "RECORDINGS"),
     ]
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
@@ -379,12 +464,17 @@ def app_graph():
         "states": [
             state("Home", [show("home", home, ["scenes/ornament.json"])],
                   [("HOME", "Home"), ("PLAY", "Play"), ("LESSON", "Lesson"),
-                   ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit")]),
+                   ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit"),
+                   ("RECORDINGS", "Recordings")]),
             state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json",
                                 [RECORD_BUTTONS])],
-                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings")]),
+                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings"),
+                   ("RECORDINGS", "Recordings")]),
             state("Lesson", [show("lesson", "scenes/lesson_screen.json", [RECORD_BUTTONS])],
-                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings")]),
+                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings"),
+                   ("RECORDINGS", "Recordings")]),
+            state("Recordings", [show("recordings", "scenes/recordings.json")],
+                  [("BACK", "Home"), ("HOME", "Home")]),
             state("HomeSettings", [settings], [("BACK", "Home")]),
             state("PlaySettings", [settings], [("BACK", "Play")]),
             state("LessonSettings", [settings], [("BACK", "Lesson")]),
@@ -412,6 +502,7 @@ def main():
         make_models.write(os.path.join(scenes, f"home{n}.json"), home(n, titles))
         make_models.write(os.path.join(scenes, f"play{n}.json"), play(n))
     make_models.write(os.path.join(scenes, "settings.json"), settings_panel())
+    make_models.write(os.path.join(scenes, "recordings.json"), recordings())
     make_models.write(os.path.join(scenes, "lesson_screen.json"), lesson_screen(content))
     make_models.write(os.path.join(graphs, "app.json"), app_graph())
     make_models.write(os.path.join(graphs, "model_screen.json"), model_graph())
