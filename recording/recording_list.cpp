@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/data/file_ops.h"
+
 namespace kalimba {
 
 namespace recording_list_detail {
@@ -122,20 +124,15 @@ std::string RecordingList::Rename(const Take& take, const std::string& name) {
   to.replace_filename(name + from.extension().string());
   if (to == from)
     return take.path;
-  std::error_code ec;
-  if (std::filesystem::exists(to, ec) || ec)
-    refuse(take, "a file named " + to.filename().string() + " is already there");
-  // A hard link never replaces a file that appears meanwhile; the old name goes once the new
-  // one holds the take.
-  std::filesystem::create_hard_link(from, to, ec);
-  if (ec)
-    refuse(take, "cannot rename it (" + ec.message() + ")");
-  std::filesystem::remove(from, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(to, ignored);
-    refuse(take, "cannot rename it (" + ec.message() + ")");
+  // Never onto another file, even one that appears meanwhile.
+  bool moved = false;
+  try {
+    moved = FileOps::system().renameNoReplace(from, to);
+  } catch (const std::system_error& e) {
+    refuse(take, std::string("cannot rename it (") + e.what() + ")");
   }
+  if (!moved)
+    refuse(take, "a file named " + to.filename().string() + " is already there");
   return to.string();
 }
 
