@@ -5,6 +5,7 @@
 
 #include "platform/data/component_types.h"
 #include "platform/scene/world.h"
+#include "platform/state_machine/state_machine_runner.h"
 
 namespace kalimba {
 
@@ -38,6 +39,13 @@ void RecordStatus::onFrame() {
     if (label->text != text)
       label->text = std::move(text);
   }
+  if (SceneObject* takes = takesButton.get()) {
+    const StateEventButton* button = takes->getComponent<StateEventButton>();
+    const UiLabel* saved = pathLabel.get();
+    const bool show = button && button->runner.get() && saved && !saved->text.empty();
+    if (takes->activeSelf() != show)
+      takes->setActive(show);
+  }
   galleryShown_ = inGallery;
   videoWas_ = videoNow;
   audioWas_ = audioNow;
@@ -59,7 +67,8 @@ void RecordStatus::registerType() {
       .field("audioReс", &RecordStatus::audioReс)
       .field("stateLabel", &RecordStatus::stateLabel)
       .field("pathLabel", &RecordStatus::pathLabel)
-      .field("timeLabel", &RecordStatus::timeLabel);
+      .field("timeLabel", &RecordStatus::timeLabel)
+      .field("takesButton", &RecordStatus::takesButton);
 }
 
 } // namespace kalimba

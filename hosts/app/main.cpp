@@ -48,6 +48,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/state_machine/state_machine_runner.h"
 #include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
@@ -113,6 +114,7 @@ constexpr const char* kUsage =
 constexpr double kFixedStep = 1.0 / 60;
 // The record buttons' recorders, in the screens that lay the buttons over them.
 constexpr const char* kRecordersObject = "Recorders";
+constexpr const char* kTakesButton = "RecordButtons/Panel/Takes";
 
 // Prints the record buttons' state and saved path as they change (--trace).
 struct RecordTrace {
@@ -374,13 +376,17 @@ int run(const Options& o) {
   // The record buttons of the screen shown, if it has them; they go with their screen.
   std::optional<host::RecordButtonsScene> recordButtons;
   std::string shown;
-  screens.onShown = [&o, &world, &recordButtons, &shown](const std::string& screen) {
+  screens.onShown = [&o, &world, &screens, &recordButtons, &shown](const std::string& screen) {
     shown = screen;
     if (o.trace)
       fmt::print("screen {}\n", screen);
     recordButtons.reset();
     if (world.find(kRecordersObject))
       recordButtons.emplace(host::recordButtonsIn(world));
+    // The panel's way to the list of takes goes through the app's flow, in a scene of its own.
+    if (SceneObject* takes = world.find(kTakesButton))
+      if (auto* button = takes->getComponent<StateEventButton>())
+        button->runner = screens.flow();
   };
   // A focused text field takes the keys before the digits reach the tines.
   events.setTextFocus([&world] {

@@ -7,7 +7,8 @@ The scene is one UI root, "RecordButtons" (720 units high), with a panel along t
 screen: a button that starts the audio recorder, one that starts the video recorder, the stop
 button (RecordController: the video recorder first, then the audio one), a label with the
 recording state, one with the file of the last recording and one with the time recorded so far
-(RecordStatus). The recorders sit
+(RecordStatus), and "Recordings", shown once a take is saved where the host has bound it to the
+flow that opens the list of takes (the event "RECORDINGS"). The recorders sit
 on "Recorders" beside a Listener of their own: a host that loads this over a scene hands the
 listening over to it (hosts/session/record_buttons_scene.h), so the audio recorder hears the
 final mix and the video recorder's sound is that listener's.
@@ -74,6 +75,14 @@ def panel():
     children.append(label("SavedPath", "", 14, at_left(x, -18, 520, 24), alignment=0))
     # The time recorded so far, right of the state.
     children.append(label("Elapsed", "", 18, at_left(x + 530, 14, 90, 32), alignment=0))
+    # To the list of takes, once one is saved, where a host gives it the flow that shows the list
+    # (RecordStatus shows it only then).
+    children.append({"name": "Takes", "active": False, "components": [
+        {"type": "UiSprite", "fields": dict(at_left(x + 530, -22, 150, 32),
+                                            color=BUTTONS[1][2])},
+        {"type": "UiButton"},
+        {"type": "StateEventButton", "fields": {"eventName": "RECORDINGS"}}],
+        "children": [label("Label", "Recordings", 14, rect([0, 0], [1, 1], [0, 0], [0, 0]))]})
     height = BUTTON_HEIGHT + 2 * GAP
     strip = rect([0, 0], [1, 0], [0, 0], [0, height])
     # The panel's rectangle is the one its buttons are laid out in: the strip, not the screen.
@@ -84,7 +93,8 @@ def panel():
             "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder"),
             "stateLabel": {"object": f"{PANEL}/State", "component": "UiLabel"},
             "pathLabel": {"object": f"{PANEL}/SavedPath", "component": "UiLabel"},
-            "timeLabel": {"object": f"{PANEL}/Elapsed", "component": "UiLabel"}}}],
+            "timeLabel": {"object": f"{PANEL}/Elapsed", "component": "UiLabel"},
+            "takesButton": f"{PANEL}/Takes"}}],
         "children": children}
 
 

@@ -63,6 +63,8 @@ TEST(RecordPanelTime, FreePlayShowsTheTimeOfEachRecordingWhileItRuns) {
     click(buttons.stop);
     EXPECT_FALSE(buttons.audio.isRecording());
     EXPECT_EQ(buttons.elapsed.text, "");
+    // Without a flow to send it to (no app around the panel), there is no way to the takes.
+    EXPECT_FALSE(world.find("RecordButtons/Panel/Takes")->activeSelf());
 
     // The video counts from when it records, not from its start click.
     click(buttons.startVideo);
