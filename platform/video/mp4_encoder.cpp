@@ -176,8 +176,10 @@ struct Mp4Encoder::Codec {
       video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", kX264Preset, 0);
     av_opt_set_int(video->priv_data, "crf", s.quality, 0);
-    // Key frames exactly every interval: no extra ones at scene cuts.
-    const std::string keys = "scenecut=0:keyint=" + std::to_string(video->gop_size) +
+    // Key frames exactly every interval: no extra ones at scene cuts. No macroblock tree: its
+    // look-ahead made different bytes from the same pictures when the machine was busy (2 runs
+    // in 3 with eight encoders at once), and a lesson must make the same file every time.
+    const std::string keys = "scenecut=0:mbtree=0:keyint=" + std::to_string(video->gop_size) +
                              ":min-keyint=" + std::to_string(video->gop_size);
     av_opt_set(video->priv_data, "x264-params", keys.c_str(), 0);
     check(avcodec_open2(video, h264, nullptr), "the H.264 encoder refused the settings");
