@@ -154,10 +154,11 @@ void AudioRecorder::EndRecording() {
 
 Routine AudioRecorder::Release(std::string file) {
   AudioCapture::Ticket ticket = capture_->close();
+  auto hold = std::make_shared<RecordingHandovers::Hold>(world(), file);
   return ReleaseSteps(world(), Handle<AudioRecorder>(this), capture_, ticket,
                       std::exchange(session_, 0),
                       Handover{std::move(file), outBase_, outNumber_, whenTaken_, files_, finished_,
-                               std::make_shared<RecordingHandovers::Hold>(world())});
+                               std::move(hold)});
 }
 
 Routine AudioRecorder::ReleaseSteps(World& world, Handle<AudioRecorder> self,

@@ -1,7 +1,11 @@
 #include "recording/record_status.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/data/component_types.h"
 #include "platform/scene/world.h"
+#include "platform/state_machine/state_machine_runner.h"
 
 namespace kalimba {
 
@@ -26,9 +30,35 @@ void RecordStatus::onFrame() {
     else if (inGallery != galleryShown_)
       label->text = "Saved " + inGallery;
   }
+  if (UiLabel* label = timeLabel.get()) {
+    const bool running = videoNow || audioNow;
+    if (running && !videoWas_ && !audioWas_)
+      since_ = world().time().time;
+    // The text changes once a second; a short string needs no allocation.
+    std::string text = running ? elapsedText(world().time().time - since_) : std::string();
+    if (label->text != text)
+      label->text = std::move(text);
+  }
+  if (SceneObject* takes = takesButton.get()) {
+    const StateEventButton* button = takes->getComponent<StateEventButton>();
+    const UiLabel* saved = pathLabel.get();
+    const bool show = button && button->runner.get() && saved && !saved->text.empty();
+    if (takes->activeSelf() != show)
+      takes->setActive(show);
+  }
   galleryShown_ = inGallery;
   videoWas_ = videoNow;
   audioWas_ = audioNow;
+}
+
+std::string RecordStatus::elapsedText(double seconds) {
+  const auto whole = static_cast<long>(std::max(0.0, seconds));
+  char text[32];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
 }
 
 void RecordStatus::registerType() {
@@ -36,7 +66,9 @@ void RecordStatus::registerType() {
       .field("videoRec", &RecordStatus::videoRec)
       .field("audioReс", &RecordStatus::audioReс)
       .field("stateLabel", &RecordStatus::stateLabel)
-      .field("pathLabel", &RecordStatus::pathLabel);
+      .field("pathLabel", &RecordStatus::pathLabel)
+      .field("timeLabel", &RecordStatus::timeLabel)
+      .field("takesButton", &RecordStatus::takesButton);
 }
 
 } // namespace kalimba

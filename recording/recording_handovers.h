@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kalimba {
 
 class World;
@@ -10,13 +13,17 @@ class World;
 class RecordingHandovers {
 public:
   static int pending(const World& world);
+  // The files the hand-overs still running write (or move), with each one's path once: a take
+  // not to be touched yet. Some hand-overs name no file.
+  static std::vector<std::string> writing(const World& world);
   // Steps the world until no hand-over is left; false if some are still left after `maxFrames`.
   static bool waitAll(World& world, int maxFrames = 100000);
 
   // Held by each hand-over while it runs.
   class Hold {
   public:
-    explicit Hold(World& world);
+    // `path`: the file this hand-over is writing, if it names one.
+    explicit Hold(World& world, std::string path = {});
     ~Hold();
     Hold(Hold&& other) noexcept;
     Hold(const Hold&) = delete;
@@ -25,6 +32,7 @@ public:
 
   private:
     World* world_;
+    std::string path_;
   };
 };
 

@@ -183,8 +183,9 @@ void VideoRecorder::StopRecording() {
   audioInput = {};
   cameraInput.reset();
   clock_.reset();
-  world().startAppRoutine(FinishRecording(world(), std::move(sound), std::exchange(recorder, {}),
-                                          RecordingHandovers::Hold(world())));
+  RecordingHandovers::Hold hold(world(), recorder ? recorder->settings().path : std::string());
+  world().startAppRoutine(
+      FinishRecording(world(), std::move(sound), std::exchange(recorder, {}), std::move(hold)));
 }
 
 void VideoRecorder::registerType() {

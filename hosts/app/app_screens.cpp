@@ -120,6 +120,10 @@ void AppScreens::start(const std::string& appScene, const std::vector<std::strin
   flow_->machine()->start();
 }
 
+StateMachineRunner* AppScreens::flow() const {
+  return flow_.get();
+}
+
 void AppScreens::send(std::string_view event) {
   if (StateMachineRunner* flow = flow_.get())
     flow->SendEvent(event);

@@ -67,6 +67,8 @@ public:
   bool quitRequested() const { return quit_; }
   // The screen on top: the one opened over the base, if any.
   const std::string& current() const { return over_.empty() ? base_ : over_; }
+  // The app's flow, once started.
+  StateMachineRunner* flow() const;
   std::function<void(const std::string&)> onShown;
   // The folder of the user's own songs (song files "*.json", as `kalimba tabs from-midi`
   // writes them), listed after the shipped songs; unset lists none.

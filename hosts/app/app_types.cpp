@@ -5,6 +5,8 @@
 #include "hosts/app/account_button.h"
 #include "hosts/app/lesson_status.h"
 #include "hosts/app/quit_app.h"
+#include "hosts/app/recordings_button.h"
+#include "hosts/app/recordings_screen.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/show_screen.h"
 #include "hosts/app/song_mark.h"
@@ -39,6 +41,8 @@ void registerAppTypes() {
     AccountButton::registerType();
     RefreshAccount::registerType();
     OpenAccountScreen::registerType();
+    RecordingsScreen::registerType();
+    RecordingsButton::registerType();
     return true;
   }();
   (void)registered;

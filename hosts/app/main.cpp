@@ -50,6 +50,7 @@
 #include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/state_machine/state_machine_runner.h"
 #include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
@@ -79,8 +80,10 @@ constexpr const char* kUsage =
     "Ctrl+A selects all of it, Ctrl+C copies, Ctrl+X cuts and Ctrl+V pastes (a password is\n"
     "never copied). Escape goes back (lesson, free play and the account screen to home,\n"
     "settings to where they were opened) and quits on the home screen.\n"
-    "The lesson's bottom panel records audio (a WAV) or video (an MP4, into the gallery);\n"
-    "quitting stops a recording and waits until its file is saved.\n"
+    "The bottom panel of the lesson and of free play records audio (a WAV) or video (an MP4,\n"
+    "into the gallery) and shows the time recorded so far; quitting stops a recording and\n"
+    "waits until its file is saved. Recordings (on home, free play and the lesson) lists the\n"
+    "takes newest first, plays, renames and deletes them.\n"
     "Settings are kept in the data folder (--data-dir or KALIMBA_DATA); the song files in its\n"
     "songs/ folder (kalimba tabs from-midi --out) are listed on the home screen as your songs.\n"
     "The home screen shows who is signed in: Account opens the account screen, Sign out signs\n"
@@ -99,8 +102,8 @@ constexpr const char* kUsage =
     "                        left (repeatable)\n"
     "  --verbose             shows the log's lines on standard error too (they are kept in\n"
     "                        logs/kalimba-app.log of the data folder)\n"
-    "  --trace               prints notes, screens, the record panel's state and saved path,\n"
-    "                        and frame times on standard output\n"
+    "  --trace               prints notes, screens, the record panel's state, time and saved\n"
+    "                        path, and frame times on standard output\n"
     "  --timing              prints touch-to-sound, frame (also apart for frames with and\n"
     "                        without a recording) and sound-card times at exit; a\n"
     "                        script's input then comes on the wall clock, mid-frame too\n"
@@ -116,13 +119,16 @@ constexpr const char* kUsage =
 constexpr double kFixedStep = 1.0 / 60;
 // The record buttons' recorders, in the screens that lay the buttons over them.
 constexpr const char* kRecordersObject = "Recorders";
+constexpr const char* kTakesButton = "RecordButtons/Panel/Takes";
 
 // Prints the record buttons' state and saved path as they change (--trace).
 struct RecordTrace {
-  std::string state, saved;
+  std::string state, saved, elapsed;
   void print(const kalimba::host::RecordButtonsScene& buttons, double time) {
     if (buttons.state.text != state)
       fmt::print("record {:.3f} {}\n", time, state = buttons.state.text);
+    if (buttons.elapsed.text != elapsed)
+      fmt::print("record {:.3f} time {}\n", time, elapsed = buttons.elapsed.text);
     if (buttons.savedPath.text != saved)
       fmt::print("record {:.3f} saved {}\n", time, saved = buttons.savedPath.text);
   }
@@ -381,13 +387,17 @@ int run(const Options& o) {
   // The record buttons of the screen shown, if it has them; they go with their screen.
   std::optional<host::RecordButtonsScene> recordButtons;
   std::string shown;
-  screens.onShown = [&o, &world, &recordButtons, &shown](const std::string& screen) {
+  screens.onShown = [&o, &world, &screens, &recordButtons, &shown](const std::string& screen) {
     shown = screen;
     if (o.trace)
       fmt::print("screen {}\n", screen);
     recordButtons.reset();
     if (world.find(kRecordersObject))
       recordButtons.emplace(host::recordButtonsIn(world));
+    // The panel's way to the list of takes goes through the app's flow, in a scene of its own.
+    if (SceneObject* takes = world.find(kTakesButton))
+      if (auto* button = takes->getComponent<StateEventButton>())
+        button->runner = screens.flow();
   };
   // A focused text field takes the keys before the digits reach the tines.
   events.setTextFocus([&world] {

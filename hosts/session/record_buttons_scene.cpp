@@ -64,7 +64,8 @@ RecordButtonsScene recordButtonsIn(World& world) {
           objectOf(world, panel + "StartVideo"),
           objectOf(world, panel + "Stop"),
           partOf<UiLabel>(world, panel + "State"),
-          partOf<UiLabel>(world, panel + "SavedPath")};
+          partOf<UiLabel>(world, panel + "SavedPath"),
+          partOf<UiLabel>(world, panel + "Elapsed")};
 }
 
 } // namespace kalimba::host

@@ -21,6 +21,7 @@ struct RecordButtonsScene {
   SceneObject& stop;
   UiLabel& state;
   UiLabel& savedPath;
+  UiLabel& elapsed; // the time recorded so far
 };
 
 // Loads content/scenes/record_buttons.json over the scenes already loaded and hands the

@@ -151,14 +151,6 @@ void Session::applySoundSettings() {
   applySoundSettings(*world_, settings_);
 }
 
-void Session::applySoundSettings(World& world, const SettingsStore& settings) {
-  Mixer& mixer = AudioSystem::Of(world).mixer();
-  const int volume = std::clamp(settings.get(kVolumeSetting, 100), 0, 100);
-  const int room = std::clamp(settings.get(kRoomSetting, 0), 0, 100);
-  mixer.setMasterVolume(static_cast<float>(volume) / 100.0f);
-  mixer.setRoom(static_cast<float>(room) / 100.0f);
-}
-
 Session::~Session() {
   // The recorder's hand-over is a routine of the world: it goes with it.
   mix_.reset();

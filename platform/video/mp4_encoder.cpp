@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -95,7 +96,7 @@ struct Mp4Encoder::Codec {
                " x " + std::to_string(s.height),
            0);
     if (s.frameRate <= 0 || s.sampleRate <= 0 || s.channels < 1 || s.channels > 2 ||
-        s.keyFrameInterval <= 0 || s.bitRate <= 0)
+        s.keyFrameInterval <= 0 || s.bitRate <= 0 || s.quality < 0 || s.quality > 51)
       fail("a setting is out of range", 0);
     check(avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr), "no MP4 muxer");
     // No encoder versions or dates in the file: the same input gives the same bytes.
@@ -160,7 +161,10 @@ struct Mp4Encoder::Codec {
     video->pix_fmt = AV_PIX_FMT_YUV420P;
     video->time_base = AVRational{1, s.frameRate};
     video->framerate = AVRational{s.frameRate, 1};
-    video->bit_rate = s.bitRate;
+    // No average bit rate: with one the encoder spends it on a still picture too.
+    video->bit_rate = 0;
+    video->rc_max_rate = s.bitRate;
+    video->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(s.bitRate, INT_MAX));
     video->gop_size = s.keyFrameInterval * s.frameRate;
     video->keyint_min = video->gop_size;
     video->thread_count = kX264Threads;
@@ -171,8 +175,11 @@ struct Mp4Encoder::Codec {
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
       video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", kX264Preset, 0);
-    // Key frames exactly every interval: no extra ones at scene cuts.
-    const std::string keys = "scenecut=0:keyint=" + std::to_string(video->gop_size) +
+    av_opt_set_int(video->priv_data, "crf", s.quality, 0);
+    // Key frames exactly every interval: no extra ones at scene cuts. No macroblock tree: its
+    // look-ahead made different bytes from the same pictures when the machine was busy (2 runs
+    // in 3 with eight encoders at once), and a lesson must make the same file every time.
+    const std::string keys = "scenecut=0:mbtree=0:keyint=" + std::to_string(video->gop_size) +
                              ":min-keyint=" + std::to_string(video->gop_size);
     av_opt_set(video->priv_data, "x264-params", keys.c_str(), 0);
     check(avcodec_open2(video, h264, nullptr), "the H.264 encoder refused the settings");

@@ -26,8 +26,13 @@ struct Mp4Settings {
   int frameRate = 30;
   int sampleRate = 48000;
   int channels = 2;
-  std::int64_t bitRate = 5909760; // of the picture, bits per second
-  int keyFrameInterval = 3;       // seconds between key frames
+  // The picture is coded at constant quality (x264's rate factor: lower is better), so a still
+  // picture costs what it needs; bitRate, bits per second, is only the ceiling, with a second's
+  // worth of buffer, that a busy stretch may not exceed. 28 without x264's macroblock tree (off
+  // for repeatable files) looks as x264's default 23 does with it: SSIM 0.995 on a lesson.
+  int quality = 28;
+  std::int64_t bitRate = 5909760;
+  int keyFrameInterval = 3; // seconds between key frames
   // Memory for pictures the encoding thread has not taken yet: it rides out the thread falling
   // behind for a while (1.8 s of 1280 x 720 at 30 a second). Past it the intake waits (and a
   // caller with it, at waitForPixels), at least two pictures are always let through, and none

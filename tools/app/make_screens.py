@@ -16,7 +16,8 @@ app's flow or to the flow of the button's own screen.
             ornament (scenes/ornament.json) laid over it; at the right edge the user's own songs
             (song files in the data folder's songs/, by file name), after the shipped ones in
             "Song".
-  play      scenes/play<N>.json: the model alone, with Back and Settings.
+  play      scenes/play<N>.json: the model alone, with Back and Settings; the record buttons
+            laid over it as over the lesson.
   Home and play show the keys that play the model, and its hints from "NotesHints".
   lesson    scenes/lesson_screen.json: the lesson scene of tools/tabs/make_lesson.py with its
             controls (play, preview, stop, wait for the player, press or swipe, hints) and its
@@ -27,6 +28,10 @@ app's flow or to the flow of the button's own screen.
             keeps its place and its markers.
   account   scenes/account.json (tools/accounts/make_account_screen.py), over home: opened by
             the flow's OpenAccountScreen once loaded, back home when it closes itself.
+  recordings  scenes/recordings.json, from home, free play and the lesson ("Recordings"): the
+            takes newest first (RecordingsScreen: the recorders' folder and the gallery's album),
+            played back through the mixer, renamed, deleted after a confirmation, the chosen
+            one's file shown; back goes home.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
             0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser"), and
@@ -73,6 +78,9 @@ RECORD_BUTTONS = "scenes/record_buttons.json"
 DEFAULT_MODEL = 17
 # Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones.
 USER_SONG_SLOTS = 8
+# Rows of the recordings screen: the newest takes that fit.
+TAKE_SLOTS = 8
+RECORDINGS = "RecordingsUI"
 
 # Anchor corners: each place is (anchorMin, anchorMax) of a point of the screen.
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0, 0], [0, 0]), \
@@ -93,6 +101,11 @@ FILL = {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [0, 0], "offsetMa
 # on narrower ones gets a UiPlacement for "landscape" (up to 3:2) and "portrait" (square and
 # upright), taken while the UI's width / height is at most the shape's bound.
 SHAPES = {"landscape": 1.5, "portrait": 1.0}
+
+
+def portrait_at(placement):
+    """The UiPlacement of a component list's rect on portrait windows."""
+    return {"type": "UiPlacement", "fields": dict(placement, aspectBelow=SHAPES["portrait"])}
 
 
 def placed(obj, **shapes):
@@ -213,9 +226,9 @@ def keys_text(count):
     return text + "; hold Left Alt for a chord"
 
 
-def keys_label(count):
-    # Along the bottom, left of home's Free play.
-    return label("Keys", keys_text(count), 15, place(BOTTOM_LEFT, 20, 20, 1020, 30), 0)
+def keys_label(count, y=20):
+    # Along the bottom, left of home's Free play; in free play above its record panel.
+    return label("Keys", keys_text(count), 15, place(BOTTOM_LEFT, 20, y, 1020, 30), 0)
 
 
 def gesture_flow(name, targets):
@@ -294,6 +307,10 @@ def home(count, titles):
                portrait=place(BOTTOM_RIGHT, -210, 10, 200, 50)),
         placed(keys_label(count), landscape=place(BOTTOM_LEFT, 240, 20, 480, 30),
                portrait=place(TOP, -345, -215, 690, 30)),
+        placed(button("Recordings", "Recordings", place(BOTTOM_RIGHT, -440, 20, 200, 50),
+                      "RECORDINGS"),
+               landscape=place(BOTTOM_RIGHT, -230, 10, 220, 50),
+               portrait=place(BOTTOM_LEFT, 10, 10, 200, 50)),
         *songs,
         *user_songs(len(titles)),
     ])
@@ -311,13 +328,106 @@ def play(count):
     ui = ui_root("PlayUI", [
         button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
-        placed(keys_label(count), landscape=place(BOTTOM_LEFT, 20, 20, 920, 30),
-               portrait=place(BOTTOM_LEFT, 10, 20, 700, 30)),
+        placed(keys_label(count, 98), landscape=place(BOTTOM_LEFT, 20, 98, 920, 30),
+               portrait=place(BOTTOM_LEFT, 10, 170, 700, 30)),
+        button("Recordings", "Recordings", place(TOP_RIGHT, -440, -60, 200, 50), "RECORDINGS"),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
-    # The keys' line along the bottom.
-    model = framed(played_model(count), [0, 60, 0, 70], [0, 60, 0, 70], [0, 60, 0, 70])
+    # The record panel along the bottom (scenes/record_buttons.json), the keys' line above it.
+    model = framed(played_model(count), [0, 138, 0, 70], [0, 138, 0, 70], [0, 210, 0, 70])
     return {"objects": model + [flow, ui]}
+
+
+def recordings_button(name, text, placement, action, row=0, size=20, color=BUTTON):
+    return {"name": name, "components": [
+        {"type": "UiSprite", "fields": dict(placement, color=color)},
+        {"type": "UiButton"},
+        {"type": "RecordingsButton", "fields": {
+            "screen": {"object": RECORDINGS, "component": "RecordingsScreen"},
+            "action": action, "row": row}},
+        {"type": "ClickAnalytics", "fields": {
+            "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
+            "PropertyValueString": f"recordings_{action}"}},
+    ], "children": [label("Label", text, size, FILL)]}
+
+
+def recordings():
+    """The takes, newest first, one a row (RecordingsScreen); the actions on the one chosen at
+    the right; its file under the list; a Voice (with a listener of its own) plays it."""
+    me = RECORDINGS
+    rows = []
+    for k in range(TAKE_SLOTS):
+        row = placed(recordings_button(f"Take{k}", "", place(TOP_LEFT, 20, -130 - k * 46, 800, 40),
+                                       "select", k, size=14),
+                     landscape=place(TOP_LEFT, 20, -130 - k * 46, 520, 40),
+                     portrait=place(TOP_LEFT, 20, -130 - k * 46, 680, 40))
+        row["active"] = False
+        rows.append(row)
+    name_input = {"name": "NameInput", "components": [
+        {"type": "UiSprite", "fields": dict(place(TOP_RIGHT, -400, -200, 380, 46), color=BOX)},
+        portrait_at(place(TOP_LEFT, 20, -630, 680, 46)),
+        {"type": "UiInput", "fields": {
+            "label": {"object": f"{me}/NameInput/Text", "component": "UiLabel"},
+            "characterLimit": 100}},
+        {"type": "UiEventTrigger"}],
+        "children": [label("Text", "", 18, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                            "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]}
+    confirm = {"name": "Confirm", "components": [
+        {"type": "UiPanel", "fields": place(TOP_RIGHT, -400, -470, 380, 100)},
+        portrait_at(place(TOP_LEFT, 20, -900, 680, 100))],
+        "children": [
+            label("Question", "", 16, {"anchorMin": [0, 1], "anchorMax": [1, 1],
+                                       "offsetMin": [0, -40], "offsetMax": [0, 0]}),
+            recordings_button("Yes", "Delete", {"anchorMin": [0, 0], "anchorMax": [0, 0],
+                                                "offsetMin": [0, 0], "offsetMax": [180, 50]},
+                              "yes", color=[0.80, 0.22, 0.20, 1.0]),
+            recordings_button("No", "Keep", {"anchorMin": [1, 0], "anchorMax": [1, 0],
+                                             "offsetMin": [-180, 0], "offsetMax": [0, 50]},
+                              "no")]}
+    children = [
+        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        placed(label("Title", "Recordings", 30, place(TOP, -200, -60, 400, 50)),
+               portrait=place(TOP, -150, -60, 300, 50)),
+        placed(label("Empty", "No recordings yet: record in free play or a lesson", 18,
+                     place(TOP_LEFT, 20, -130, 800, 40), 0),
+               landscape=place(TOP_LEFT, 20, -130, 520, 40),
+               portrait=place(TOP_LEFT, 20, -130, 680, 40)),
+        *rows,
+        placed(recordings_button("Play", "Play", place(TOP_RIGHT, -400, -130, 180, 50), "play"),
+               portrait=place(TOP_LEFT, 20, -560, 330, 50)),
+        placed(recordings_button("Stop", "Stop", place(TOP_RIGHT, -200, -130, 180, 50), "stop"),
+               portrait=place(TOP_LEFT, 370, -560, 330, 50)),
+        name_input,
+        placed(recordings_button("Rename", "Rename", place(TOP_RIGHT, -400, -260, 380, 50),
+                                 "rename"),
+               portrait=place(TOP_LEFT, 20, -700, 680, 50)),
+        placed(recordings_button("Delete", "Delete", place(TOP_RIGHT, -400, -330, 380, 50),
+                                 "delete"),
+               portrait=place(TOP_LEFT, 20, -770, 680, 50)),
+        confirm,
+        placed(label("Where", "", 14, place(BOTTOM_LEFT, 20, 70, 1240, 30), 0),
+               landscape=place(BOTTOM_LEFT, 20, 70, 920, 30),
+               portrait=place(BOTTOM_LEFT, 20, 70, 680, 30)),
+        placed(label("Status", "", 16, place(BOTTOM_LEFT, 20, 26, 1240, 36), 0),
+               landscape=place(BOTTOM_LEFT, 20, 26, 920, 36),
+               portrait=place(BOTTOM_LEFT, 20, 26, 680, 36)),
+    ]
+    ui = ui_root(me, children)
+    ui["components"] += [
+        {"type": "Listener"},
+        {"type": "Voice", "fields": {"playOnStart": False, "volume": 1, "spatialBlend": 0}},
+        {"type": "RecordingsScreen", "fields": {
+            "prefix": "Take", "slots": TAKE_SLOTS,
+            "MOutputDir": {"m_root": 2, "m_leaf": "recordings"},
+            "whereLabel": {"object": f"{me}/Where", "component": "UiLabel"},
+            "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
+            "confirmLabel": {"object": f"{me}/Confirm/Question", "component": "UiLabel"},
+            "nameInput": {"object": f"{me}/NameInput", "component": "UiInput"},
+            "confirm": f"{me}/Confirm",
+            "empty": f"{me}/Empty",
+            "player": {"object": me, "component": "Voice"},
+            "color": BUTTON, "chosenColor": CHOSEN}}]
+    return {"objects": [ui]}
 
 
 def settings_panel():
@@ -481,6 +591,10 @@ def lesson_screen(content):
         placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
                landscape=place(TOP_RIGHT, -230, -60, 220, 50),
                portrait=place(TOP_RIGHT, -210, -60, 200, 50)),
+        placed(button("Recordings", "Recordings", place(TOP_RIGHT, -220, -120, 200, 50),
+                      "RECORDINGS"),
+               landscape=place(TOP_RIGHT, -230, -120, 220, 50),
+               portrait=place(TOP_LEFT, 260, -60, 200, 50)),
     ] + lesson_status()
     # The record panel is a strip along the bottom (scenes/record_buttons.json).
     framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 170, 0, 396])
@@ -610,11 +724,17 @@ def app_graph():
         "states": [
             state("Home", [show("home", home, ["scenes/ornament.json"])],
                   [("HOME", "Home"), ("PLAY", "Play"), ("LESSON", "Lesson"),
-                   ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit")]),
-            state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json")],
-                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings")]),
+                   ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit"),
+                   ("RECORDINGS", "Recordings")]),
+            state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json",
+                                [RECORD_BUTTONS])],
+                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings"),
+                   ("RECORDINGS", "Recordings")]),
             state("Lesson", [show("lesson", "scenes/lesson_screen.json", [RECORD_BUTTONS])],
-                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings")]),
+                  [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings"),
+                   ("RECORDINGS", "Recordings")]),
+            state("Recordings", [show("recordings", "scenes/recordings.json")],
+                  [("BACK", "Home"), ("HOME", "Home")]),
             state("HomeSettings", [settings], [("BACK", "Home"), ("SOUND", "HomeSound")]),
             state("PlaySettings", [settings], [("BACK", "Play"), ("SOUND", "PlaySound")]),
             state("LessonSettings", [settings], [("BACK", "Lesson"), ("SOUND", "LessonSound")]),
@@ -646,6 +766,7 @@ def main():
         make_models.write(os.path.join(scenes, f"play{n}.json"), play(n))
     make_models.write(os.path.join(scenes, "settings.json"), settings_panel())
     make_models.write(os.path.join(scenes, "sound.json"), sound_panel())
+    make_models.write(os.path.join(scenes, "recordings.json"), recordings())
     make_models.write(os.path.join(scenes, "lesson_screen.json"), lesson_screen(content))
     make_models.write(os.path.join(graphs, "app.json"), app_graph())
     make_models.write(os.path.join(graphs, "model_screen.json"), model_graph())

@@ -6,7 +6,9 @@
 The scene is one UI root, "RecordButtons" (UIRootAdjustment), with a panel along the bottom of the
 screen: a button that starts the audio recorder, one that starts the video recorder, the stop
 button (RecordController: the video recorder first, then the audio one), a label with the
-recording state and one with the file of the last recording (RecordStatus). The recorders sit
+recording state, one with the file of the last recording and one with the time recorded so far
+(RecordStatus), and "Recordings", shown once a take is saved where the host has bound it to the
+flow that opens the list of takes (the event "RECORDINGS"). The recorders sit
 on "Recorders" beside a Listener of their own: a host that loads this over a scene hands the
 listening over to it (hosts/session/record_buttons_scene.h), so the audio recorder hears the
 final mix and the video recorder's sound is that listener's.
@@ -40,9 +42,19 @@ def at_left(x, y, width, height):
     return rect([0, 0.5], [0, 0.5], [x, y - height / 2], [x + width, y + height / 2])
 
 
-def to_right(x, y, height):
-    """From `x` units from the parent's left to a gap before its right, `y` above its middle."""
-    return rect([0, 0.5], [1, 0.5], [x, y - height / 2], [-GAP, y + height / 2])
+RIGHT_WIDTH = 150
+
+
+def at_right(y, height):
+    """RIGHT_WIDTH units wide, a gap before the parent's right, `y` above its middle."""
+    return rect([1, 0.5], [1, 0.5], [-GAP - RIGHT_WIDTH, y - height / 2], [-GAP, y + height / 2])
+
+
+def before_right(x, y, height):
+    """From `x` units from the parent's left to a gap before what at_right places, `y` above its
+    middle."""
+    return rect([0, 0.5], [1, 0.5], [x, y - height / 2],
+                [-2 * GAP - RIGHT_WIDTH, y + height / 2])
 
 
 def label(name, text, size, placement, alignment=1):
@@ -87,11 +99,24 @@ def panel():
             "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder")}},
         len(BUTTONS)))
     x += BUTTON_WIDTH + GAP
-    state = label("State", "Not recording", 18, to_right(x, 14, 32), alignment=0)
-    state["components"].append(portrait(to_right(10, -22, 32)))
-    path = label("SavedPath", "", 14, to_right(x, -18, 24), alignment=0)
-    path["components"].append(portrait(to_right(10, -52, 24)))
+    # The state and the saved file stretch to the time and "Recordings" at the strip's right end.
+    state = label("State", "Not recording", 18, before_right(x, 14, 32), alignment=0)
+    state["components"].append(portrait(before_right(10, -22, 32)))
+    path = label("SavedPath", "", 14, before_right(x, -18, 24), alignment=0)
+    path["components"].append(portrait(before_right(10, -52, 24)))
     children += [state, path]
+    # The time recorded so far.
+    elapsed = label("Elapsed", "", 18, at_right(14, 32), alignment=0)
+    elapsed["components"].append(portrait(at_right(-22, 32)))
+    children.append(elapsed)
+    # To the list of takes, once one is saved, where a host gives it the flow that shows the list
+    # (RecordStatus shows it only then).
+    children.append({"name": "Takes", "active": False, "components": [
+        {"type": "UiSprite", "fields": dict(at_right(-22, 32), color=BUTTONS[1][2])},
+        portrait(at_right(-56, 32)),
+        {"type": "UiButton"},
+        {"type": "StateEventButton", "fields": {"eventName": "RECORDINGS"}}],
+        "children": [label("Label", "Recordings", 14, rect([0, 0], [1, 1], [0, 0], [0, 0]))]})
     height = BUTTON_HEIGHT + 2 * GAP
     strip = rect([0, 0], [1, 0], [0, 0], [0, height])
     upright = rect([0, 0], [1, 0], [0, 0], [0, PORTRAIT_HEIGHT])
@@ -103,7 +128,9 @@ def panel():
         {"type": "RecordStatus", "fields": {
             "videoRec": recorder("VideoRecorder"), "audioRe\u0441": recorder("AudioRecorder"),
             "stateLabel": {"object": f"{PANEL}/State", "component": "UiLabel"},
-            "pathLabel": {"object": f"{PANEL}/SavedPath", "component": "UiLabel"}}}],
+            "pathLabel": {"object": f"{PANEL}/SavedPath", "component": "UiLabel"},
+            "timeLabel": {"object": f"{PANEL}/Elapsed", "component": "UiLabel"},
+            "takesButton": f"{PANEL}/Takes"}}],
         "children": children}
 
 

@@ -145,5 +145,28 @@ TEST_F(AppRecordHeavy, QuittingWhileAVideoRecordsSavesItFirst) {
   expectVideoOf(3.0 - *began);
 }
 
+// Free play's record panel records a WAV; the panel's Recordings, shown once the take is saved,
+// opens the list, where the take is chosen and deleted after its confirmation.
+TEST_F(AppRecordHeavy, FreePlayRecordsATakeThatTheRecordingsScreenDeletes) {
+  // The panel's Recordings, the rows and the confirmation show only once there is a take: their
+  // places as laid out.
+  const std::string takes = "1179.0 22.0", row = "420.0 610.0", yes = "970.0 275.0";
+  const std::string script = recordClick(0.2, "scenes/home17.json", "HomeUI/FreePlay") +
+                             recordButton(0.6, "StartAudio") + "0.9 key down 5\n1.0 key up 5\n" +
+                             recordButton(2.6, "Stop") +
+                             fmt::format("3.0 mouse down {0}\n3.05 mouse up {0}\n", takes) +
+                             fmt::format("3.5 mouse down {0}\n3.55 mouse up {0}\n", row) +
+                             recordClick(3.8, "scenes/recordings.json", "RecordingsUI/Delete") +
+                             fmt::format("4.1 mouse down {0}\n4.15 mouse up {0}\n", yes);
+  const RecordAppRun r = run(script, "--quit-after 4.5");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
+  EXPECT_NE(r.out.find("screen play\n"), std::string::npos) << r.out;
+  ASSERT_TRUE(recordLine(r.out, "Recording audio")) << r.out;
+  EXPECT_TRUE(recordLine(r.out, "time 0:01")) << r.out;
+  EXPECT_TRUE(recordLine(r.out, "saved Saved \\S+\\.wav")) << r.out;
+  EXPECT_NE(r.out.find("screen recordings\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(filesIn(data() / "recordings", ".wav").empty()) << "deleted" << r.out;
+}
+
 } // namespace
 } // namespace kalimba

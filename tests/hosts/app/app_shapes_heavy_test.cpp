@@ -81,9 +81,9 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
   if (first.exitCode != 0)
     return {};
   std::map<std::string, Shown> shown{{"home", {readLayout(home), pictureOf(home)}}};
-  const char* opens[] = {"/Settings", "/AccountSlot/Button", "/FreePlay", "/Song3"};
+  const char* opens[] = {"/Settings", "/AccountSlot/Button", "/FreePlay", "/Song3", "/Recordings"};
   std::string script = resize;
-  std::string options = "--quit-after 4.5";
+  std::string options = "--quit-after 5.4";
   double t = 0.4;
   for (const char* button : opens) {
     const std::string at = middleOf(shown["home"].layout, button);
@@ -99,7 +99,7 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
   const testing::AppRun second = testing::runApp(folder.path(), script, options, "dummy", false);
   if (second.exitCode != 0)
     return shown;
-  for (t = 0.4; t < 4.4; t += 0.9)
+  for (t = 0.4; t < 5.3; t += 0.9)
     if (const auto file = folder / fmt::format("after{}.json", t); std::filesystem::exists(file)) {
       json layout = readLayout(file);
       shown[layout["screen"].get<std::string>()] = {layout, pictureOf(file)};
@@ -113,7 +113,7 @@ TEST_P(AppShapes, EveryScreenFitsTheWindow) {
   const Shape s = GetParam();
   testing::TempFolder folder{"kalimba-app"};
   const std::map<std::string, Shown> shown = screensAt(folder, s);
-  EXPECT_GE(shown.size(), 4u) << "home, settings, account, free play and the lesson";
+  EXPECT_GE(shown.size(), 5u) << "home, settings, account, free play, the lesson and recordings";
   for (const auto& [screen, at] : shown) {
     EXPECT_EQ(at.layout["window"]["width"], s.width) << screen;
     for (const std::string& fault : testing::layoutFaults(at.layout))

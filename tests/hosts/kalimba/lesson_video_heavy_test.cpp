@@ -75,7 +75,7 @@ TEST(LessonVideo, ATakenNameAndAFullDiskLoseNoFile) {
                              (folder / "out.mp4").string() + "'";
   // The limit's signal ignored, a write past it fails as on a full disk.
   testing::CommandResult run =
-      testing::runCommand("sh -c \"trap '' XFSZ; prlimit --fsize=100000 " + lesson + "\"");
+      testing::runCommand("sh -c \"trap '' XFSZ; prlimit --fsize=20000 " + lesson + "\"");
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("the unfinished file was removed"), std::string::npos) << run.output;
   EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"data", "out.mp4", taken}));

@@ -134,9 +134,9 @@ TEST_F(VideoTakeHeavy, TheMp4HasItsSettingsAndShowsEveryNoteWithinAFrameOfItsSou
     left[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(pcm[i * 4]) |
                                         static_cast<std::uint8_t>(pcm[i * 4 + 1]) << 8);
 
-  // A tine has moved once a few pixels of a strip along it (narrower than the gap between two
-  // tines) differ from the first picture by
-  // more than the encoding's noise (under 10 here).
+  // A tine has moved once many pixels of a strip along it (narrower than the gap between two
+  // tines) differ from the first picture by more than the encoding's noise: at constant quality
+  // under 10 pixels of a strip stray past 24, and a struck tine moves well over 100.
   auto moved = [&](std::size_t frame, int tine) {
     int changed = 0;
     for (const Vector2 p : lines[tine])
@@ -151,7 +151,7 @@ TEST_F(VideoTakeHeavy, TheMp4HasItsSettingsAndShowsEveryNoteWithinAFrameOfItsSou
               static_cast<int>(static_cast<std::uint8_t>(pictures[at + c])));
         changed += diff > 24 ? 1 : 0;
       }
-    return changed >= 5;
+    return changed >= 50;
   };
   for (const NoteAt& note : notes) {
     SCOPED_TRACE("tine " + std::to_string(note.tine) + " at " + std::to_string(note.time));

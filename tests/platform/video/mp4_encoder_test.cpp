@@ -33,6 +33,20 @@ std::string probe(const std::filesystem::path& file, const std::string& entries)
   return out;
 }
 
+// Bytes of the picture track, whatever the sound track holds.
+long videoBytes(const std::filesystem::path& file) {
+  const std::string command = "ffprobe -v error -select_streams v -show_entries packet=size "
+                              "-of csv=p=0 '" +
+                              file.string() + "'";
+  long total = 0;
+  FILE* pipe = popen(command.c_str(), "r");
+  for (long size; pipe && std::fscanf(pipe, "%ld", &size) == 1;)
+    total += size;
+  if (pipe)
+    pclose(pipe);
+  return total;
+}
+
 Mp4Settings small(std::string path) {
   Mp4Settings s;
   s.path = std::move(path);
@@ -59,6 +73,58 @@ TEST(Mp4Encoder, ASlotWithoutAPictureRepeatsTheOneBeforeAndALateOneIsDropped) {
     EXPECT_EQ(encoder.finishBlocking(), file.string()) << "a second finish returns at once";
   }
   EXPECT_EQ(probe(file, "stream=nb_read_frames"), "5");
+}
+
+// Constant quality with the bit rate as a ceiling: a mostly still picture costs what it needs,
+// whatever the ceiling, and pictures of noise, which would cost many times the ceiling at that
+// quality, are held to it (the ceiling over their length plus the one second of buffer).
+TEST(Mp4Encoder, AStillPictureCostsWhatItNeedsAndNoiseIsHeldToTheCeiling) {
+  testing::TempFolder folder;
+  constexpr int kWidth = 320, kHeight = 180, kFrames = 90; // 3 s
+  std::vector<std::uint8_t> rgba(std::size_t{kWidth} * kHeight * 4, 255);
+  auto encode = [&](const std::filesystem::path& file, std::int64_t bitRate, auto paint) {
+    Mp4Settings s = small(file.string());
+    s.width = kWidth;
+    s.height = kHeight;
+    s.bitRate = bitRate;
+    Mp4Encoder encoder(s);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      paint(frame);
+      encoder.addFrame(frame, rgba.data(), kWidth * 4);
+    }
+    (void)encoder.finishBlocking();
+    return videoBytes(file);
+  };
+  // A still picture (a gradient with a few edges) with a small block moving over it, as a lesson
+  // is a still instrument with a few markers moving.
+  auto paintStill = [&] {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c)
+          rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4 + c] =
+              static_cast<std::uint8_t>(((x / 40 + y / 30) % 2) * 120 + x / 3 + c * 20);
+  };
+  auto still = [&](const char* name, std::int64_t bitRate) {
+    return encode(folder / name, bitRate, [&](int frame) {
+      paintStill();
+      for (int y = 80; y < 96; ++y)
+        for (int x = 2 * frame; x < 2 * frame + 16; ++x)
+          rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4] = 250;
+    });
+  };
+  // Well under either ceiling, the picture costs the same under both: what it needs.
+  const long low = still("low.mp4", 1000000), high = still("high.mp4", 8000000);
+  EXPECT_GT(low, 0);
+  EXPECT_EQ(low, high) << "a higher ceiling was spent on the same pictures";
+  EXPECT_LT(low, 3 * 1000000 / 8 / 10);
+
+  std::uint32_t seed = 12345;
+  constexpr std::int64_t kCeiling = 400000;
+  const long noise = encode(folder / "noise.mp4", kCeiling, [&](int) {
+    for (std::uint8_t& v : rgba)
+      v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  });
+  EXPECT_LE(noise, (3 + 1) * kCeiling / 8) << "noise went past the ceiling";
 }
 
 TEST(Mp4Encoder, RefusesOddSizesAndFilesItCannotOpenWithALineNamingTheFile) {
