@@ -4,11 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
-
-#include <sys/stat.h>
 
 #include "platform/data/file_ops.h"
 
@@ -35,11 +34,10 @@ std::string dateOf(const std::filesystem::path& path) {
                   v[5]);
     return text;
   }
-  // The file's own time (stat's: the browser toolchain's library has no file_clock::to_sys).
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
+  const std::optional<std::time_t> written = fileWrittenAt(path);
+  if (!written)
     return "";
-  const std::time_t t = info.st_mtime;
+  const std::time_t t = *written;
   std::tm local{};
   localtime_r(&t, &local);
   char text[32];

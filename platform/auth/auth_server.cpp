@@ -11,8 +11,8 @@
 #include "platform/auth/auth_protocol.h"
 #include "platform/auth/auth_support.h"
 #include "platform/auth/request_front_end.h"
-#include "platform/auth/store_database.h"
 #include "platform/auth/site_files.h"
+#include "platform/auth/store_database.h"
 #include "platform/core/log.h"
 #include "platform/os/reachability.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -279,6 +280,14 @@ int writeFileAtomically(const std::filesystem::path& given,
   }
   ops.syncFolder(path.parent_path());
   return n;
+}
+
+std::optional<std::time_t> fileWrittenAt(const std::filesystem::path& path) {
+  // stat's own time: the browser toolchain's library has no file_clock::to_sys.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return std::nullopt;
+  return info.st_mtime;
 }
 
 } // namespace kalimba

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -68,6 +69,9 @@ enum class Existing {
 std::optional<std::string> folderWriteError(const std::filesystem::path& folder);
 // The longest file name `folder`'s file system takes, in bytes, or 0 when it does not say.
 std::size_t maxFileNameLength(const std::filesystem::path& folder);
+
+// When the file was last written, as the C library's time; empty when it cannot be read.
+std::optional<std::time_t> fileWrittenAt(const std::filesystem::path& path);
 
 // "<stem>_<n><extension>" beside `path`; `path` itself for n = 0.
 std::filesystem::path numberedPath(const std::filesystem::path& path, int n);

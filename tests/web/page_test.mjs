@@ -214,12 +214,8 @@ describe('the web page', () => {
     await page.close();
   });
 
-  // Portrait windows wait for the screens to place themselves by the window's shape; until then
-  // the phone's case runs and reports, but does not fail the run.
-  const portraitPending = 'the screens do not yet place themselves for portrait windows';
   for (const [width, height] of [[390, 844], [1280, 720]])
-    test(`the instrument stays whole at ${width}x${height}`,
-         {todo: width < height ? portraitPending : false}, async () => {
+    test(`the instrument stays whole at ${width}x${height}`, async () => {
       const {page, offLoopback} = await openPage(width, height, {touch: width < height});
       const shown = await layout(page);
       assert.deepEqual(shown.window, {width, height});
