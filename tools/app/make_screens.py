@@ -320,7 +320,7 @@ def home(count, titles):
     # Portrait: the two rows at the top, the songs, your songs and Free play below.
     bottom = 300 + (rows + 1) * 46
     model = framed(played_model(count), [285, 10, 285, 70], [218, 10, 218, 10],
-                   [0, bottom + 10, 0, 225])
+                   [0, bottom + 10, 0, 255])
     return {"objects": model + [flow, ui]}
 
 
