@@ -430,6 +430,21 @@ def recordings():
     return {"objects": [ui]}
 
 
+def choice_row(row, y, py, height, wide, upright, title_above):
+    """A panel's row: its title, then a button per choice setting the row's key, at `y` (and on
+    portrait windows at `py`, the title `title_above` higher). `wide` and `upright` are each
+    choice's step and width."""
+    title, key, choices = row
+    out = [placed(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, height), 0),
+                  portrait=place(CENTRE, -330, py + title_above, 660, 40))]
+    for c, (text, value, default) in enumerate(choices):
+        out.append(placed(
+            button(f"{key}{value}", text, place(CENTRE, -140 + c * wide[0], y, wide[1], height),
+                   "", key, value, default, size=18),
+            portrait=place(CENTRE, -330 + c * upright[0], py, upright[1], 50)))
+    return out
+
+
 def settings_panel():
     rows = [("Hints", "NotesHints", [("Off", 0, True), ("Numbers", 2, False),
                                      ("Letters", 1, False)]),
@@ -440,17 +455,8 @@ def settings_panel():
     # On portrait windows each row's title goes above its choices.
     children = [placed(label("Title", "Settings", 32, place(CENTRE, -380, 186, 760, 56)),
                        portrait=place(CENTRE, -330, 300, 660, 56))]
-    for r, (title, key, choices) in enumerate(rows):
-        y = 110 - r * 80
-        py = 190 - r * 130
-        children.append(placed(
-            label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 50), 0),
-            portrait=place(CENTRE, -330, py + 54, 660, 40)))
-        for c, (text, value, default) in enumerate(choices):
-            children.append(placed(
-                button(f"{key}{value}", text, place(CENTRE, -140 + c * 170, y, 160, 50), "", key,
-                       value, default, size=18),
-                portrait=place(CENTRE, -330 + c * 225, py, 210, 50)))
+    for r, row in enumerate(rows):
+        children += choice_row(row, 110 - r * 80, 190 - r * 130, 50, (170, 160), (225, 210), 54)
     children.append(placed(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"),
                            portrait=place(CENTRE, -210, -350, 200, 50)))
     children.append(placed(button("Sound", "Sound", place(CENTRE, 120, -230, 200, 50), "SOUND"),
@@ -523,17 +529,8 @@ def sound_panel():
                                   ("100 %", 100, True)]),
             ("Room", "Room", [("Off", 0, True), ("Small", 25, False), ("Medium", 50, False),
                               ("Large", 100, False)])]
-    for r, (title, key, choices) in enumerate(rows):
-        y = -55 - r * 60
-        py = -5 - r * 125
-        children.append(placed(
-            label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, 45), 0),
-            portrait=place(CENTRE, -330, py + 55, 660, 40)))
-        for c, (text, value, default) in enumerate(choices):
-            children.append(placed(
-                button(f"{key}{value}", text, place(CENTRE, -140 + c * 130, y, 120, 45), "", key,
-                       value, default, size=18),
-                portrait=place(CENTRE, -330 + c * 167, py, 157, 50)))
+    for r, row in enumerate(rows):
+        children += choice_row(row, -55 - r * 60, -5 - r * 125, 45, (130, 120), (167, 157), 55)
     children.append(placed(button("Back", "Back", place(CENTRE, -100, -235, 200, 45), "BACK"),
                            portrait=place(CENTRE, -100, -250, 200, 50)))
     return panel("SoundUI", children, [{"type": "SoundPanel"}],

@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -12,6 +8,7 @@
 #include "platform/auth/auth_server.h"
 #include "platform/auth/auth_service.h"
 #include "platform/auth/site_files.h"
+#include "tests/support/loopback_exchange.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba::auth {
@@ -121,25 +118,6 @@ TEST(SiteFiles, CompressesWasmAndDataAndNoticesAChangedFile) {
   EXPECT_EQ(gunzip(files.get("/kalimba.data", true).body), "changed again");
 }
 
-// The whole answer to `request` from 127.0.0.1:port, read until the server closes.
-std::string siteExchange(int port, const std::string& request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-          static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-      answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return answer;
-}
-
 std::string siteGet(const std::string& target, const std::string& extra = "") {
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
 }
@@ -155,7 +133,7 @@ TEST(SiteFiles, TheAccountServerServesTheSiteBesideTheApi) {
   AuthServer server(options);
   const int port = server.port();
 
-  auto page = siteExchange(port, siteGet("/"));
+  auto page = kalimba::testing::loopbackExchange(port, siteGet("/"));
   EXPECT_TRUE(page.starts_with("HTTP/1.1 200")) << page;
   EXPECT_NE(page.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
   EXPECT_NE(page.find("Cross-Origin-Opener-Policy: same-origin"), std::string::npos);
@@ -163,7 +141,8 @@ TEST(SiteFiles, TheAccountServerServesTheSiteBesideTheApi) {
 
   // Every kind compressed once, by one of the two: never gzip inside gzip.
   for (const char* file : {"/kalimba.wasm", "/kalimba.js", "/index.html"}) {
-    auto answer = siteExchange(port, siteGet(file, "Accept-Encoding: gzip\r\n"));
+    auto answer =
+        kalimba::testing::loopbackExchange(port, siteGet(file, "Accept-Encoding: gzip\r\n"));
     const auto encoding = answer.find("Content-Encoding: gzip\r\n");
     EXPECT_NE(encoding, std::string::npos) << file;
     EXPECT_EQ(answer.find("Content-Encoding", encoding + 1), std::string::npos) << file;
@@ -171,29 +150,33 @@ TEST(SiteFiles, TheAccountServerServesTheSiteBesideTheApi) {
     ASSERT_NE(body, std::string::npos) << file;
     EXPECT_FALSE(gunzip(answer.substr(body + 4)).empty()) << file;
   }
-  auto wasm = siteExchange(port, siteGet("/kalimba.wasm", "Accept-Encoding: gzip, br\r\n"));
+  auto wasm = kalimba::testing::loopbackExchange(
+      port, siteGet("/kalimba.wasm", "Accept-Encoding: gzip, br\r\n"));
   EXPECT_NE(wasm.find("Content-Type: application/wasm"), std::string::npos) << wasm;
-  auto refused = siteExchange(port, siteGet("/kalimba.wasm", "Accept-Encoding: gzip;q=0\r\n"));
+  auto refused = kalimba::testing::loopbackExchange(
+      port, siteGet("/kalimba.wasm", "Accept-Encoding: gzip;q=0\r\n"));
   EXPECT_EQ(refused.find("Content-Encoding"), std::string::npos);
 
   // Encoded and raw ways out of the folder, as a client may send them.
   for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt",
                              "/pictures/%2e%2e/%2e%2e/secret.txt", "/..%5csecret.txt",
                              "/link-out.txt", "/folder-out/secret.txt", "/index.html%00.png"}) {
-    auto answer = siteExchange(port, siteGet(target));
+    auto answer = kalimba::testing::loopbackExchange(port, siteGet(target));
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 4")) << target << ": " << answer.substr(0, 40);
     EXPECT_EQ(answer.find("secret"), std::string::npos) << target;
   }
   // The API is unchanged: an operation's GET is not taken for a file, a POST still works.
-  auto me = siteExchange(port, siteGet("/v1/me"));
+  auto me = kalimba::testing::loopbackExchange(port, siteGet("/v1/me"));
   EXPECT_NE(me.find("Content-Type: application/json"), std::string::npos) << me;
   std::string body = R"({"email":"web@b","password":"secret1"})";
-  auto created = siteExchange(port, "POST /v1/users HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                    "Content-Type: application/json\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body);
+  auto created = kalimba::testing::loopbackExchange(
+      port, "POST /v1/users HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+            "Content-Type: application/json\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_TRUE(created.starts_with("HTTP/1.1 200")) << created;
-  EXPECT_TRUE(siteExchange(port, "POST /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                 "Content-Length: 2\r\n\r\n{}")
+  EXPECT_TRUE(kalimba::testing::loopbackExchange(
+                  port, "POST /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                        "Content-Length: 2\r\n\r\n{}")
                   .starts_with("HTTP/1.1 404"));
 }
 
