@@ -11,6 +11,7 @@
            and the servers answer again without being restarted.
 
 Usage: bench/account_servers_pg.py [signins|songs|kill|restart|all] [--kalimba build/default/bin/kalimba]
+       [--first-core N]
 The PostgreSQL 15 server is made with initdb in a temporary folder (as the postgres user when run
 as root), listens on a free port of 127.0.0.1 and keeps fsync on.
 """
@@ -109,9 +110,15 @@ class Server:
         self.proc.wait()
 
 
+# The first server's first core (--first-core); each server takes the next two.
+FIRST_CORE = 0
+
+
 def servers(kalimba, db, folder, tag, count):
-    """`count` servers on `db`, the first on cores 0-1, the next on 2-3."""
-    return [Server(kalimba, db, f"{2 * i}-{2 * i + 1}", os.path.join(folder, f"{tag}{i}"))
+    """`count` servers on `db`, the first on cores FIRST_CORE and the one after, the next on the
+    two after those."""
+    return [Server(kalimba, db, f"{FIRST_CORE + 2 * i}-{FIRST_CORE + 2 * i + 1}",
+                   os.path.join(folder, f"{tag}{i}"))
             for i in range(count)]
 
 
@@ -298,7 +305,11 @@ def main():
     parser.add_argument("what", nargs="?", default="all",
                         choices=["signins", "songs", "kill", "restart", "all"])
     parser.add_argument("--kalimba", default=os.path.join(ROOT, "build/default/bin/kalimba"))
+    parser.add_argument("--first-core", type=int, default=0,
+                        help="the first server's first core (the default 0: cores 0-1, then 2-3)")
     args = parser.parse_args()
+    global FIRST_CORE
+    FIRST_CORE = args.first_core
     pg = Postgres()
     ok = True
     try:

@@ -330,7 +330,11 @@ def play(count):
         button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
         placed(keys_label(count, 98), landscape=place(BOTTOM_LEFT, 20, 98, 920, 30),
                portrait=place(BOTTOM_LEFT, 10, 170, 700, 30)),
-        button("Recordings", "Recordings", place(TOP_RIGHT, -440, -60, 200, 50), "RECORDINGS"),
+        # Under Settings, beside the instrument; up to 3:2 and upright between Back and Settings.
+        placed(button("Recordings", "Recordings", place(TOP_RIGHT, -220, -120, 200, 50),
+                      "RECORDINGS"),
+               landscape=place(TOP_RIGHT, -440, -60, 200, 50),
+               portrait=place(TOP_RIGHT, -440, -60, 200, 50)),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
     # The record panel along the bottom (scenes/record_buttons.json), the keys' line above it.
