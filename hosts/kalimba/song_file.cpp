@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/data/asset_types.h"
 #include "platform/data/assets.h"
+#include "platform/data/data_context.h"
+#include "platform/data/data_document.h"
 #include "platform/data/data_error.h"
+#include "platform/data/file_ops.h"
 
 namespace kalimba::host {
 
@@ -20,6 +24,17 @@ std::shared_ptr<Tabs> readSongFile(const std::string& path) {
       what.replace(0, name.size(), path);
     throw std::runtime_error(what);
   }
+}
+
+void writeSongFile(const std::string& path, const Tabs& song) {
+  const AssetTypes::Type* type = AssetTypes::find(typeid(Tabs));
+  DataDocument doc;
+  WriteContext context(path);
+  DataOut root = doc.root(context);
+  root.member("type").setString(type->name);
+  DataOut fields = root.member("fields");
+  type->fields.write(fields, &song);
+  writeFileAtomically(path, doc.dump());
 }
 
 } // namespace kalimba::host

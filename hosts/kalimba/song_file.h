@@ -11,4 +11,7 @@ namespace kalimba::host {
 // file as given and, where known, the field.
 std::shared_ptr<Tabs> readSongFile(const std::string& path);
 
+// Writes the song as its asset file at any path, the bytes Assets::save writes, atomically.
+void writeSongFile(const std::string& path, const Tabs& song);
+
 } // namespace kalimba::host

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "midi/message_midi_event.h"
 #include "midi/meta_midi_event.h"
 #include "midi/midi_file.h"
 #include "midi/midi_notes.h"
+#include "platform/io/input_file.h"
 #include "tabs/song_tuning.h"
 #include "tabs/tabs.h"
 
@@ -19,6 +24,11 @@ namespace {
 
 constexpr int kPercussionChannel = 9;
 constexpr int kExportDivision = 480;
+// A file's events take some hundred times its size in memory, so the file is bounded; the song
+// must play within a lesson's hour.
+constexpr std::uint64_t kMidiFileLimit = 4 * 1024 * 1024;
+constexpr int kSongStepLimit = 50000;
+constexpr double kSongSecondsLimit = 3600;
 
 std::string trackNameOf(const MidiTrack& track) {
   for (const auto& e : track.midiEvents)
@@ -165,6 +175,37 @@ void ExportSongMidi(const Tabs& song, MidiFile& file) {
     now += lengths[i];
   }
   file.sortTrackEvents();
+}
+
+MidiSong ReadMidiSong(const std::string& path, const MidiImportOptions& options) {
+  try {
+    checkInputFile(path, kMidiFileLimit);
+  } catch (const NotAnInputFile& e) {
+    throw std::runtime_error("'" + path + "' " + e.what() +
+                             ", the most a MIDI file to turn into a song may hold");
+  } catch (const InputFileError&) {
+    // Missing or unreadable: the loader says so.
+  }
+  MidiFile file;
+  MidiSong out;
+  try {
+    file.loadMidiFromFile(path);
+    out.report = ImportMidiSong(file, options, out.song);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+  if (out.report.kept == 0)
+    out.refused = path + ": no note of the melody can be played on the " +
+                  std::to_string(options.tines) + "-tine model; nothing written";
+  else if (out.report.steps > kSongStepLimit)
+    out.refused = fmt::format("{}: the song would have {} steps, more than the {} a song may "
+                              "have; nothing written",
+                              path, out.report.steps, kSongStepLimit);
+  else if (out.report.seconds > kSongSecondsLimit)
+    out.refused = fmt::format("{}: the song would last {:.0f} s, longer than the {:.0f} s (an "
+                              "hour) a song may last; nothing written",
+                              path, out.report.seconds, kSongSecondsLimit);
+  return out;
 }
 
 } // namespace kalimba::host

@@ -5,10 +5,10 @@
 
 #include "instrument/tuning.h"
 #include "tabs/song_fit.h"
+#include "tabs/tabs.h"
 
 namespace kalimba {
 class MidiFile;
-class Tabs;
 } // namespace kalimba
 
 namespace kalimba::host {
@@ -41,5 +41,18 @@ FitReport ImportMidiSong(const MidiFile& file, const MidiImportOptions& options,
 // skip step nothing (its notes start with the next step's), a rest is time without notes.
 // A note lasts until its step ends, a skip step's until the next step that takes time ends.
 void ExportSongMidi(const Tabs& song, MidiFile& file);
+
+// A MIDI file's melody read into a song: what the fit did, and, when the song is not to be
+// written (no note kept, too many steps, longer than an hour), the line that says why.
+struct MidiSong {
+  Tabs song;
+  FitReport report;
+  std::string refused;
+};
+
+// Reads the MIDI file at `path` (at most 4 MiB) and fits its melody. Throws std::runtime_error
+// whose message starts with the path when the file cannot be read, is no MIDI file, or has no
+// note on the track or channel asked for.
+MidiSong ReadMidiSong(const std::string& path, const MidiImportOptions& options);
 
 } // namespace kalimba::host

@@ -155,22 +155,10 @@ std::optional<Options> parseOptions(std::span<const std::string> args) {
   return o;
 }
 
-// The same bytes Assets::save writes, at any path.
-void writeSong(const std::string& path, const Tabs& song) {
-  const AssetTypes::Type* type = AssetTypes::find(typeid(Tabs));
-  DataDocument doc;
-  WriteContext context(path);
-  DataOut root = doc.root(context);
-  root.member("type").setString(type->name);
-  DataOut fields = root.member("fields");
-  type->fields.write(fields, &song);
-  writeFileAtomically(path, doc.dump());
-}
-
 // Writes the song to --out and says what it holds; a failure to write fails the command.
 int writeSongOut(const std::string& out, const Tabs& song) {
   try {
-    writeSong(out, song);
+    writeSongFile(out, song);
   } catch (const std::exception& e) {
     return failed(out + ": cannot write: " + e.what());
   }
@@ -412,19 +400,13 @@ int record(const Options& o) {
           *song, editing && !o.clear ? *o.out : std::string("--keys"), o.allowUnplayable))
     return *refused;
   try {
-    writeSong(*o.out, *song);
+    writeSongFile(*o.out, *song);
   } catch (const std::exception& e) {
     return failed(*o.out + ": cannot write: " + e.what());
   }
   std::printf("wrote %s\n", o.out->c_str());
   return kExitOk;
 }
-
-// What from-midi reads and makes. A file's events take some hundred times its size in memory,
-// so the file is bounded; the song must play within a lesson's hour.
-constexpr std::uint64_t kMidiFileLimit = 4 * 1024 * 1024;
-constexpr int kSongStepLimit = 50000;
-constexpr double kSongSecondsLimit = 3600;
 
 // True when `out` names the file at `in` (through another spelling or a link too).
 bool sameFile(const std::string& in, const std::string& out) {
@@ -438,20 +420,6 @@ int fromMidi(const Options& o) {
   const std::string& path = o.files[0];
   if (sameFile(path, *o.out))
     usage("from-midi: --out " + *o.out + " is the MIDI file itself; name another file");
-  try {
-    checkInputFile(path, kMidiFileLimit);
-  } catch (const NotAnInputFile& e) {
-    return failed("'" + path + "' " + e.what() +
-                  ", the most a MIDI file to turn into a song may hold");
-  } catch (const InputFileError&) {
-    // Missing or unreadable: the loader says so.
-  }
-  MidiFile file;
-  try {
-    file.loadMidiFromFile(path);
-  } catch (const std::exception& e) {
-    return failed(path + ": " + e.what());
-  }
   MidiImportOptions import;
   import.tines = o.model.value_or(17);
   import.tuning = o.tuning.value_or(Tuning::CMajor());
@@ -463,30 +431,18 @@ int fromMidi(const Options& o) {
   import.fallbackName = std::filesystem::path(path).stem().string();
   if (o.name)
     import.fallbackName = *o.name;
-  Tabs song;
-  FitReport report;
+  MidiSong read;
   try {
-    report = ImportMidiSong(file, import, song);
-  } catch (const MidiFormatError& e) {
-    return failed(path + ": " + e.what());
-  } catch (const std::invalid_argument& e) {
-    return failed(path + ": " + e.what());
+    read = ReadMidiSong(path, import);
+  } catch (const std::exception& e) {
+    return failed(e.what());
   }
   if (o.name)
-    song.Name = *o.name;
-  std::printf("%s: %s\n", path.c_str(), report.line().c_str());
-  if (report.kept == 0)
-    return failed(path + ": no note of the melody can be played on the " +
-                  std::to_string(import.tines) + "-tine model; nothing written");
-  if (report.steps > kSongStepLimit)
-    return failed(fmt::format("{}: the song would have {} steps, more than the {} a song may have; "
-                              "nothing written",
-                              path, report.steps, kSongStepLimit));
-  if (report.seconds > kSongSecondsLimit)
-    return failed(fmt::format("{}: the song would last {:.0f} s, longer than the {:.0f} s (an "
-                              "hour) a song may last; nothing written",
-                              path, report.seconds, kSongSecondsLimit));
-  return writeSongOut(*o.out, song);
+    read.song.Name = *o.name;
+  std::printf("%s: %s\n", path.c_str(), read.report.line().c_str());
+  if (!read.refused.empty())
+    return failed(read.refused);
+  return writeSongOut(*o.out, read.song);
 }
 
 std::shared_ptr<Tabs> readSongOperand(const Options& o, const char* verb,
