@@ -4,6 +4,8 @@
 #include "hosts/app/account_actions.h"
 #include "hosts/app/account_button.h"
 #include "hosts/app/lesson_status.h"
+#include "hosts/app/midi_import_button.h"
+#include "hosts/app/midi_import_screen.h"
 #include "hosts/app/quit_app.h"
 #include "hosts/app/recordings_button.h"
 #include "hosts/app/recordings_screen.h"
@@ -43,6 +45,8 @@ void registerAppTypes() {
     OpenAccountScreen::registerType();
     RecordingsScreen::registerType();
     RecordingsButton::registerType();
+    MidiImportScreen::registerType();
+    MidiImportButton::registerType();
     return true;
   }();
   (void)registered;

@@ -32,6 +32,12 @@ app's flow or to the flow of the button's own screen.
             takes newest first (RecordingsScreen: the recorders' folder and the gallery's album),
             played back through the mixer, renamed, deleted after a confirmation, the chosen
             one's file shown; back goes home.
+  import    scenes/import_midi.json, from home ("Import MIDI"): the .mid and .midi files of the
+            data folder's midi/ by name, and a path typed in (MidiImportScreen); a click on one
+            fits its melody onto the model and tuning of the settings, as `kalimba tabs
+            from-midi` does, writes the song into the data folder's songs/ (so "Your songs" lists
+            it) and shows the fit's summary, or the one line that says why nothing was written;
+            back goes home.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
             0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser"), and
@@ -81,6 +87,9 @@ USER_SONG_SLOTS = 8
 # Rows of the recordings screen: the newest takes that fit.
 TAKE_SLOTS = 8
 RECORDINGS = "RecordingsUI"
+# Rows of the MIDI import screen: the first files of the folder by name.
+MIDI_SLOTS = 8
+MIDI_IMPORT = "ImportUI"
 
 # Anchor corners: each place is (anchorMin, anchorMax) of a point of the screen.
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0, 0], [0, 0]), \
@@ -311,6 +320,10 @@ def home(count, titles):
                       "RECORDINGS"),
                landscape=place(BOTTOM_RIGHT, -230, 10, 220, 50),
                portrait=place(BOTTOM_LEFT, 10, 10, 200, 50)),
+        placed(button("ImportMidi", "Import MIDI", place(TOP_RIGHT, -280, -550, 270, 46),
+                      "IMPORT", size=18),
+               landscape=place(BOTTOM_RIGHT, -460, 10, 220, 50),
+               portrait=place(BOTTOM_LEFT, 260, 10, 200, 50)),
         *songs,
         *user_songs(len(titles)),
     ])
@@ -342,17 +355,25 @@ def play(count):
     return {"objects": model + [flow, ui]}
 
 
-def recordings_button(name, text, placement, action, row=0, size=20, color=BUTTON):
+def screen_button(kind, screen, tag, name, text, placement, action, row=0, size=20,
+                  color=BUTTON):
+    """A button whose `kind` component asks the screen component of the same name minus
+    "Button", on the object `screen`, for `action` (with `row`)."""
     return {"name": name, "components": [
         {"type": "UiSprite", "fields": dict(placement, color=color)},
         {"type": "UiButton"},
-        {"type": "RecordingsButton", "fields": {
-            "screen": {"object": RECORDINGS, "component": "RecordingsScreen"},
+        {"type": kind, "fields": {
+            "screen": {"object": screen, "component": kind.removesuffix("Button") + "Screen"},
             "action": action, "row": row}},
         {"type": "ClickAnalytics", "fields": {
             "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
-            "PropertyValueString": f"recordings_{action}"}},
+            "PropertyValueString": f"{tag}_{action}"}},
     ], "children": [label("Label", text, size, FILL)]}
+
+
+def recordings_button(name, text, placement, action, row=0, size=20, color=BUTTON):
+    return screen_button("RecordingsButton", RECORDINGS, "recordings", name, text, placement,
+                         action, row, size, color)
 
 
 def recordings():
@@ -431,6 +452,70 @@ def recordings():
             "empty": f"{me}/Empty",
             "player": {"object": me, "component": "Voice"},
             "color": BUTTON, "chosenColor": CHOSEN}}]
+    return {"objects": [ui]}
+
+
+def midi_button(name, text, placement, action, row=0, size=20):
+    return screen_button("MidiImportButton", MIDI_IMPORT, "import", name, text, placement,
+                         action, row, size)
+
+
+def midi_import():
+    """The MIDI files of the data folder's midi/, one a row, and a path typed in at the right;
+    a click imports one (MidiImportScreen) and the lines at the bottom say what came of it."""
+    me = MIDI_IMPORT
+    rows = []
+    for k in range(MIDI_SLOTS):
+        row = placed(midi_button(f"File{k}", "", place(TOP_LEFT, 20, -170 - k * 46, 800, 40),
+                                 "select", k, size=14),
+                     landscape=place(TOP_LEFT, 20, -170 - k * 46, 520, 40),
+                     portrait=place(TOP_LEFT, 20, -170 - k * 46, 680, 40))
+        row["active"] = False
+        rows.append(row)
+    path_input = {"name": "PathInput", "components": [
+        {"type": "UiSprite", "fields": dict(place(TOP_RIGHT, -400, -220, 380, 46), color=BOX)},
+        portrait_at(place(TOP_LEFT, 20, -620, 680, 46)),
+        {"type": "UiInput", "fields": {
+            "label": {"object": f"{me}/PathInput/Text", "component": "UiLabel"},
+            "characterLimit": 400}},
+        {"type": "UiEventTrigger"}],
+        "children": [label("Text", "", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                            "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]}
+    children = [
+        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        placed(label("Title", "Import MIDI", 30, place(TOP, -200, -60, 400, 50)),
+               portrait=place(TOP, -150, -60, 300, 50)),
+        placed(label("Folder", "", 14, place(TOP_LEFT, 20, -120, 800, 36), 0),
+               landscape=place(TOP_LEFT, 20, -120, 520, 36),
+               portrait=place(TOP_LEFT, 20, -120, 680, 36)),
+        placed(label("Empty", "No MIDI files here yet: put .mid files in it, or type a path", 16,
+                     place(TOP_LEFT, 20, -170, 800, 40), 0),
+               landscape=place(TOP_LEFT, 20, -170, 520, 40),
+               portrait=place(TOP_LEFT, 20, -170, 680, 40)),
+        *rows,
+        placed(label("PathTitle", "A MIDI file anywhere:", 18,
+                     place(TOP_RIGHT, -400, -166, 380, 40), 0),
+               portrait=place(TOP_LEFT, 20, -570, 680, 40)),
+        path_input,
+        placed(midi_button("ImportPath", "Import", place(TOP_RIGHT, -400, -290, 380, 50), "path"),
+               portrait=place(TOP_LEFT, 20, -690, 680, 50)),
+        placed(label("Status", "", 16, place(BOTTOM_LEFT, 20, 62, 1240, 36), 0),
+               landscape=place(BOTTOM_LEFT, 20, 62, 920, 36),
+               portrait=place(BOTTOM_LEFT, 20, 62, 680, 36)),
+        placed(label("Summary", "", 9, place(BOTTOM_LEFT, 20, 26, 1240, 30), 0),
+               landscape=place(BOTTOM_LEFT, 20, 26, 920, 30),
+               portrait=place(BOTTOM_LEFT, 20, 26, 680, 30)),
+    ]
+    ui = ui_root(me, children)
+    ui["components"].append({"type": "MidiImportScreen", "fields": {
+        "prefix": "File", "slots": MIDI_SLOTS,
+        "MInputDir": {"m_root": 2, "m_leaf": "midi"},
+        "MSongDir": {"m_root": 2, "m_leaf": "songs"},
+        "pathInput": {"object": f"{me}/PathInput", "component": "UiInput"},
+        "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
+        "summaryLabel": {"object": f"{me}/Summary", "component": "UiLabel"},
+        "folderLabel": {"object": f"{me}/Folder", "component": "UiLabel"},
+        "empty": f"{me}/Empty"}})
     return {"objects": [ui]}
 
 
@@ -726,7 +811,7 @@ def app_graph():
             state("Home", [show("home", home, ["scenes/ornament.json"])],
                   [("HOME", "Home"), ("PLAY", "Play"), ("LESSON", "Lesson"),
                    ("SETTINGS", "HomeSettings"), ("ACCOUNT", "Account"), ("BACK", "Quit"),
-                   ("RECORDINGS", "Recordings")]),
+                   ("RECORDINGS", "Recordings"), ("IMPORT", "Import")]),
             state("Play", [show("play", f"scenes/play{{Model:{DEFAULT_MODEL}}}.json",
                                 [RECORD_BUTTONS])],
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "PlaySettings"),
@@ -735,6 +820,8 @@ def app_graph():
                   [("BACK", "Home"), ("HOME", "Home"), ("SETTINGS", "LessonSettings"),
                    ("RECORDINGS", "Recordings")]),
             state("Recordings", [show("recordings", "scenes/recordings.json")],
+                  [("BACK", "Home"), ("HOME", "Home")]),
+            state("Import", [show("import", "scenes/import_midi.json")],
                   [("BACK", "Home"), ("HOME", "Home")]),
             state("HomeSettings", [settings], [("BACK", "Home"), ("SOUND", "HomeSound")]),
             state("PlaySettings", [settings], [("BACK", "Play"), ("SOUND", "PlaySound")]),
@@ -768,6 +855,7 @@ def main():
     make_models.write(os.path.join(scenes, "settings.json"), settings_panel())
     make_models.write(os.path.join(scenes, "sound.json"), sound_panel())
     make_models.write(os.path.join(scenes, "recordings.json"), recordings())
+    make_models.write(os.path.join(scenes, "import_midi.json"), midi_import())
     make_models.write(os.path.join(scenes, "lesson_screen.json"), lesson_screen(content))
     make_models.write(os.path.join(graphs, "app.json"), app_graph())
     make_models.write(os.path.join(graphs, "model_screen.json"), model_graph())

@@ -62,6 +62,14 @@ void addUserSongs(const testing::TempFolder& folder) {
                                songs / (std::string("my_") + name + ".json"));
 }
 
+// As many MIDI files as the import screen lists, with long names; only listed, never read.
+void addMidiFiles(const testing::TempFolder& folder) {
+  const std::filesystem::path midi = folder / "data" / "midi";
+  std::filesystem::create_directories(midi);
+  for (int k = 0; k < 8; ++k)
+    std::ofstream(midi / fmt::format("a_melody_with_a_rather_long_file_name_{}.mid", k)) << "MThd";
+}
+
 // Home at the shape, with the user's songs; then, from home's own layout, each screen it opens,
 // with Escape back.
 struct Shown {
@@ -71,6 +79,7 @@ struct Shown {
 
 std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape s) {
   addUserSongs(folder);
+  addMidiFiles(folder);
   const std::string resize = fmt::format("0.05 resize {} {}\n", s.width, s.height);
   const auto home = folder / "home.json";
   const testing::AppRun first = testing::runApp(
@@ -81,9 +90,10 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
   if (first.exitCode != 0)
     return {};
   std::map<std::string, Shown> shown{{"home", {readLayout(home), pictureOf(home)}}};
-  const char* opens[] = {"/Settings", "/AccountSlot/Button", "/FreePlay", "/Song3", "/Recordings"};
+  const char* opens[] = {"/Settings", "/AccountSlot/Button", "/FreePlay",
+                         "/Song3",    "/Recordings",         "/ImportMidi"};
   std::string script = resize;
-  std::string options = "--quit-after 5.4";
+  std::string options = "--quit-after 6.3";
   double t = 0.4;
   for (const char* button : opens) {
     const std::string at = middleOf(shown["home"].layout, button);
@@ -99,7 +109,7 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
   const testing::AppRun second = testing::runApp(folder.path(), script, options, "dummy", false);
   if (second.exitCode != 0)
     return shown;
-  for (t = 0.4; t < 5.3; t += 0.9)
+  for (t = 0.4; t < 6.2; t += 0.9)
     if (const auto file = folder / fmt::format("after{}.json", t); std::filesystem::exists(file)) {
       json layout = readLayout(file);
       shown[layout["screen"].get<std::string>()] = {layout, pictureOf(file)};
@@ -113,7 +123,8 @@ TEST_P(AppShapes, EveryScreenFitsTheWindow) {
   const Shape s = GetParam();
   testing::TempFolder folder{"kalimba-app"};
   const std::map<std::string, Shown> shown = screensAt(folder, s);
-  EXPECT_GE(shown.size(), 5u) << "home, settings, account, free play, the lesson and recordings";
+  EXPECT_GE(shown.size(), 6u)
+      << "home, settings, account, free play, the lesson, recordings and the MIDI import";
   for (const auto& [screen, at] : shown) {
     EXPECT_EQ(at.layout["window"]["width"], s.width) << screen;
     for (const std::string& fault : testing::layoutFaults(at.layout))

@@ -1,0 +1,166 @@
+// The MIDI import screen headless: the data folder's MIDI files listed by name, a click on one
+// (or a path typed in) writes its song into songs/ beside any song of the same name, with the
+// fit's summary on the screen; a broken or missing file says why in one line and writes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/app/app_types.h"
+#include "hosts/app/midi_import_screen.h"
+#include "hosts/kalimba/song_file.h"
+#include "hosts/session/session.h"
+#include "platform/audio/offline_device.h"
+#include "platform/core/clock.h"
+#include "platform/data/app_folders.h"
+#include "platform/data/scene_file.h"
+#include "platform/input/screen.h"
+#include "platform/input/scripted_input.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_events.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_sprite.h"
+#include "tests/support/temp_folder.h"
+
+namespace kalimba {
+namespace {
+
+// A format 0 file of 480 ticks a quarter: C4, D4 and E4, a quarter each.
+void writeMidi(const std::filesystem::path& file) {
+  const std::vector<unsigned char> track = {
+      0x00, 0x90, 60, 96,   0x83, 0x60, 0x80, 60,   64,   0x00, 0x90, 62,   96,   0x83, 0x60, 0x80,
+      62,   64,   0,  0x90, 64,   96,   0x83, 0x60, 0x80, 64,   64,   0x00, 0xFF, 0x2F, 0x00};
+  std::vector<unsigned char> bytes = {
+      'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+      1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(track.size())};
+  bytes.insert(bytes.end(), track.begin(), track.end());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+class MidiImportScreenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = AppFolders::current();
+    AppFolderFlags flags;
+    flags.data = data().string();
+    AppFolders::setCurrent(AppFolders::resolve(AppFolders::runningExecutable(), flags));
+    std::filesystem::create_directories(midi());
+    app::registerAppTypes();
+    host::SessionDrivers drivers;
+    drivers.clock = std::make_unique<FixedStepClock>(1.0 / 64);
+    auto input = std::make_unique<ScriptedInput>();
+    input_ = input.get();
+    drivers.input = std::move(input);
+    drivers.audio = std::make_unique<OfflineDevice>(false);
+    drivers.workerThreads = 0;
+    session_ = std::make_unique<host::Session>(std::move(drivers));
+    UiEvents::install(world());
+  }
+  void TearDown() override {
+    session_.reset();
+    AppFolders::setCurrent(previous_);
+  }
+
+  World& world() { return session_->world(); }
+  std::filesystem::path data() const { return folder_ / "data"; }
+  std::filesystem::path midi() const { return data() / "midi"; }
+  std::filesystem::path songs() const { return data() / "songs"; }
+
+  app::MidiImportScreen& open() {
+    SceneFile::load(world(), session_->assets(), "scenes/import_midi.json");
+    world().step();
+    return *world().find("ImportUI")->getComponent<app::MidiImportScreen>();
+  }
+  void click(const std::string& path) {
+    SceneObject* button = world().find("ImportUI/" + path);
+    ASSERT_TRUE(button && button->activeInHierarchy()) << path;
+    const Rect r = button->getComponent<UiSprite>()->screenRect();
+    input_->click(world().time().frameCount + 1, {r.x + r.width / 2, r.y + r.height / 2});
+    world().step(2);
+  }
+  std::string text(const std::string& path) {
+    return world().find("ImportUI/" + path)->getComponent<UiLabel>()->text;
+  }
+  bool shown(const std::string& path) {
+    return world().find("ImportUI/" + path)->activeInHierarchy();
+  }
+  void type(const std::string& path) {
+    world().find("ImportUI/PathInput")->getComponent<UiInput>()->setValue(path);
+  }
+
+  testing::TempFolder folder_;
+  AppFolders previous_;
+  ScriptedInput* input_ = nullptr;
+  std::unique_ptr<host::Session> session_;
+};
+
+TEST_F(MidiImportScreenTest, ImportsAListedFileIntoTheSongsWithoutOverwritingOne) {
+  writeMidi(midi() / "tune.mid");
+  writeMidi(midi() / "Other.MIDI");
+  std::ofstream(midi() / "notes.txt") << "not a MIDI file";
+  std::filesystem::create_directories(songs());
+  std::ofstream(songs() / "tune.json") << "the user's own";
+
+  app::MidiImportScreen& screen = open();
+  EXPECT_FALSE(shown("Empty"));
+  EXPECT_EQ(text("File0/Label"), "Other.MIDI");
+  EXPECT_EQ(text("File1/Label"), "tune.mid");
+  EXPECT_FALSE(shown("File2"));
+  EXPECT_EQ(text("Folder"), "MIDI files in " + midi().string());
+
+  click("File1");
+  EXPECT_EQ(text("Status"), "tune.mid: saved as tune-2.json in your songs");
+  EXPECT_EQ(text("Summary"), "read 3 notes: kept 3 (0 moved by an octave), dropped 0; "
+                             "transposed +0; 3 steps, 1.500 s");
+  EXPECT_EQ(screen.written(), songs() / "tune-2.json");
+  std::ifstream kept(songs() / "tune.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own");
+  const std::shared_ptr<Tabs> song = host::readSongFile((songs() / "tune-2.json").string());
+  EXPECT_EQ(song->Name, "tune");
+  EXPECT_EQ(song->totalNotes, 17);
+  EXPECT_EQ(song->tabs.size(), 3u);
+
+  // A file anywhere, by its path.
+  writeMidi(folder_ / "elsewhere.mid");
+  type((folder_ / "elsewhere.mid").string());
+  click("ImportPath");
+  EXPECT_TRUE(std::filesystem::exists(songs() / "elsewhere.json")) << text("Status");
+}
+
+TEST_F(MidiImportScreenTest, SaysWhyInOneLineAndWritesNothing) {
+  std::ofstream(midi() / "broken.mid") << "MThd\nnot really";
+  open();
+  click("File0");
+  EXPECT_TRUE(text("Status").starts_with("broken.mid: ")) << text("Status");
+
+  struct Case {
+    std::string typed;
+    std::string starts;
+  };
+  const Case cases[] = {{"", "Type the path of a MIDI file first"},
+                        {(folder_ / "missing.mid").string(), "missing.mid: "},
+                        {midi().string(), "'midi' is a folder"}};
+  for (const Case& c : cases) {
+    type(c.typed);
+    click("ImportPath");
+    EXPECT_TRUE(text("Status").starts_with(c.starts)) << c.typed << ": " << text("Status");
+    EXPECT_EQ(text("Status").find('\n'), std::string::npos) << c.typed;
+  }
+  EXPECT_FALSE(std::filesystem::exists(songs()) && !std::filesystem::is_empty(songs()));
+}
+
+TEST_F(MidiImportScreenTest, AnEmptyFolderSaysSo) {
+  open();
+  EXPECT_TRUE(shown("Empty"));
+  EXPECT_FALSE(shown("File0"));
+}
+
+} // namespace
+} // namespace kalimba
