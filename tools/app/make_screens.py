@@ -371,6 +371,33 @@ def screen_button(kind, screen, tag, name, text, placement, action, row=0, size=
     ], "children": [label("Label", text, size, FILL)]}
 
 
+def list_rows(make, prefix, count, top):
+    """A screen's list: `count` rows of `make` buttons ("select", row k) down from `top`, the
+    width of the space left of the actions; inactive until the screen fills them."""
+    rows = []
+    for k in range(count):
+        row = placed(make(f"{prefix}{k}", "", place(TOP_LEFT, 20, top - k * 46, 800, 40),
+                          "select", k, size=14),
+                     landscape=place(TOP_LEFT, 20, top - k * 46, 520, 40),
+                     portrait=place(TOP_LEFT, 20, top - k * 46, 680, 40))
+        row["active"] = False
+        rows.append(row)
+    return rows
+
+
+def text_input(me, name, wide, upright, limit, size):
+    """A text field at `wide` (on portrait windows at `upright`) writing into its child "Text"."""
+    return {"name": name, "components": [
+        {"type": "UiSprite", "fields": dict(wide, color=BOX)},
+        portrait_at(upright),
+        {"type": "UiInput", "fields": {
+            "label": {"object": f"{me}/{name}/Text", "component": "UiLabel"},
+            "characterLimit": limit}},
+        {"type": "UiEventTrigger"}],
+        "children": [label("Text", "", size, {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                              "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]}
+
+
 def recordings_button(name, text, placement, action, row=0, size=20, color=BUTTON):
     return screen_button("RecordingsButton", RECORDINGS, "recordings", name, text, placement,
                          action, row, size, color)
@@ -380,23 +407,9 @@ def recordings():
     """The takes, newest first, one a row (RecordingsScreen); the actions on the one chosen at
     the right; its file under the list; a Voice (with a listener of its own) plays it."""
     me = RECORDINGS
-    rows = []
-    for k in range(TAKE_SLOTS):
-        row = placed(recordings_button(f"Take{k}", "", place(TOP_LEFT, 20, -130 - k * 46, 800, 40),
-                                       "select", k, size=14),
-                     landscape=place(TOP_LEFT, 20, -130 - k * 46, 520, 40),
-                     portrait=place(TOP_LEFT, 20, -130 - k * 46, 680, 40))
-        row["active"] = False
-        rows.append(row)
-    name_input = {"name": "NameInput", "components": [
-        {"type": "UiSprite", "fields": dict(place(TOP_RIGHT, -400, -200, 380, 46), color=BOX)},
-        portrait_at(place(TOP_LEFT, 20, -630, 680, 46)),
-        {"type": "UiInput", "fields": {
-            "label": {"object": f"{me}/NameInput/Text", "component": "UiLabel"},
-            "characterLimit": 100}},
-        {"type": "UiEventTrigger"}],
-        "children": [label("Text", "", 18, {"anchorMin": [0, 0], "anchorMax": [1, 1],
-                                            "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]}
+    rows = list_rows(recordings_button, "Take", TAKE_SLOTS, -130)
+    name_input = text_input(me, "NameInput", place(TOP_RIGHT, -400, -200, 380, 46),
+                            place(TOP_LEFT, 20, -630, 680, 46), 100, 18)
     confirm = {"name": "Confirm", "components": [
         {"type": "UiPanel", "fields": place(TOP_RIGHT, -400, -470, 380, 100)},
         portrait_at(place(TOP_LEFT, 20, -900, 680, 100))],
@@ -464,23 +477,9 @@ def midi_import():
     """The MIDI files of the data folder's midi/, one a row, and a path typed in at the right;
     a click imports one (MidiImportScreen) and the lines at the bottom say what came of it."""
     me = MIDI_IMPORT
-    rows = []
-    for k in range(MIDI_SLOTS):
-        row = placed(midi_button(f"File{k}", "", place(TOP_LEFT, 20, -170 - k * 46, 800, 40),
-                                 "select", k, size=14),
-                     landscape=place(TOP_LEFT, 20, -170 - k * 46, 520, 40),
-                     portrait=place(TOP_LEFT, 20, -170 - k * 46, 680, 40))
-        row["active"] = False
-        rows.append(row)
-    path_input = {"name": "PathInput", "components": [
-        {"type": "UiSprite", "fields": dict(place(TOP_RIGHT, -400, -220, 380, 46), color=BOX)},
-        portrait_at(place(TOP_LEFT, 20, -620, 680, 46)),
-        {"type": "UiInput", "fields": {
-            "label": {"object": f"{me}/PathInput/Text", "component": "UiLabel"},
-            "characterLimit": 400}},
-        {"type": "UiEventTrigger"}],
-        "children": [label("Text", "", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
-                                            "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]}
+    rows = list_rows(midi_button, "File", MIDI_SLOTS, -170)
+    path_input = text_input(me, "PathInput", place(TOP_RIGHT, -400, -220, 380, 46),
+                            place(TOP_LEFT, 20, -620, 680, 46), 400, 16)
     children = [
         button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
         placed(label("Title", "Import MIDI", 30, place(TOP, -200, -60, 400, 50)),
