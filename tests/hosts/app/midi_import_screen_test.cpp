@@ -9,23 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "hosts/app/app_types.h"
 #include "hosts/app/midi_import_screen.h"
 #include "hosts/kalimba/song_file.h"
-#include "hosts/session/session.h"
-#include "platform/audio/offline_device.h"
-#include "platform/core/clock.h"
-#include "platform/data/app_folders.h"
-#include "platform/data/scene_file.h"
-#include "platform/input/screen.h"
-#include "platform/input/scripted_input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
-#include "platform/ui/ui_events.h"
 #include "platform/ui/ui_input.h"
-#include "platform/ui/ui_label.h"
-#include "platform/ui/ui_sprite.h"
-#include "tests/support/temp_folder.h"
+#include "tests/hosts/app/headless_screen.h"
 
 namespace kalimba {
 namespace {
@@ -44,61 +33,21 @@ void writeMidi(const std::filesystem::path& file) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-class MidiImportScreenTest : public ::testing::Test {
+class MidiImportScreenTest : public testing::HeadlessScreenTest {
 protected:
+  MidiImportScreenTest() : HeadlessScreenTest("ImportUI") {}
   void SetUp() override {
-    previous_ = AppFolders::current();
-    AppFolderFlags flags;
-    flags.data = data().string();
-    AppFolders::setCurrent(AppFolders::resolve(AppFolders::runningExecutable(), flags));
+    HeadlessScreenTest::SetUp();
     std::filesystem::create_directories(midi());
-    app::registerAppTypes();
-    host::SessionDrivers drivers;
-    drivers.clock = std::make_unique<FixedStepClock>(1.0 / 64);
-    auto input = std::make_unique<ScriptedInput>();
-    input_ = input.get();
-    drivers.input = std::move(input);
-    drivers.audio = std::make_unique<OfflineDevice>(false);
-    drivers.workerThreads = 0;
-    session_ = std::make_unique<host::Session>(std::move(drivers));
-    UiEvents::install(world());
-  }
-  void TearDown() override {
-    session_.reset();
-    AppFolders::setCurrent(previous_);
   }
 
-  World& world() { return session_->world(); }
-  std::filesystem::path data() const { return folder_ / "data"; }
   std::filesystem::path midi() const { return data() / "midi"; }
   std::filesystem::path songs() const { return data() / "songs"; }
 
-  app::MidiImportScreen& open() {
-    SceneFile::load(world(), session_->assets(), "scenes/import_midi.json");
-    world().step();
-    return *world().find("ImportUI")->getComponent<app::MidiImportScreen>();
-  }
-  void click(const std::string& path) {
-    SceneObject* button = world().find("ImportUI/" + path);
-    ASSERT_TRUE(button && button->activeInHierarchy()) << path;
-    const Rect r = button->getComponent<UiSprite>()->screenRect();
-    input_->click(world().time().frameCount + 1, {r.x + r.width / 2, r.y + r.height / 2});
-    world().step(2);
-  }
-  std::string text(const std::string& path) {
-    return world().find("ImportUI/" + path)->getComponent<UiLabel>()->text;
-  }
-  bool shown(const std::string& path) {
-    return world().find("ImportUI/" + path)->activeInHierarchy();
-  }
+  app::MidiImportScreen& open() { return load<app::MidiImportScreen>("scenes/import_midi.json"); }
   void type(const std::string& path) {
     world().find("ImportUI/PathInput")->getComponent<UiInput>()->setValue(path);
   }
-
-  testing::TempFolder folder_;
-  AppFolders previous_;
-  ScriptedInput* input_ = nullptr;
-  std::unique_ptr<host::Session> session_;
 };
 
 TEST_F(MidiImportScreenTest, ImportsAListedFileIntoTheSongsWithoutOverwritingOne) {

@@ -19,21 +19,16 @@
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/offline_device.h"
-#include "platform/core/clock.h"
-#include "platform/data/app_folders.h"
-#include "platform/data/scene_file.h"
 #include "platform/input/screen.h"
-#include "platform/input/scripted_input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
-#include "platform/ui/ui_events.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
 #include "platform/video/mp4_encoder.h"
 #include "recording/audio_recorder.h"
 #include "recording/recording_handovers.h"
-#include "tests/support/temp_folder.h"
+#include "tests/hosts/app/headless_screen.h"
 
 namespace kalimba {
 namespace {
@@ -65,56 +60,19 @@ void writeWav(const std::filesystem::path& file, double seconds, double level) {
   }
 }
 
-class RecordingsScreenTest : public ::testing::Test {
+class RecordingsScreenTest : public testing::HeadlessScreenTest {
 protected:
+  RecordingsScreenTest() : HeadlessScreenTest("RecordingsUI") {}
   void SetUp() override {
-    previous_ = AppFolders::current();
-    AppFolderFlags flags;
-    flags.data = data().string();
-    AppFolders::setCurrent(AppFolders::resolve(AppFolders::runningExecutable(), flags));
+    HeadlessScreenTest::SetUp();
     std::filesystem::create_directories(recordings());
     std::filesystem::create_directories(gallery());
-    app::registerAppTypes();
-    host::SessionDrivers drivers;
-    drivers.clock = std::make_unique<FixedStepClock>(1.0 / 64);
-    auto input = std::make_unique<ScriptedInput>();
-    input_ = input.get();
-    drivers.input = std::move(input);
-    auto device = std::make_unique<OfflineDevice>(true);
-    device_ = device.get();
-    drivers.audio = std::move(device);
-    drivers.workerThreads = 0;
-    session_ = std::make_unique<host::Session>(std::move(drivers));
-    UiEvents::install(world());
-  }
-  void TearDown() override {
-    session_.reset();
-    AppFolders::setCurrent(previous_);
   }
 
-  World& world() { return session_->world(); }
-  std::filesystem::path data() const { return folder_ / "data"; }
   std::filesystem::path recordings() const { return data() / "recordings"; }
   std::filesystem::path gallery() const { return data() / "gallery" / "Dazivar"; }
 
-  app::RecordingsScreen& open() {
-    SceneFile::load(world(), session_->assets(), "scenes/recordings.json");
-    world().step();
-    return *world().find("RecordingsUI")->getComponent<app::RecordingsScreen>();
-  }
-  void click(const std::string& path) {
-    SceneObject* button = world().find("RecordingsUI/" + path);
-    ASSERT_TRUE(button && button->activeInHierarchy()) << path;
-    const Rect r = button->getComponent<UiSprite>()->screenRect();
-    input_->click(world().time().frameCount + 1, {r.x + r.width / 2, r.y + r.height / 2});
-    world().step(2);
-  }
-  std::string text(const std::string& path) {
-    return world().find("RecordingsUI/" + path)->getComponent<UiLabel>()->text;
-  }
-  bool shown(const std::string& path) {
-    return world().find("RecordingsUI/" + path)->activeInHierarchy();
-  }
+  app::RecordingsScreen& open() { return load<app::RecordingsScreen>("scenes/recordings.json"); }
   // The loudest sample the device has mixed since the last clear.
   float loudest() const {
     float peak = 0;
@@ -122,12 +80,6 @@ protected:
       peak = std::max(peak, std::abs(v));
     return peak;
   }
-
-  testing::TempFolder folder_;
-  AppFolders previous_;
-  ScriptedInput* input_ = nullptr;
-  OfflineDevice* device_ = nullptr;
-  std::unique_ptr<host::Session> session_;
 };
 
 TEST_F(RecordingsScreenTest, ListsTakesNewestFirstAndPlaysOneThroughTheMixer) {
