@@ -320,9 +320,10 @@ def home(count, titles):
                       "RECORDINGS"),
                landscape=place(BOTTOM_RIGHT, -230, 10, 220, 50),
                portrait=place(BOTTOM_LEFT, 10, 10, 200, 50)),
+        # Under your songs; up to 3:2 between the account and Settings, clear of the keys' line.
         placed(button("ImportMidi", "Import MIDI", place(TOP_RIGHT, -280, -550, 270, 46),
                       "IMPORT", size=18),
-               landscape=place(BOTTOM_RIGHT, -460, 10, 220, 50),
+               landscape=place(TOP, -110, -60, 220, 50),
                portrait=place(BOTTOM_LEFT, 260, 10, 200, 50)),
         *songs,
         *user_songs(len(titles)),
