@@ -49,6 +49,10 @@ PostgresTestServer& PostgresTestServer::shared() {
   return server;
 }
 
+std::filesystem::path PostgresTestServer::folderParent() {
+  return ::geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+}
+
 PostgresTestServer::PostgresTestServer() : bin_(postgresBin()), data_(folder_ / "data") {
   asPostgres_ = ::geteuid() == 0;
   if (asPostgres_) {

@@ -39,7 +39,12 @@ private:
   void watchOver();
   int run(const std::vector<std::string>& command) const;
 
-  TempFolder folder_{"postgres"};
+  // Where the server's folder goes: run as root, the server runs as postgres, which may not pass
+  // through the build's own temporary folder (a checkout under a private folder, as mktemp -d
+  // makes); /tmp is open to every user.
+  static std::filesystem::path folderParent();
+
+  TempFolder folder_{"postgres", folderParent()};
   std::filesystem::path bin_;
   std::filesystem::path data_;
   bool asPostgres_ = false;

@@ -15,8 +15,10 @@ namespace kalimba::testing {
 // everything in it when this goes.
 class TempFolder {
 public:
-  explicit TempFolder(const std::string& prefix = "kalimba-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+  explicit TempFolder(
+      const std::string& prefix = "kalimba-test",
+      const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / (prefix + ".XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
       throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
     path_ = pattern;
