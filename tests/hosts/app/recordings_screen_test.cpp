@@ -114,8 +114,10 @@ TEST_F(RecordingsScreenTest, ListsTakesNewestFirstAndPlaysOneThroughTheMixer) {
   click("Play");
   EXPECT_EQ(text("Status"), "Choose a recording first");
   click("Take1");
-  EXPECT_EQ(text("Where"),
-            "File: " + (recordings() / "recording_2026_01_02_10_00_00_000.wav").string());
+  // A long checkout's path is shortened in its middle; its start and the file's name stay.
+  EXPECT_TRUE(text("Where").starts_with("File: /")) << text("Where");
+  EXPECT_TRUE(text("Where").ends_with("/recordings/recording_2026_01_02_10_00_00_000.wav"))
+      << text("Where");
   device_->clearOutput();
   world().step(8);
   EXPECT_EQ(loudest(), 0.0f) << "nothing plays before Play";
