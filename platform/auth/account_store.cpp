@@ -369,6 +369,22 @@ std::string songsLock(long long account) {
   return "songs " + std::to_string(account);
 }
 
+// A change to one stored song (or the settings) in one transaction, under the account's songs
+// lock and only on the revision stored: `change` gets what is stored and writes.
+template <class Change>
+SongRecord changeStored(StoreDatabase& store, long long account, const std::string& name,
+                        long long kind, long long baseRevision, bool mustExist, Change change) {
+  return inStoreTransaction(store, [&] {
+    store.lock(songsLock(account));
+    auto stored = storedSong(store, account, name, kind);
+    if (mustExist && !stored.found)
+      throw AuthError(kSongNotFound, "the account keeps no song " + name);
+    if (baseRevision != stored.revision)
+      songConflict(name, stored.revision, baseRevision);
+    return change(stored);
+  });
+}
+
 } // namespace
 
 std::vector<SongRecord> AccountStore::listSongs(const std::string& sessionToken) {
@@ -416,11 +432,7 @@ SongRecord AccountStore::putSong(const std::string& sessionToken, const std::str
   auto account = accountOf(sessionToken);
   auto db = pool_.lease();
   auto& store = *db;
-  return inStoreTransaction(store, [&] {
-    store.lock(songsLock(account));
-    auto stored = storedSong(store, account, name);
-    if (baseRevision != stored.revision)
-      songConflict(name, stored.revision, baseRevision);
+  return changeStored(store, account, name, kSongKind, baseRevision, false, [&](StoredSong stored) {
     if (!stored.found || stored.deleted) {
       auto count = store.run("SELECT COUNT(*) FROM songs"
                              " WHERE user_id = ? AND kind = 0 AND deleted = 0",
@@ -443,13 +455,7 @@ SongRecord AccountStore::deleteSong(const std::string& sessionToken, const std::
   auto account = accountOf(sessionToken);
   auto db = pool_.lease();
   auto& store = *db;
-  return inStoreTransaction(store, [&] {
-    store.lock(songsLock(account));
-    auto stored = storedSong(store, account, name);
-    if (!stored.found)
-      throw AuthError(kSongNotFound, "the account keeps no song " + name);
-    if (baseRevision != stored.revision)
-      songConflict(name, stored.revision, baseRevision);
+  return changeStored(store, account, name, kSongKind, baseRevision, true, [&](StoredSong stored) {
     // Deleting a deletion again changes nothing.
     if (stored.deleted)
       return SongRecord{name, stored.revision, true, {}};
@@ -477,17 +483,14 @@ SongRecord AccountStore::putSettings(const std::string& sessionToken, const std:
   auto account = accountOf(sessionToken);
   auto db = pool_.lease();
   auto& store = *db;
-  return inStoreTransaction(store, [&] {
-    store.lock(songsLock(account));
-    auto stored = storedSong(store, account, kSettingsName, kSettingsKind);
-    if (baseRevision != stored.revision)
-      songConflict(kSettingsName, stored.revision, baseRevision);
-    store.run("INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
-              " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
-              " UPDATE SET revision = excluded.revision, body = excluded.body",
-              {account, kSettingsKind, kSettingsName, stored.revision + 1, text});
-    return SongRecord{kSettingsName, stored.revision + 1, false, {}};
-  });
+  return changeStored(
+      store, account, kSettingsName, kSettingsKind, baseRevision, false, [&](StoredSong stored) {
+        store.run("INSERT INTO songs (user_id, kind, name, revision, deleted, body)"
+                  " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, kind, name) DO"
+                  " UPDATE SET revision = excluded.revision, body = excluded.body",
+                  {account, kSettingsKind, kSettingsName, stored.revision + 1, text});
+        return SongRecord{kSettingsName, stored.revision + 1, false, {}};
+      });
 }
 
 } // namespace kalimba::auth
