@@ -6,12 +6,10 @@
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace kalimba {
 
@@ -27,17 +25,8 @@ struct Font::Face {
   }
 };
 
-std::filesystem::path Font::defaultPath() {
-  const char* env = std::getenv("KALIMBA_FONT");
-  if (env && *env)
-    return env;
-  return "/fonts/DejaVuSans.ttf";
-}
-
 std::unique_ptr<Font> Font::load(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw std::runtime_error(path.string() + ": no such font file");
+  requireFile(path);
   auto face = std::make_unique<Face>();
   face->path = path;
   std::ifstream in(path, std::ios::binary);

@@ -1,9 +1,7 @@
 #include "platform/render/text/font.h"
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -60,23 +58,13 @@ long capHeightUnits(FT_Face face) {
 
 } // namespace
 
-std::filesystem::path Font::defaultPath() {
-  const char* env = std::getenv("KALIMBA_FONT");
-  if (env && *env)
-    return env;
-  return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-}
-
 std::unique_ptr<Font> Font::load(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec))
-    throw std::runtime_error(path.string() + ": no such font file");
+  requireFile(path);
   auto face = std::make_unique<Face>();
   face->path = path;
   if (FT_Init_FreeType(&face->library) != 0)
     throw std::runtime_error(path.string() + ": FreeType could not start");
-  if (!std::filesystem::is_regular_file(path, ec) ||
-      FT_New_Face(face->library, path.c_str(), 0, &face->face) != 0)
+  if (FT_New_Face(face->library, path.c_str(), 0, &face->face) != 0)
     throw std::runtime_error(path.string() + ": not a font file");
   if (face->scalable())
     face->capHeightUnits = capHeightUnits(face->face);

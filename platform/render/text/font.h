@@ -11,7 +11,8 @@ namespace kalimba {
 // it last rendered at, so two threads could not share it even for reading.
 class Font {
 public:
-  // $KALIMBA_FONT when set and not empty, else DejaVu Sans from Debian's fonts-dejavu-core.
+  // $KALIMBA_FONT when set and not empty, else DejaVu Sans from Debian's fonts-dejavu-core (in
+  // the browser, the copy packed with the page).
   static std::filesystem::path defaultPath();
   // Throws std::runtime_error naming the path when the file is missing or not a font.
   static std::unique_ptr<Font> load(const std::filesystem::path& path);
@@ -44,6 +45,8 @@ public:
 private:
   struct Face;
   explicit Font(std::unique_ptr<Face> face);
+  // Throws when the path names no file (or a folder), before a face reads it.
+  static void requireFile(const std::filesystem::path& path);
   std::unique_ptr<Face> face_;
 };
 
