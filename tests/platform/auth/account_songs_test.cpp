@@ -14,6 +14,7 @@ using testing::braceSongs;
 using testing::codeOf;
 using testing::FakeAuthClock;
 using testing::quickOptions;
+using testing::quietServerOptions;
 using testing::readyService;
 using testing::runSql;
 
@@ -36,14 +37,9 @@ protected:
       service = readyService(options);
       return;
     }
-    AuthServerOptions options;
-    options.database = folder / "server/accounts.db";
-    options.limits = PasswordLimits::minimum();
-    options.threads = 2;
-    options.clock = clock.clock();
+    auto options = quietServerOptions(folder.path(), clock);
     options.songLimits = smallLimits();
     options.validateSong = braceSongs;
-    options.log = [](const std::string&) {};
     server = std::make_unique<AuthServer>(options);
     RemoteAuthOptions remote;
     remote.serverUrl = server->url();

@@ -18,6 +18,7 @@
 
 #include "platform/auth/auth_server.h"
 #include "platform/auth/embedded_auth_service.h"
+#include "platform/auth/remote_auth_service.h"
 #include "tests/support/temp_folder.h"
 
 namespace kalimba::auth::testing {
@@ -79,6 +80,22 @@ inline AuthServerOptions quietServerOptions(const std::filesystem::path& folder,
   options.clock = clock.clock();
   options.log = [](const std::string&) {};
   return options;
+}
+
+// A device of the account at `url`: the HTTP client on the calling thread with its data folder,
+// signed in as `email` (the account made on its first sign-in).
+inline std::shared_ptr<AuthService> signedInDevice(const std::string& url,
+                                                   const std::filesystem::path& data,
+                                                   const std::string& email) {
+  RemoteAuthOptions options;
+  options.serverUrl = url;
+  options.dataFolder = data;
+  options.threads = 0;
+  auto service = makeRemoteAuthService(options);
+  if (codeOf(service->signInWithCredential({email, "secret1"})) != 0) {
+    EXPECT_EQ(codeOf(service->createUser(email, "secret1")), 0);
+  }
+  return service;
 }
 
 inline std::shared_ptr<AuthService> readyService(const EmbeddedAuthOptions& options) {

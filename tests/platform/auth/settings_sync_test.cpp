@@ -13,6 +13,8 @@ namespace {
 
 using testing::codeOf;
 using testing::FakeAuthClock;
+using testing::quietServerOptions;
+using testing::signedInDevice;
 using Values = SettingsSync::Values;
 
 // The account server on loopback, and devices (data folders) signed in to it.
@@ -21,26 +23,14 @@ protected:
   SettingsSyncTest() { start(); }
 
   void start() {
-    AuthServerOptions options;
-    options.database = folder / "server/accounts.db";
-    options.limits = PasswordLimits::minimum();
+    auto options = quietServerOptions(folder.path(), clock);
     options.port = port;
-    options.clock = clock.clock();
-    options.log = [](const std::string&) {};
     server = std::make_unique<AuthServer>(options);
     port = server->port();
   }
 
   std::shared_ptr<AuthService> device(const std::string& name, const std::string& email) {
-    RemoteAuthOptions options;
-    options.serverUrl = server->url();
-    options.dataFolder = folder / name;
-    options.threads = 0;
-    auto service = makeRemoteAuthService(options);
-    if (codeOf(service->signInWithCredential({email, "secret1"})) != 0) {
-      EXPECT_EQ(codeOf(service->createUser(email, "secret1")), 0);
-    }
-    return service;
+    return signedInDevice(server->url(), folder / name, email);
   }
   SettingsSync::Report sync(const std::shared_ptr<AuthService>& service, const std::string& name,
                             const Values& local) {

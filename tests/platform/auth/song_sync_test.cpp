@@ -17,6 +17,8 @@ namespace {
 using testing::braceSongs;
 using testing::codeOf;
 using testing::FakeAuthClock;
+using testing::quietServerOptions;
+using testing::signedInDevice;
 using State = SongSync::State;
 
 // One account server on loopback and devices, each a data folder of its own with the HTTP
@@ -45,14 +47,9 @@ protected:
   SongSyncTest() { start(); }
 
   void start() {
-    AuthServerOptions options;
-    options.database = folder / "server/accounts.db";
-    options.limits = PasswordLimits::minimum();
-    options.threads = 2;
+    auto options = quietServerOptions(folder.path(), clock);
     options.port = port;
-    options.clock = clock.clock();
     options.validateSong = braceSongs;
-    options.log = [](const std::string&) {};
     server = std::make_unique<AuthServer>(options);
     port = server->port();
   }
@@ -67,11 +64,8 @@ protected:
     return {folder / name, makeRemoteAuthService(options)};
   }
   Device signedIn(const std::string& name, const std::string& email) const {
-    auto d = device(name);
-    if (codeOf(d.service->signInWithCredential({email, "secret1"})) != 0) {
-      EXPECT_EQ(codeOf(d.service->createUser(email, "secret1")), 0);
-    }
-    return d;
+    return {folder / name,
+            signedInDevice("http://127.0.0.1:" + std::to_string(port), folder / name, email)};
   }
 
   kalimba::testing::TempFolder folder{"song-sync"};
