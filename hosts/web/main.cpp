@@ -81,7 +81,7 @@ EM_JS(void, kalimbaFirstFrame, (), {
 
 struct WebApp {
   Assets assets{kContent};
-  SettingsStore settings;
+  SettingsStore settings{SettingsStore::fileIn(AppFolders::current().data())};
   std::unique_ptr<WebCanvas> canvas;
   std::unique_ptr<World> world;
   WebInput* input = nullptr;
@@ -149,7 +149,8 @@ void step() {
 
 void run() {
   // The page's own file system: the content and the font come with the page; the data folder
-  // (settings, recordings) lives in memory for the page's life.
+  // (settings, songs, recordings) is the browser's copy, read in before this (storage.js) and
+  // written back as it changes.
   std::vector<std::string> folders = {"--content-dir", kContent, "--data-dir",      "/data",
                                       "--cache-dir",   "/cache", "--installed-dir", "/"};
   AppFolders::setCurrentFromFlags(folders);
@@ -181,6 +182,8 @@ void run() {
 
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, a.assets, a.settings);
+  screens.setUserSongFolder(AppFolders::current().data() / "songs");
+  screens.setSoundFolder(AppFolders::current().data() / "sounds");
   screens.onShown = [&a](const std::string& screen) { a.shown = screen; };
   SceneRenderer::Options renderOptions;
   renderOptions.contentFolder = kContent;
@@ -215,6 +218,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kalimbaLayout() {
   a.layout = app::LayoutFile::json(*a.world, screen.width, screen.height, a.shown,
                                    uiLayoutOf(a.renderer->uiDrawList(), a.renderer->uiBatch()));
   return a.layout.c_str();
+}
+
+// The name of the screen shown.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kalimbaScreen() {
+  return webApp ? webApp->shown.c_str() : "";
 }
 
 int main() {
