@@ -15,6 +15,7 @@
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/layout_file.h"
+#include "hosts/app/voice_file_picker.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
@@ -35,6 +36,7 @@
 #include "platform/web/web_audio_device.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_input.h"
+#include "platform/web/web_voice_picker.h"
 #include "recording/recording_types.h"
 #include "shell/activity_pixel.h"
 #include "tabs/tabs_controller.h"
@@ -184,6 +186,11 @@ void run() {
   screens.attach(world, a.assets, a.settings);
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
   screens.setSoundFolder(AppFolders::current().data() / "sounds");
+  // A soundfont comes from the browser's file picker into the data folder, kept with it.
+  world.state<app::VoiceFilePicker>().pick = [](const std::filesystem::path& folder,
+                                                app::VoiceFilePicker::Done done) {
+    WebVoicePicker::pick(folder, 256u << 20, std::move(done));
+  };
   screens.onShown = [&a](const std::string& screen) { a.shown = screen; };
   SceneRenderer::Options renderOptions;
   renderOptions.contentFolder = kContent;

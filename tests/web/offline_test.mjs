@@ -152,6 +152,77 @@ async function choose(...choices) {
   await waitForScreen('home');
 }
 
+// A soundfont of one preset, "Kalimba", whose one zone plays a looped 100 Hz sine (at 44000 Hz)
+// as key 60, tuned +10 cents, on every key, falling 100 dB in 2 s: a tine of this voice sounds at
+// 100 Hz times its distance from key 60, far from its own pitch on the synthesised tine.
+function testSoundFont() {
+  const bytes = [];
+  const u8 = (v) => bytes.push(v & 0xff);
+  const u16 = (v) => { u8(v); u8(v >> 8); };
+  const u32 = (v) => { u16(v & 0xffff); u16(v >>> 16); };
+  const text = (s, width) => { for (let i = 0; i < width; ++i) u8(i < s.length ? s.charCodeAt(i) : 0); };
+  const piece = (write) => {
+    const start = bytes.length;
+    write();
+    return bytes.splice(start);
+  };
+  const chunk = (id, body) => piece(() => {
+    text(id, 4);
+    u32(body.length);
+    bytes.push(...body);
+    if (body.length & 1)
+      u8(0);
+  });
+  const list = (type, ...chunks) => chunk('LIST', piece(() => text(type, 4)).concat(...chunks));
+  const period = 440, periods = 20;
+  const smpl = piece(() => {
+    for (let n = 0; n < period * periods; ++n)
+      u16(Math.round(16000 * Math.sin((2 * Math.PI * n) / period)));
+    for (let n = 0; n < 46; ++n)
+      u16(0); // the format's zero guard after a sample
+  });
+  const none = piece(() => { u32(0); u32(0); u16(0); });
+  const pdta = list('pdta',
+    chunk('phdr', piece(() => {
+      text('Kalimba', 20); u16(108); u16(0); u16(0); u32(0); u32(0); u32(0);
+      text('EOP', 20); u16(0); u16(0); u16(1); u32(0); u32(0); u32(0);
+    })),
+    chunk('pbag', piece(() => { u16(0); u16(0); u16(1); u16(0); })),
+    chunk('pmod', none),
+    chunk('pgen', piece(() => { u16(41); u16(0); u16(0); u16(0); })),
+    chunk('inst', piece(() => { text('tines', 20); u16(0); text('EOI', 20); u16(1); })),
+    chunk('ibag', piece(() => { u16(0); u16(0); u16(4); u16(0); })),
+    chunk('imod', none),
+    // decay 2 s, sustain 100 dB down, looped, the sample
+    chunk('igen', piece(() => { u16(36); u16(1200); u16(37); u16(1000); u16(54); u16(1); u16(53); u16(0); u16(0); u16(0); })),
+    chunk('shdr', piece(() => {
+      text('sine', 20); u32(0); u32(period * periods); u32(period * 2); u32(period * periods);
+      u32(44000); u8(60); u8(10); u16(0); u16(1);
+      text('EOS', 20); u32(0); u32(0); u32(0); u32(0); u32(0); u8(0); u8(0); u16(0); u16(0);
+    })));
+  const info = list('INFO', chunk('ifil', piece(() => { u16(2); u16(1); })), chunk('INAM', piece(() => text('test', 4))));
+  return Buffer.from(chunk('RIFF', piece(() => text('sfbk', 4)).concat(info, list('sdta', chunk('smpl', smpl)), pdta)));
+}
+
+const soundFontPitch = (note) => {
+  const m = /^([A-G])(#|b)?(-?\d)$/.exec(note);
+  assert.ok(m, `a note name: ${note}`);
+  const semitone = {C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11}[m[1]] + (m[2] === '#' ? 1 : m[2] === 'b' ? -1 : 0);
+  const midi = (Number(m[3]) + 1) * 12 + semitone;
+  return 100 * Math.pow(2, (midi - 60 + 0.1) / 12);
+};
+
+// The frequency of a steady sine in `samples`: its rising zero crossings over the time between
+// the first and the last.
+function sineFrequency(samples, rate) {
+  const rises = [];
+  for (let i = 1; i < samples.length; ++i)
+    if (samples[i - 1] < 0 && samples[i] >= 0)
+      rises.push(i - samples[i] / (samples[i] - samples[i - 1]));
+  assert.ok(rises.length > 10, 'a sound to measure');
+  return ((rises.length - 1) * rate) / (rises[rises.length - 1] - rises[0]);
+}
+
 describe('the web page as an installed app', () => {
   test('keeps its data folder in the browser: a setting survives a reload, a refused write is ' +
        'reported and kept', async () => {
@@ -221,6 +292,62 @@ describe('the web page as an installed app', () => {
     await started();
     assert.deepEqual(await page.evaluate(() => caches.keys()), [`kalimba-${next}`]);
     assert.equal(await page.$('#update'), null);
+  });
+
+  test('a soundfont opened from the sound panel\'s file picker plays, and the sound settings ' +
+       'are kept across a reload', async () => {
+    const font = join(folder, 'test font.sf2');
+    writeFileSync(font, testSoundFont());
+    await press('Settings');
+    await waitForScreen('settings');
+    await press('Sound');
+    await waitForScreen('sound');
+    const open = (await layout()).elements.find((e) => e.text === 'Open file…');
+    assert.ok(open, 'the voices end with the file picker');
+    const [chooser] = await Promise.all([
+      page.waitForFileChooser({timeout: 10000}),
+      page.mouse.click(open.rect[0] + open.rect[2] / 2, open.rect[1] + open.rect[3] / 2)]);
+    assert.equal(chooser.isMultiple(), false);
+    await chooser.accept([font]);
+    await page.waitForFunction(() => window.kalimba.layout().elements.some(
+      (e) => e.text === 'Playing test_font.sf2'), {timeout: 10000});
+    assert.ok((await layout()).elements.some((e) => e.text === 'test_font'),
+              'the new voice is among the choices');
+    await set('Volume50');
+    await set('Room25');
+    const saved = await writes();
+    await press('Back');
+    await waitForScreen('settings');
+    await press('Back');
+    await waitForScreen('home');
+    await savedAfter(saved);
+
+    await reload();
+    const settings = await settingsFile();
+    for (const kept of ['Voice="/data/sounds/test_font.sf2"', 'Volume=50', 'Room=25'])
+      assert.ok(settings.split('\n').includes(kept), `${kept} in ${settings}`);
+    assert.equal(await page.evaluate(() => Module.FS.stat('/data/sounds/test_font.sf2').size),
+                 testSoundFont().length);
+    // The kept voice plays: a tine sounds at the soundfont's pitch for its note.
+    await press('FreePlay');
+    await waitForScreen('play');
+    const tines = (await layout()).tines;
+    const tine = tines[Math.floor(tines.length / 2)];
+    await page.mouse.click(tine.rect[0] + tine.rect[2] / 2, tine.rect[1] + tine.rect[3] / 2);
+    await page.waitForFunction(() => window.kalimba.mixPeak() > 0.01, {timeout: 10000});
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const note = (await page.evaluate(() => window.kalimba.notes())).at(-1).note;
+    const rate = await page.evaluate(() => window.kalimba.sampleRate());
+    const samples = await page.evaluate(() => window.kalimba.samples(48000));
+    let loudest = 0;
+    samples.forEach((v, i) => { if (Math.abs(v) > Math.abs(samples[loudest])) loudest = i; });
+    const measured = sineFrequency(samples.slice(loudest + 2400, loudest + 2400 + 14400), rate);
+    const expected = soundFontPitch(note);
+    assert.ok(Math.abs(measured / expected - 1) < 0.01,
+              `${note}: ${measured.toFixed(1)} Hz, expected the soundfont's ${expected.toFixed(1)} Hz`);
+    assert.ok(!logged.some((l) => l.includes('is not played')), 'the kept voice loads');
+    await page.keyboard.press('Escape');
+    await waitForScreen('home');
   });
 
   test('with the server stopped, the page loads from its cache and a tine still plays',
