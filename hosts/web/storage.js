@@ -84,10 +84,14 @@
   // A refusal of the folder as it stands (`key`) is tried again at its next change, or after
   // retryMilliseconds (the user may have freed some storage).
   function report(error, key) {
+    var before = lastError;
     lastError = error ? {text: describe(error), key: key, at: Date.now()} : null;
-    if (error && key !== undefined)
+    // One line when writes start failing, or fail otherwise, and one when they work again.
+    if (error && key !== undefined && (!before || before.text !== lastError.text))
       logError("the data folder could not be saved in the browser (" + lastError.text +
                "); it stays in this page and is written again at the next change");
+    if (!error && before && before.key !== undefined)
+      log("the data folder is saved in the browser again");
     listeners.forEach(function (listener) { listener(); });
   }
 

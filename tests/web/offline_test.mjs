@@ -260,6 +260,7 @@ describe('the web page as an installed app', () => {
     await choose('WaitUser1');
     await savedAfter(kept);
     assert.equal(await page.evaluate(() => Module.kalimbaStorage.error()), null);
+    assert.ok(logged.includes('log: kalimba-web: the data folder is saved in the browser again'));
     await reload();
     const settings = await settingsFile();
     for (const kept of ['Tuning=1', 'NotesHints=2', 'WaitUser=1'])
