@@ -1,7 +1,8 @@
 // The web page as an installed app, in the system's headless Chromium: its data folder kept in
 // the browser's storage across a reload (and a refused write reported, the data kept), a new
-// version of the site replacing the cached one, and the page loading and playing from its cache
-// once the server has stopped. It serves a copy of the site folder, so that a new version can be
+// version of the site replacing the cached one, a soundfont of the user's kept as the voice, and
+// the page loading and playing from its cache once the server has stopped, across a restart of
+// the browser too. It serves a copy of the site folder, so that a new version can be
 // made by changing it, through `kalimba account-server --web` on loopback; any request off
 // loopback fails the test it was made in.
 //
@@ -55,9 +56,16 @@ before(async () => {
     });
     server.on('exit', (code) => reject(new Error(`account-server exited with ${code}`)));
   });
+  await launch();
+  await page.goto(origin + '/');
+  await started();
+});
+
+// The browser on the test's profile, and the one page for every check: the app's state carries
+// from one to the next, as a user's would.
+async function launch() {
   browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
                                     args: chromiumFlags, userDataDir: join(folder, 'profile')});
-  // One page for every check: the app's state carries from one to the next, as a user's would.
   page = await browser.newPage();
   page.on('request', (r) => {
     const url = new URL(r.url());
@@ -67,9 +75,7 @@ before(async () => {
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => logged.push(`${m.type()}: ${m.text()}`));
   await page.setViewport({width: 1280, height: 720});
-  await page.goto(origin + '/');
-  await started();
-});
+}
 
 after(async () => {
   if (browser)
@@ -351,7 +357,8 @@ describe('the web page as an installed app', () => {
     await waitForScreen('home');
   });
 
-  test('with the server stopped, the page loads from its cache and a tine still plays',
+  test('with the server stopped, the page loads from its cache and a tine still plays, and ' +
+       'after a restart of the browser too',
        async () => {
     const stopped = new Promise((resolve) => server.on('exit', resolve));
     server.kill('SIGTERM');
@@ -367,6 +374,15 @@ describe('the web page as an installed app', () => {
     await page.waitForFunction(() => window.kalimba.notes().length > 0, {timeout: 10000});
     await page.waitForFunction(() => window.kalimba.mixPeak() > 0.01, {timeout: 10000});
     assert.equal((await page.evaluate(() => window.kalimba.notes()))[0].tab, tine.tab);
+
+    // A restart of the browser, still offline: the site and the data folder are both there.
+    await browser.close();
+    await launch();
+    await page.goto(origin + '/');
+    await started();
+    const settings = await settingsFile();
+    for (const kept of ['Tuning=1', 'Voice="/data/sounds/test_font.sf2"'])
+      assert.ok(settings.split('\n').includes(kept), `${kept} in ${settings}`);
     assert.deepEqual(errors, []);
     assert.deepEqual(offLoopback, []);
   });
