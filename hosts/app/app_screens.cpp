@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "hosts/app/voice_file_picker.h"
 #include "platform/core/log.h"
 #include "platform/data/assets.h"
 #include "platform/data/scene_file.h"
@@ -92,7 +93,34 @@ std::vector<VoiceChoice> AppScreens::voiceChoices() const {
   choices.insert(choices.end(), found.begin(), found.end());
   if (std::filesystem::is_regular_file(kSystemSoundFont, ec))
     choices.push_back({"GM kalimba", {kSystemSoundFont, "Kalimba"}});
+  if (const auto* picker = world_ ? world_->findState<VoiceFilePicker>() : nullptr;
+      picker && picker->pick && !soundFolder_.empty())
+    choices.push_back({"Open file…", {}, true});
   return choices;
+}
+
+void AppScreens::openVoice(std::function<void(const std::string& said)> said) {
+  const auto* picker = world_ ? world_->findState<VoiceFilePicker>() : nullptr;
+  if (!picker || !picker->pick || soundFolder_.empty())
+    return;
+  picker->pick(soundFolder_, [this, said = std::move(said)](const std::filesystem::path& file,
+                                                            const std::string& error) {
+    if (!error.empty()) {
+      said("Not used: " + error);
+      return;
+    }
+    const host::KeptVoice kept{file.string(), ""};
+    if (std::string refused = chooseVoice(kept); !refused.empty()) {
+      // A file that is no voice is not kept among them.
+      std::error_code ec;
+      std::filesystem::remove(file, ec);
+      if (const std::string named = kept.file + ": "; refused.starts_with(named))
+        refused.erase(0, named.size());
+      said("Not used: " + refused);
+      return;
+    }
+    said("Playing " + file.filename().string());
+  });
 }
 
 void AppScreens::start(const std::string& appScene, const std::vector<std::string>& shared) {

@@ -35,10 +35,12 @@ struct ScreenRequest {
   bool over = false;
 };
 
-// A voice the sound panel offers, by the name it shows.
+// A voice the sound panel offers, by the name it shows; or, with `opens`, the host's file picker
+// (VoiceFilePicker) for a soundfont to add.
 struct VoiceChoice {
   std::string name;
   host::KeptVoice voice;
+  bool opens = false;
 };
 
 // The app's screens, as world state: which one shows, the switches the flow asks for, and the
@@ -100,9 +102,14 @@ public:
   // Loads `kept` and, when it loads, keeps it in the settings as the voice; the error line
   // naming the file when it does not (the voice kept before stays).
   std::string chooseVoice(const host::KeptVoice& kept);
-  // The voices to choose from: the synthesised tine, the sound folder's by name, and the system
-  // soundfont's kalimba where it is installed. Read from the folder on every call.
+  // The voices to choose from: the synthesised tine, the sound folder's by name, the system
+  // soundfont's kalimba where it is installed, and last the host's file picker where it has one.
+  // Read from the folder on every call.
   std::vector<VoiceChoice> voiceChoices() const;
+  // Asks the host's file picker for a soundfont, copied into the sound folder, and chooses it
+  // (chooseVoice); `said` then gets the line the panel shows: what plays, or why nothing
+  // changed. Nothing happens where the host has no picker or the user closes it.
+  void openVoice(std::function<void(const std::string& said)> said);
 
 private:
   Scene& load(const std::string& path, bool single);

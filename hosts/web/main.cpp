@@ -15,6 +15,7 @@
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/layout_file.h"
+#include "hosts/app/voice_file_picker.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
@@ -35,6 +36,7 @@
 #include "platform/web/web_audio_device.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_input.h"
+#include "platform/web/web_voice_picker.h"
 #include "recording/recording_types.h"
 #include "shell/activity_pixel.h"
 #include "tabs/tabs_controller.h"
@@ -81,7 +83,7 @@ EM_JS(void, kalimbaFirstFrame, (), {
 
 struct WebApp {
   Assets assets{kContent};
-  SettingsStore settings;
+  SettingsStore settings{SettingsStore::fileIn(AppFolders::current().data())};
   std::unique_ptr<WebCanvas> canvas;
   std::unique_ptr<World> world;
   WebInput* input = nullptr;
@@ -149,7 +151,8 @@ void step() {
 
 void run() {
   // The page's own file system: the content and the font come with the page; the data folder
-  // (settings, recordings) lives in memory for the page's life.
+  // (settings, songs, recordings) is the browser's copy, read in before this (storage.js) and
+  // written back as it changes.
   std::vector<std::string> folders = {"--content-dir", kContent, "--data-dir",      "/data",
                                       "--cache-dir",   "/cache", "--installed-dir", "/"};
   AppFolders::setCurrentFromFlags(folders);
@@ -181,6 +184,13 @@ void run() {
 
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, a.assets, a.settings);
+  screens.setUserSongFolder(AppFolders::current().data() / "songs");
+  screens.setSoundFolder(AppFolders::current().data() / "sounds");
+  // A soundfont comes from the browser's file picker into the data folder, kept with it.
+  world.state<app::VoiceFilePicker>().pick = [](const std::filesystem::path& folder,
+                                                app::VoiceFilePicker::Done done) {
+    WebVoicePicker::pick(folder, 256u << 20, std::move(done));
+  };
   screens.onShown = [&a](const std::string& screen) { a.shown = screen; };
   SceneRenderer::Options renderOptions;
   renderOptions.contentFolder = kContent;
@@ -215,6 +225,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kalimbaLayout() {
   a.layout = app::LayoutFile::json(*a.world, screen.width, screen.height, a.shown,
                                    uiLayoutOf(a.renderer->uiDrawList(), a.renderer->uiBatch()));
   return a.layout.c_str();
+}
+
+// The name of the screen shown.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kalimbaScreen() {
+  return webApp ? webApp->shown.c_str() : "";
 }
 
 int main() {

@@ -15,6 +15,7 @@
 #include "hosts/app/song_mark.h"
 #include "hosts/app/voice_button.h"
 #include "hosts/app/voice_file_button.h"
+#include "hosts/app/voice_file_picker.h"
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
@@ -524,6 +525,65 @@ TEST_F(AppScreensTest, TheSoundPanelChoosesTheVoiceVolumeAndRoom) {
   settle();
   EXPECT_EQ(activeModel()->samples, nullptr);
   EXPECT_FALSE(session.settings().has(host::KeptVoice::kFileSetting));
+}
+
+TEST_F(AppScreensTest, TheHostsFilePickerAddsASoundFontToTheVoices) {
+  testing::TempFolder scratch("kalimba-app-picker");
+  const auto sounds = scratch.path() / "sounds";
+  screens.setSoundFolder(sounds);
+  std::filesystem::path asked;
+  app::VoiceFilePicker::Done answer;
+  world().state<app::VoiceFilePicker>().pick = [&](const std::filesystem::path& folder,
+                                                   app::VoiceFilePicker::Done done) {
+    asked = folder;
+    answer = std::move(done);
+  };
+  world().step(2);
+  click("HomeUI/Settings");
+  click("SettingsUI/Box/Sound");
+  auto voice = [&](int slot) { return world().find("SoundUI/Box/Voice" + std::to_string(slot)); };
+  const int open = std::filesystem::is_regular_file(AppScreens::kSystemSoundFont) ? 2 : 1;
+  ASSERT_EQ(voice(open)->findChild("Label")->getComponent<UiLabel>()->text, "Open file…");
+  const auto* status = world().find("SoundUI/Box/FileStatus")->getComponent<UiLabel>();
+
+  // What the picker hands back: refused by it, a file that is no voice (not kept), a soundfont.
+  struct Case {
+    std::string file; // written into the sound folder with `bytes`, when set
+    std::string bytes;
+    std::string error;
+    std::string says;
+  } cases[] = {
+      {"", "", "big.sf2 is larger than 256 MB", "Not used: big.sf2 is larger than 256 MB"},
+      {"notes.sf2", "not a soundfont", "", "Not used: "},
+      {"picked.sf2", testing::TestFont(), "", "Playing picked.sf2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    answer = nullptr;
+    voice(open)->getComponent<app::VoiceButton>()->onClick();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(asked, sounds);
+    std::filesystem::path file;
+    if (!c.file.empty()) {
+      std::filesystem::create_directories(sounds);
+      file = sounds / c.file;
+      std::ofstream(file, std::ios::binary) << c.bytes;
+    }
+    answer(file, c.error);
+    EXPECT_TRUE(status->text.starts_with(c.says)) << status->text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(sounds / "notes.sf2"));
+  EXPECT_EQ(session.settings().text(host::KeptVoice::kFileSetting),
+            (sounds / "picked.sf2").string());
+  // The choices again, with the new voice before the picker.
+  EXPECT_EQ(voice(1)->findChild("Label")->getComponent<UiLabel>()->text, "picked");
+  EXPECT_EQ(voice(open + 1)->findChild("Label")->getComponent<UiLabel>()->text, "Open file…");
+  screens.send("BACK");
+  settle();
+  screens.send("BACK");
+  settle();
+  ASSERT_NE(activeModel()->samples, nullptr);
+  EXPECT_NEAR(firstTineHz(*activeModel()), 99.4, 1.0);
 }
 
 TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLesson) {
