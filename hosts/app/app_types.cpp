@@ -17,6 +17,7 @@
 #include "hosts/app/tuning_button.h"
 #include "hosts/app/tuning_screen.h"
 #include "hosts/app/user_songs.h"
+#include "hosts/app/verify_link.h"
 #include "hosts/app/voice_button.h"
 #include "hosts/app/voice_file_button.h"
 #include "instrument/instrument_types.h"
@@ -51,6 +52,7 @@ void registerAppTypes() {
     MidiImportButton::registerType();
     TuningScreen::registerType();
     TuningButton::registerType();
+    VerifyLink::registerType();
     return true;
   }();
   (void)registered;

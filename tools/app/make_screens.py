@@ -270,9 +270,12 @@ def account_slot():
     me = "HomeUI/AccountSlot"
     name = label("Name", "Not signed in", 15, {"anchorMin": [0, 0.36], "anchorMax": [1, 1],
                                                 "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
-    # The songs' sync while somebody is signed in, under the name.
+    # The songs' sync while somebody is signed in, under the name; while the address is not
+    # confirmed, a line that opens the account screen for its code.
     status = label("SyncStatus", "", 11, {"anchorMin": [0, 0], "anchorMax": [1, 0.36],
                                           "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
+    status["components"] += [{"type": "UiButton"}, {"type": "VerifyLink", "fields": {
+        "button": {"object": f"{me}/Button", "component": "AccountButton"}}}]
     account = {"name": "Button", "components": [
         {"type": "UiSprite", "fields": dict(
             {"anchorMin": [1, 0], "anchorMax": [1, 1], "offsetMin": [-120, 0],
@@ -283,7 +286,7 @@ def account_slot():
             "textLabel": {"object": f"{me}/Button/Label", "component": "UiLabel"},
             "statusLabel": {"object": f"{me}/SyncStatus", "component": "UiLabel"},
             "eventName": "ACCOUNT", "nobodyText": "Not signed in", "openText": "Account",
-            "signOutText": "Sign out"}},
+            "signOutText": "Sign out", "verifyText": "Confirm e-mail"}},
         {"type": "ClickAnalytics", "fields": {
             "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
             "PropertyValueString": "ACCOUNT"}},
