@@ -40,8 +40,9 @@ app's flow or to the flow of the button's own screen.
             back goes home.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
-            0 C major, 1 G major, 2 A minor pentatonic; 3 the tines' own notes), wait for the player ("WaitUser"), and
-            Sound, which opens the sound panel in its place.
+            0 C major, 1 G major, 2 A minor pentatonic; 3 the tines' own notes), wait for the
+            player ("WaitUser"), Sound, which opens the sound panel in its place, and Tine by
+            tine, which opens the tuning screen.
   tuning    scenes/tuning<N>.json, from the settings ("Tine by tine"), in place of the screen
             below them: the model of "Model" with a column per tine (TuningScreen), its note
             raised or lowered a semitone, heard at once and kept as the tines' own notes
@@ -620,6 +621,11 @@ def tuning_screen(count):
 
     def at(p, x, top, height):
         return place(TOP, x * p - (p - 6) / 2, TUNING_TOP + top - height, p - 6, height)
+
+    def bottom_line(name, text, size, y):
+        narrow = place(BOTTOM_LEFT, 20, y, 680, 30)
+        return placed(label(name, text, size, place(BOTTOM_LEFT, 20, y, 1240, 30), 0),
+                      landscape=narrow, portrait=narrow)
     columns = []
     for k in range(count):
         top, narrow_top = 0, -narrow[k][0] * row_step
@@ -633,12 +639,9 @@ def tuning_screen(count):
         button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
         label("Title", "Tuning", 30, place(TOP, -130, -60, 260, 50)),
         tuning_button("Reset", "Reset", place(TOP_RIGHT, -220, -60, 200, 50), "reset"),
-        placed(label("Status", "", 16, place(BOTTOM_LEFT, 20, 40, 1240, 30), 0),
-               landscape=place(BOTTOM_LEFT, 20, 40, 680, 30),
-               portrait=place(BOTTOM_LEFT, 20, 40, 680, 30)),
-        placed(label("Help", "Up, Down: the chosen tine a semitone up, down; Left, Right: the next", 14, place(BOTTOM_LEFT, 20, 8, 1240, 30), 0),
-               landscape=place(BOTTOM_LEFT, 20, 8, 680, 30),
-               portrait=place(BOTTOM_LEFT, 20, 8, 680, 30)),
+        bottom_line("Status", "", 16, 40),
+        bottom_line("Help", "Up, Down: the chosen tine a semitone up, down; Left, Right: the next",
+                    14, 8),
         *columns,
     ]
     ui = ui_root(TUNING, children)
