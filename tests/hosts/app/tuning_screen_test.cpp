@@ -19,6 +19,7 @@
 #include "platform/audio/voice.h"
 #include "platform/data/settings_store.h"
 #include "platform/input/input.h"
+#include "platform/input/scripted_input.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_label.h"
