@@ -102,6 +102,7 @@ TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0,
     ([0.5, 1], [0.5, 1])
 CENTRE = ([0.5, 0.5], [0.5, 0.5])
 BOTTOM_RIGHT = ([1, 0], [1, 0])
+BOTTOM = ([0.5, 0], [0.5, 0])
 
 
 def place(corner, x, y, w, h):
@@ -623,8 +624,10 @@ def tuning_screen(count):
         return place(TOP, x * p - (p - 6) / 2, TUNING_TOP + top - height, p - 6, height)
 
     def bottom_line(name, text, size, y):
-        narrow = place(BOTTOM_LEFT, 20, y, 680, 30)
-        return placed(label(name, text, size, place(BOTTOM_LEFT, 20, y, 1240, 30), 0),
+        # Centred: a left-aligned text whose first glyph reaches left of its box (the "T" of
+        # "Tab 3 plays F4") is drawn as its ellipsis alone.
+        narrow = place(BOTTOM, -340, y, 680, 30)
+        return placed(label(name, text, size, place(BOTTOM, -620, y, 1240, 30)),
                       landscape=narrow, portrait=narrow)
     columns = []
     for k in range(count):

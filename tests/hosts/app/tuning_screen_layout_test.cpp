@@ -34,9 +34,11 @@ TEST(TuningScreenLayout, TheColumnsOfTwentyOneTinesFitBesideTheTinesAtEachShape)
     return fmt::format("{:.1f} {:.1f}", r.x + r.width / 2, r.y + r.height / 2);
   };
   std::string script = fmt::format("0.05 resize 1280 720\n0.4 mouse down {0}\n0.45 mouse up {0}\n"
-                                   "0.8 mouse down {1}\n0.85 mouse up {1}\n",
+                                   "0.8 mouse down {1}\n0.85 mouse up {1}\n"
+                                   "1.0 mouse down {2}\n1.05 mouse up {2}\n",
                                    middle("scenes/home21.json", "HomeUI/Settings"),
-                                   middle("scenes/settings.json", "SettingsUI/Box/TuneTines"));
+                                   middle("scenes/settings.json", "SettingsUI/Box/TuneTines"),
+                                   middle("scenes/tuning21.json", "TuningUI/Tine2Up"));
   std::string options = "--quit-after 2.2";
   double t = 1.3;
   for (const Shape& s : shapes) {
@@ -55,6 +57,12 @@ TEST(TuningScreenLayout, TheColumnsOfTwentyOneTinesFitBesideTheTinesAtEachShape)
     EXPECT_EQ(file["tines"].size(), 21u);
     for (const std::string& fault : testing::layoutFaults(file))
       ADD_FAILURE() << s.width << "x" << s.height << ": " << fault;
+    // The line says what the change did, as drawn (a text that does not fit is drawn shortened).
+    for (const json& e : file["elements"]) {
+      if (e["name"] == "TuningUI/Status") {
+        EXPECT_EQ(e["text"], "Tab 3 plays F4") << s.width << "x" << s.height;
+      }
+    }
     int controls = 0;
     for (const json& e : file["elements"]) {
       if (e["interactive"] != true)
