@@ -2,6 +2,7 @@
 // raised and lowered by its buttons and by the arrow keys, sounding at once, kept as the setting
 // the command line reads, played by the model screens opened after it and marked on the songs;
 // Reset gives the model's own tuning back.
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "hosts/session/session.h"
 #include "instrument/note_behaviour.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/clip.h"
 #include "platform/audio/clip_asset.h"
 #include "platform/audio/voice.h"
 #include "platform/data/settings_store.h"
@@ -24,6 +26,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
+#include "tests/support/signal_analysis.h"
 
 namespace kalimba {
 namespace {
@@ -104,6 +107,11 @@ TEST_F(TuningScreenTest, ATineIsRetunedByItsButtonsAndKeysSoundingAtOnceAndKept)
   EXPECT_EQ(tineNote(kalimba, 3), "F4");
   EXPECT_EQ(tineNote(kalimba, 4), "F4") << "the other tines keep their notes";
   EXPECT_TRUE(kalimba.Behaviours()[2]->m_AudioSource->isPlaying());
+  const Clip& clip = *kalimba.noteList->notes.at(2)->clip;
+  EXPECT_NEAR(
+      testing::PeakHz(std::span<const float>(clip.data(), 32768), 50, 1000, clip.frequency()),
+      349.2, 2.0)
+      << "the clip sounds F4";
   EXPECT_EQ(status(), "Tab 3 plays F4");
   EXPECT_EQ(settings().get(host::KeptTuning::kSetting), host::KeptTuning::kOwn);
   EXPECT_EQ(settings().text(host::KeptTuning::kNotesSetting),
