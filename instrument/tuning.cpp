@@ -169,6 +169,27 @@ void ApplyTuning(NoteController& controller, const Tuning& tuning) {
   giveTinesTheirClips(controller);
 }
 
+void RetuneTine(NoteController& controller, int index, const std::string& note) {
+  if (NoteNumber(note) < 0)
+    throw std::invalid_argument("'" + note + "' is not a note name");
+  if (!controller.noteList || index < 0 ||
+      static_cast<std::size_t>(index) >= controller.noteList->notes.size() ||
+      !controller.noteList->notes[static_cast<std::size_t>(index)])
+    throw std::invalid_argument("the model has no tine " + std::to_string(index));
+  auto list = std::make_shared<NoteList>(*controller.noteList);
+  auto& asset = list->notes[static_cast<std::size_t>(index)];
+  auto clip = std::make_shared<ClipAsset>(*asset);
+  clip->note = note;
+  TineNote wanted{note, clip->brightness, {}};
+  if (clip->decay > 0)
+    wanted.decay = clip->decay;
+  clip->clip =
+      controller.samples ? controller.samples->MakeClip(wanted) : TineSynth::MakeClip(wanted);
+  asset = std::move(clip);
+  controller.noteList = std::move(list);
+  giveTinesTheirClips(controller);
+}
+
 void ApplyVoice(NoteController& controller, std::shared_ptr<const SampleBank> samples) {
   controller.samples = std::move(samples);
   if (!controller.noteList)

@@ -50,6 +50,11 @@ std::shared_ptr<NoteList> MakeNoteList(const Tuning& tuning, int tines, float br
 // tines already set up get their new clips. Throws std::invalid_argument as Tuning::Pitches does.
 void ApplyTuning(NoteController& controller, const Tuning& tuning);
 
+// Gives the tine of `index` the clip of `note` in the model's voice and brightness, the other
+// tines keeping theirs; the note list is replaced, as ApplyVoice says. Throws
+// std::invalid_argument when `note` is not a note name or the model has no such tine.
+void RetuneTine(NoteController& controller, int index, const std::string& note);
+
 // Gives a model's tines their notes from `samples`, or synthesised ones when null; later
 // tunings keep to it. The note list is replaced, never changed, since its assets may be shared.
 void ApplyVoice(NoteController& controller, std::shared_ptr<const SampleBank> samples);

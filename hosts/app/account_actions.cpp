@@ -1,5 +1,7 @@
 #include "hosts/app/account_actions.h"
 
+#include <optional>
+
 #include "accounts/cloud_backend.h"
 #include "accounts/user_registration_screen.h"
 #include "hosts/app/account_button.h"
@@ -52,7 +54,9 @@ void OpenAccountScreen::onFrame() {
     if (!found)
       return;
     found_ = true;
-    if (CloudBackend::Instance(world).isUserRegistered())
+    // An address not confirmed yet opens the screen on its page for the code.
+    const std::optional<auth::User> user = CloudBackend::Instance(world).User();
+    if (user && user->emailVerified)
       return finish();
     opened_ = found;
     found->Open();

@@ -26,8 +26,8 @@ public:
 
 // Screen-flow action: opens the account screen (the UserRegistrationScreen at `screen`, a path)
 // once its scene has loaded, and finishes when the screen closes, by its own Close or after a
-// sign-in or registration. With somebody signed in the screen does not open, and the action
-// finishes at once.
+// sign-in or registration. With somebody signed in whose address is confirmed the screen does not
+// open, and the action finishes at once.
 class OpenAccountScreen : public StateAction {
 public:
   // Declares the type and its fields; registerAppTypes() calls it once.

@@ -46,7 +46,8 @@ void AccountButton::registerType() {
       .field("eventName", &AccountButton::eventName)
       .field("nobodyText", &AccountButton::nobodyText)
       .field("openText", &AccountButton::openText)
-      .field("signOutText", &AccountButton::signOutText);
+      .field("signOutText", &AccountButton::signOutText)
+      .field("verifyText", &AccountButton::verifyText);
 }
 
 void AccountButton::refresh() {
@@ -54,6 +55,7 @@ void AccountButton::refresh() {
   startUpPending_ = backend && !backend->startUpEnded();
   const std::optional<auth::User> user = backend ? backend->User() : std::nullopt;
   signedIn_ = user.has_value();
+  verified_ = user && user->emailVerified;
   if (UiLabel* label = nameLabel.get())
     label->text =
         !user ? nobodyText
@@ -80,12 +82,20 @@ void AccountButton::onClick() {
     AppScreens::Of(world()).send(eventName);
 }
 
+void AccountButton::openVerify() {
+  if (signedIn_ && !verified_ && !signOut_ && !eventName.empty())
+    AppScreens::Of(world()).send(eventName);
+}
+
 void AccountButton::onFrame() {
   // Who is signed in is known from the last refresh: nothing is asked of the backend per frame.
   if (UiLabel* label = statusLabel.get()) {
     if (!signedIn_)
       label->text.clear();
-    else if (const std::string& text = world().state<SongSyncStatus>().text; label->text != text)
+    else if (!verified_ && label->text != verifyText)
+      label->text = verifyText;
+    else if (const std::string& text = world().state<SongSyncStatus>().text;
+             verified_ && label->text != text)
       label->text = text;
   }
   if (signOut_ && signOut_->done()) {

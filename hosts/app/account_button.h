@@ -20,7 +20,10 @@ namespace kalimba::app {
 // The home screen's account button, beside a UiButton: `nameLabel` says who is signed in (the
 // display name, else the e-mail address, or `nobodyText`) and `textLabel` what a click does. With
 // nobody signed in a click sends `eventName` to the app's flow (the account screen); with somebody
-// signed in it signs them out. A name longer than kNameCharacters is cut short. Main thread only.
+// signed in it signs them out. A name longer than kNameCharacters is cut short. While the signed-in
+// user's address is not confirmed, `statusLabel` says `verifyText` in place of the songs' sync,
+// and openVerify() (a VerifyLink on that line) sends `eventName`: the account screen opens on its
+// page for the code. Main thread only.
 class AccountButton : public Component {
 public:
   // Declares the type and its fields; registerAppTypes() calls it once.
@@ -36,11 +39,14 @@ public:
   std::string nobodyText = "Not signed in";
   std::string openText = "Account";
   std::string signOutText = "Sign out";
+  std::string verifyText = "Confirm e-mail";
 
   // Shows the backend's signed-in user now.
   void refresh();
   void onClick() override;
   bool signingOut() const { return signOut_ != nullptr; }
+  // Opens the account screen when the signed-in user's address is not confirmed yet.
+  void openVerify();
 
 protected:
   void onStarted() override;
@@ -51,6 +57,7 @@ private:
   std::shared_ptr<auth::Operation<auth::Unit>> signOut_;
   bool startUpPending_ = false;
   bool signedIn_ = false; // as of the last refresh
+  bool verified_ = false;
 };
 
 } // namespace kalimba::app

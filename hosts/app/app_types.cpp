@@ -14,7 +14,10 @@
 #include "hosts/app/song_mark.h"
 #include "hosts/app/sound_panel.h"
 #include "hosts/app/tune_model.h"
+#include "hosts/app/tuning_button.h"
+#include "hosts/app/tuning_screen.h"
 #include "hosts/app/user_songs.h"
+#include "hosts/app/verify_link.h"
 #include "hosts/app/voice_button.h"
 #include "hosts/app/voice_file_button.h"
 #include "instrument/instrument_types.h"
@@ -47,6 +50,9 @@ void registerAppTypes() {
     RecordingsButton::registerType();
     MidiImportScreen::registerType();
     MidiImportButton::registerType();
+    TuningScreen::registerType();
+    TuningButton::registerType();
+    VerifyLink::registerType();
     return true;
   }();
   (void)registered;

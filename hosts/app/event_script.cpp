@@ -12,7 +12,8 @@ namespace {
 
 const char* const kKeys[] = {"0",   "1",      "2",      "3",      "4",      "5",
                              "6",   "7",      "8",      "9",      "space",  "shift",
-                             "alt", "escape", "ctrl-a", "ctrl-c", "ctrl-v", "ctrl-x"};
+                             "alt", "escape", "ctrl-a", "ctrl-c", "ctrl-v", "ctrl-x",
+                             "up",  "down",   "left",   "right"};
 
 bool finiteNumber(std::istringstream& in, float& out) {
   double v = 0;

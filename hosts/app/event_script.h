@@ -26,7 +26,8 @@ struct ScriptEvent {
   float x = 0, y = 0;     // pixels; Resize: width and height
   int finger = 0;         // Finger*
   std::string key;        // Key*: "0".."9", "space", "shift", "alt", "escape", "ctrl-a" (Ctrl held
-                          // with A), "ctrl-c", "ctrl-v", "ctrl-x"; Text: the text
+                          // with A), "ctrl-c", "ctrl-v", "ctrl-x", the arrows "up", "down",
+                          // "left", "right"; Text: the text
   bool fromTouch = false; // Mouse*: a mouse event as SDL makes up from a touch
 };
 

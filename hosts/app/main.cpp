@@ -80,6 +80,10 @@ constexpr const char* kUsage =
     "Ctrl+A selects all of it, Ctrl+C copies, Ctrl+X cuts and Ctrl+V pastes (a password is\n"
     "never copied). Escape goes back (lesson, free play and the account screen to home,\n"
     "settings to where they were opened) and quits on the home screen.\n"
+    "Settings' Tine by tine opens the tuning screen: a tine's note a semitone up or down by\n"
+    "its + and - buttons, or by Up and Down on the chosen tine (Left and Right choose its\n"
+    "neighbour); kept as the tuning every screen and the kalimba command play. Reset gives\n"
+    "back C major.\n"
     "The bottom panel of the lesson and of free play records audio (a WAV) or video (an MP4,\n"
     "into the gallery) and shows the time recorded so far; quitting stops a recording and\n"
     "waits until its file is saved. Recordings (on home, free play and the lesson) lists the\n"
@@ -91,7 +95,8 @@ constexpr const char* kUsage =
     "model and tuning chosen, as kalimba tabs from-midi does, written into songs/ (a song of\n"
     "the same name is kept: the new one gets -2, -3, ...) with the summary shown on the screen.\n"
     "The home screen shows who is signed in: Account opens the account screen, Sign out signs\n"
-    "out. Accounts are kept in the data folder, or on the `kalimba account-server` named by\n"
+    "out; while the address is not confirmed, Confirm e-mail under the name opens its page.\n"
+    "Accounts are kept in the data folder, or on the `kalimba account-server` named by\n"
     "--server or by the first line of the file account-server in the data folder.\n\n"
     "options:\n"
     "  --fixed-step          every frame advances 1/60 s whatever the wall clock\n"
@@ -241,6 +246,14 @@ SDL_Keycode keycodeOf(const std::string& key) {
     return SDLK_LSHIFT;
   if (key == "alt")
     return SDLK_LALT;
+  if (key == "up")
+    return SDLK_UP;
+  if (key == "down")
+    return SDLK_DOWN;
+  if (key == "left")
+    return SDLK_LEFT;
+  if (key == "right")
+    return SDLK_RIGHT;
   if (key.size() == 6 && key.starts_with("ctrl-"))
     return SDLK_a + (key[5] - 'a');
   return SDLK_ESCAPE;

@@ -9,6 +9,7 @@
 #include "hosts/app/tune_model.h"
 #include "hosts/kalimba/song_file.h"
 #include "hosts/kalimba/song_midi.h"
+#include "hosts/session/kept_tuning.h"
 #include "instrument/tuning.h"
 #include "platform/core/log.h"
 #include "platform/data/component_types.h"
@@ -107,7 +108,7 @@ void MidiImportScreen::import(const std::filesystem::path& file) {
   SettingsStore* settings = AppScreens::Of(world()).settings();
   host::MidiImportOptions options;
   options.tines = settings ? settings->get("Model", kDefaultModel) : kDefaultModel;
-  options.tuning = Tuning::FromSetting(settings ? settings->get(kTuningSetting, 0) : 0);
+  options.tuning = host::KeptTuning::Of(settings ? settings->get(kTuningSetting, 0) : 0, settings);
   options.fallbackName = file.stem().string();
   const std::string shown = file.filename().string();
   // The screen names the file as its list does; the log keeps the whole path.

@@ -6,6 +6,7 @@
 
 #include "hosts/app/app_screens.h"
 #include "hosts/app/tune_model.h"
+#include "hosts/session/kept_tuning.h"
 #include "instrument/tuning.h"
 #include "platform/data/assets.h"
 #include "platform/data/component_types.h"
@@ -70,7 +71,8 @@ void SongMark::onFrame() {
   const int setting = settings ? settings->get(kTuningSetting, 0) : 0;
   if (setting != shownFor_) {
     shownFor_ = setting;
-    marked_ = tabs_ && WrittenForOtherTuning(*tabs_, Tuning::FromSetting(setting));
+    // Own notes change only on the tuning screen, and a song list is loaded again after it.
+    marked_ = tabs_ && WrittenForOtherTuning(*tabs_, host::KeptTuning::Of(setting, settings));
   }
   label->visible = marked_;
   if (tag) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hosts/app/app_screens.h"
+#include "hosts/session/kept_tuning.h"
 #include "instrument/instrument_types.h"
 #include "instrument/note_controller.h"
 #include "instrument/tuning.h"
@@ -50,8 +51,9 @@ void TuneModel::onReset() {
 
 void TuneModel::onEnter() {
   if (NoteController* model = target_.get()) {
-    const Tuning wanted = Tuning::FromSetting(value(tuning));
     StateMachine* m = machine();
+    const Tuning wanted =
+        host::KeptTuning::Of(value(tuning), m ? AppScreens::Of(m->world()).settings() : nullptr);
     std::shared_ptr<const SampleBank> voice = m ? AppScreens::Of(m->world()).voice() : nullptr;
     if (model->samples != voice) {
       // The new voice's clips, in the tuning wanted, in one pass.

@@ -13,9 +13,9 @@ namespace kalimba::app {
 inline constexpr const char* kTuningSetting = "Tuning";
 
 // Screen-flow action: tunes a model to the tuning of the app's "Tuning" setting (0 C major,
-// 1 G major, 2 A minor pentatonic) in the voice the settings keep when its state is entered, then
-// finishes. A model already sounding those notes in that voice keeps its clips, so opening a
-// screen as it is costs nothing.
+// 1 G major, 2 A minor pentatonic, 3 the tines' own notes: host::KeptTuning) in the voice the
+// settings keep when its state is entered, then finishes. A model already sounding those notes in
+// that voice keeps its clips, so opening a screen as it is costs nothing.
 class TuneModel : public StateAction {
 public:
   // Declares the type and its fields; registerAppTypes() calls it once.

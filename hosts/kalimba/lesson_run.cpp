@@ -255,6 +255,7 @@ void addLessonOptions(OptionParser& parser, LessonOptions& o) {
 void finishLessonOptions(const OptionParser& parser, LessonOptions& o) {
   o.onePass = !parser.given("--seconds");
   o.sound.useKeptVoice();
+  useKeptTuning(o.tuning);
   if (o.tapOnArrival && !o.taps.empty())
     throw UsageError("--taps and --tap-on-arrival exclude each other");
 }

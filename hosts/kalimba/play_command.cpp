@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "                 TIME in seconds, TINE the tab number (1 is the middle tine)\n"
     "  --script FILE  more taps, one \"TIME TINE\" (or TIME:TINE) a line; # starts a comment\n"
     "  --tuning T     the tines' notes: c-major (default), g-major, a-minor-pentatonic, or\n"
-    "                 note names from tab 1 up, separated by commas (G3,A3,B3,...)\n"
+    "                 note names from tab 1 up, separated by commas (G3,A3,B3,...); without\n"
+    "                 it, the tuning kept in the app's settings\n"
     "  --json         print the notes as one JSON object\n"
     "  --wav FILE     record the mix into a WAV file (its path is printed when written)\n"
     "  --voice V      the tines' sound: synth (default), a soundfont (.sf2, .sf3) with a\n"
@@ -93,6 +94,7 @@ std::optional<Options> parseArgs(std::span<const std::string> args) {
   if (!parser.parse(args))
     return std::nullopt;
   o.sound.useKeptVoice();
+  useKeptTuning(o.tuning);
   return o;
 }
 

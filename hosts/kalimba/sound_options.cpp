@@ -1,17 +1,17 @@
 #include "hosts/kalimba/sound_options.h"
 
 #include <cmath>
-#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "hosts/session/kept_settings.h"
 #include "hosts/session/kept_voice.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "instrument/tuning.h"
 #include "platform/audio/sample_bank.h"
 #include "platform/core/log.h"
-#include "platform/data/app_folders.h"
 #include "platform/data/settings_store.h"
 
 namespace kalimba::host {
@@ -56,17 +56,10 @@ void SoundOptions::applyTo(Session& session) const {
 void SoundOptions::useKeptVoice() {
   if (voiceGiven)
     return;
-  std::filesystem::path settingsFile;
-  try {
-    settingsFile = SettingsStore::fileIn(AppFolders::current().data());
-  } catch (const std::exception&) {
-    return; // no data folder, so nothing kept
-  }
-  std::error_code ec;
-  if (!std::filesystem::exists(settingsFile, ec))
+  const std::optional<SettingsStore> settings = ReadKeptSettings();
+  if (!settings)
     return;
-  // Read only: a command leaves the user's settings as they are.
-  const KeptVoice kept = KeptVoice::From(SettingsStore(settingsFile));
+  const KeptVoice kept = KeptVoice::From(*settings);
   if (kept.synthesised())
     return;
   try {

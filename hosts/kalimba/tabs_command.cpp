@@ -64,10 +64,11 @@ constexpr const char* kUsage =
     "           (default: the song's own count, else 17) and saves the song. An existing FILE\n"
     "           is edited in place: recording appends to it unless --clear is given.\n"
     "  from-midi  turns a Standard MIDI File's melody into a song for the --model (default 17)\n"
-    "           in the --tuning (default c-major): the --track N (as `kalimba midi` counts\n"
-    "           them), every note of --channel N (1-16), or else the track with the most notes\n"
-    "           in the model's range (the percussion channel 10 left out). --transpose auto\n"
-    "           (default) takes the shift in semitones that puts the most notes on the tines;\n"
+    "           in the --tuning (default: the app's kept tuning, else c-major): the --track\n"
+    "           N (as `kalimba midi` counts them), every note of --channel N (1-16), or else\n"
+    "           the track with the most notes in the model's range (the percussion channel\n"
+    "           10 left out). --transpose auto (default) takes the shift in semitones that\n"
+    "           puts the most notes on the tines;\n"
     "           notes off the tuning move by octaves onto a tine where one has their name, the\n"
     "           rest are dropped. Starts snap to the --grid (default 1/16); notes on one grid\n"
     "           step make a chord. Prints what it kept, moved and dropped. The file may\n"
@@ -422,7 +423,9 @@ int fromMidi(const Options& o) {
     usage("from-midi: --out " + *o.out + " is the MIDI file itself; name another file");
   MidiImportOptions import;
   import.tines = o.model.value_or(17);
-  import.tuning = o.tuning.value_or(Tuning::CMajor());
+  std::optional<Tuning> tuning = o.tuning;
+  useKeptTuning(tuning);
+  import.tuning = tuning.value_or(Tuning::CMajor());
   import.track = o.track;
   if (o.channel)
     import.channel = *o.channel - 1;

@@ -11,4 +11,8 @@ namespace kalimba::host {
 // commas ("G3,A3,B3,..."), lowest tab first.
 void addTuningOption(OptionParser& parser, std::optional<Tuning>& target);
 
+// Without --tuning, the tuning kept in the app's settings (in the data folder) when one other
+// than C major is kept there, so the command line plays what the app plays; after parsing.
+void useKeptTuning(std::optional<Tuning>& target);
+
 } // namespace kalimba::host

@@ -44,8 +44,12 @@ enum class Key : std::int32_t {
   Alpha7,
   Alpha8,
   Alpha9,
+  Up, // the arrow keys
+  Down,
+  Left,
+  Right,
 };
-inline constexpr int kKeyCount = 13;
+inline constexpr int kKeyCount = 17;
 
 // What the host reports for one frame: the touches in the order it delivers them, the primary
 // pointer and the keys held.

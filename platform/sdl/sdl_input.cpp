@@ -18,6 +18,14 @@ std::optional<Key> keyOf(SDL_Keycode code) {
     return Key::LeftShift;
   case SDLK_LALT:
     return Key::LeftAlt;
+  case SDLK_UP:
+    return Key::Up;
+  case SDLK_DOWN:
+    return Key::Down;
+  case SDLK_LEFT:
+    return Key::Left;
+  case SDLK_RIGHT:
+    return Key::Right;
   default:
     return std::nullopt;
   }

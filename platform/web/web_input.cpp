@@ -18,6 +18,14 @@ std::optional<Key> keyOf(const char* name) {
     return Key::LeftShift;
   if (std::strcmp(name, "Alt") == 0)
     return Key::LeftAlt;
+  if (std::strcmp(name, "ArrowUp") == 0)
+    return Key::Up;
+  if (std::strcmp(name, "ArrowDown") == 0)
+    return Key::Down;
+  if (std::strcmp(name, "ArrowLeft") == 0)
+    return Key::Left;
+  if (std::strcmp(name, "ArrowRight") == 0)
+    return Key::Right;
   return std::nullopt;
 }
 

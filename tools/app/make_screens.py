@@ -40,8 +40,14 @@ app's flow or to the flow of the button's own screen.
             back goes home.
   settings  scenes/settings.json, over the screen it was opened from: hints ("NotesHints": 0
             off, 2 numbers, 1 letters), gesture ("Gesture": 0 press, 1 swipe), tuning ("Tuning":
-            0 C major, 1 G major, 2 A minor pentatonic), wait for the player ("WaitUser"), and
-            Sound, which opens the sound panel in its place.
+            0 C major, 1 G major, 2 A minor pentatonic; 3 the tines' own notes), wait for the
+            player ("WaitUser"), Sound, which opens the sound panel in its place, and Tine by
+            tine, which opens the tuning screen.
+  tuning    scenes/tuning<N>.json, from the settings ("Tine by tine"), in place of the screen
+            below them: the model of "Model" with a column per tine (TuningScreen), its note
+            raised or lowered a semitone, heard at once and kept as the tines' own notes
+            ("Tuning" 3, the notes in the text setting "TuningNotes", as `kalimba --tuning`
+            reads them); Reset gives back C major. Back reloads the screen it came from.
   sound     scenes/sound.json, over the same screen: the voice (the synthesised tine, the
             soundfonts and sample folders of the data folder's sounds/, and the system's GM
             kalimba where installed, or a path typed in and used; kept as the text settings
@@ -96,6 +102,7 @@ TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, TOP = ([0, 1], [0, 1]), ([1, 1], [1, 1]), ([0,
     ([0.5, 1], [0.5, 1])
 CENTRE = ([0.5, 0.5], [0.5, 0.5])
 BOTTOM_RIGHT = ([1, 0], [1, 0])
+BOTTOM = ([0.5, 0], [0.5, 0])
 
 
 def place(corner, x, y, w, h):
@@ -265,9 +272,12 @@ def account_slot():
     me = "HomeUI/AccountSlot"
     name = label("Name", "Not signed in", 15, {"anchorMin": [0, 0.36], "anchorMax": [1, 1],
                                                 "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
-    # The songs' sync while somebody is signed in, under the name.
+    # The songs' sync while somebody is signed in, under the name; while the address is not
+    # confirmed, a line that opens the account screen for its code.
     status = label("SyncStatus", "", 11, {"anchorMin": [0, 0], "anchorMax": [1, 0.36],
                                           "offsetMin": [4, 0], "offsetMax": [-124, 0]}, 0)
+    status["components"] += [{"type": "UiButton"}, {"type": "VerifyLink", "fields": {
+        "button": {"object": f"{me}/Button", "component": "AccountButton"}}}]
     account = {"name": "Button", "components": [
         {"type": "UiSprite", "fields": dict(
             {"anchorMin": [1, 0], "anchorMax": [1, 1], "offsetMin": [-120, 0],
@@ -278,7 +288,7 @@ def account_slot():
             "textLabel": {"object": f"{me}/Button/Label", "component": "UiLabel"},
             "statusLabel": {"object": f"{me}/SyncStatus", "component": "UiLabel"},
             "eventName": "ACCOUNT", "nobodyText": "Not signed in", "openText": "Account",
-            "signOutText": "Sign out"}},
+            "signOutText": "Sign out", "verifyText": "Confirm e-mail"}},
         {"type": "ClickAnalytics", "fields": {
             "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
             "PropertyValueString": "ACCOUNT"}},
@@ -550,7 +560,110 @@ def settings_panel():
                            portrait=place(CENTRE, -210, -350, 200, 50)))
     children.append(placed(button("Sound", "Sound", place(CENTRE, 120, -230, 200, 50), "SOUND"),
                            portrait=place(CENTRE, 10, -350, 200, 50)))
+    # The tuning note by note, on a screen of its own.
+    children.append(placed(button("TuneTines", "Tine by tine", place(CENTRE, -320, -230, 200, 50),
+                                  "TUNE", size=18),
+                           portrait=place(CENTRE, -210, -270, 420, 50)))
     return panel("SettingsUI", children, portrait=place(CENTRE, -350, -380, 700, 760))
+
+
+TUNING = "TuningUI"
+
+
+def tuning_button(name, text, placement, action, row=0, size=20):
+    return screen_button("TuningButton", TUNING, "tuning", name, text, placement, action, row,
+                         size)
+
+
+def tuning_columns(count, rows):
+    """Where each tine's column goes with `rows` rows of columns: {tine index: (row, x)}, x the
+    column's place in its row counted from the row's middle, in the tines' order on the
+    instrument from left to right; the first row takes the left tines."""
+    order = sorted(range(count), key=make_models.tine_x)
+    per_row = -(-count // rows)
+    out = {}
+    for rank, k in enumerate(order):
+        row, at = divmod(rank, per_row)
+        in_row = min(per_row, count - row * per_row)
+        out[k] = (row, at - (in_row - 1) / 2)
+    return out
+
+
+# A column's parts from its top (tab number, raise, note, lower), with their heights on wide
+# windows and on narrower ones, which stack two rows of columns; the gap between parts.
+TUNING_PARTS = [("Tab", 24, 18), ("Up", 40, 36), ("Note", 40, 36), ("Down", 40, 36)]
+TUNING_GAP = 3
+# The top of the first row of columns, under Back and Reset.
+TUNING_TOP = -66
+
+
+def tuning_rows_height(narrow):
+    return sum(part[2 if narrow else 1] + TUNING_GAP for part in TUNING_PARTS)
+
+
+def tuning_part(k, part, placement):
+    name = f"Tine{k}{part}"
+    if part == "Tab":
+        return label(name, str(k + 1), 14, placement)
+    if part == "Note":
+        return tuning_button(name, "", placement, "select", k, 14)
+    return tuning_button(name, "+" if part == "Up" else "-", placement, part.lower(), k, 22)
+
+
+def tuning_screen(count):
+    """The model with a column per tine above it (TuningScreen): the tine's tab number, its note
+    raised or lowered a semitone by the buttons (or Up and Down on the chosen tine), Reset to the
+    model's own tuning. Wide windows take the columns in one row, narrower ones in two."""
+    def pitch(width, per_row):
+        return min(60, (width - 40) // per_row)
+    wide, narrow = tuning_columns(count, 1), tuning_columns(count, 2)
+    wide_pitch, narrow_pitch = pitch(1280, count), pitch(720, -(-count // 2))
+    row_step = tuning_rows_height(True)
+
+    def at(p, x, top, height):
+        return place(TOP, x * p - (p - 6) / 2, TUNING_TOP + top - height, p - 6, height)
+
+    def bottom_line(name, text, size, y):
+        # Centred: a left-aligned text whose first glyph reaches left of its box (the "T" of
+        # "Tab 3 plays F4") is drawn as its ellipsis alone.
+        narrow = place(BOTTOM, -340, y, 680, 30)
+        return placed(label(name, text, size, place(BOTTOM, -620, y, 1240, 30)),
+                      landscape=narrow, portrait=narrow)
+    columns = []
+    for k in range(count):
+        top, narrow_top = 0, -narrow[k][0] * row_step
+        for part, height, narrow_height in TUNING_PARTS:
+            upright = at(narrow_pitch, narrow[k][1], narrow_top, narrow_height)
+            columns.append(placed(tuning_part(k, part, at(wide_pitch, wide[k][1], top, height)),
+                                  landscape=upright, portrait=upright))
+            top -= height + TUNING_GAP
+            narrow_top -= narrow_height + TUNING_GAP
+    children = [
+        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        label("Title", "Tuning", 30, place(TOP, -130, -60, 260, 50)),
+        tuning_button("Reset", "Reset", place(TOP_RIGHT, -220, -60, 200, 50), "reset"),
+        bottom_line("Status", "", 16, 40),
+        bottom_line("Help", "Up, Down: the chosen tine a semitone up, down; Left, Right: the next",
+                    14, 8),
+        *columns,
+    ]
+    ui = ui_root(TUNING, children)
+    ui["components"].append({"type": "TuningScreen", "fields": {
+        "prefix": "Tine", "model": {"object": f"Kalimba{count}", "component": "NoteController"},
+        "statusLabel": {"object": f"{TUNING}/Status", "component": "UiLabel"},
+        "color": BUTTON, "chosenColor": CHOSEN}})
+    flow = gesture_flow("TuningFlow", [("model", f"Kalimba{count}")])
+    # The tines below the columns, above the two lines at the bottom.
+    wide_top = -TUNING_TOP + tuning_rows_height(False) + 4
+    narrow_top = -TUNING_TOP + 2 * row_step + 4
+    model = framed(played_model(count), [0, 72, 0, wide_top], [0, 72, 0, narrow_top],
+                   [0, 72, 0, narrow_top])
+    # Wide enough for every tine of the largest model, which upright windows fit by width.
+    camera = next(o for o in model if o["name"] == "Camera")
+    fields = camera["components"][-1]["fields"]
+    widest = max(abs(make_models.tine_x(k)) for k in range(count)) + 4
+    fields["halfSize"] = [max(TINES_HALF[0], widest), TINES_HALF[1]]
+    return {"objects": model + [flow, ui]}
 
 
 def panel(root, children, components=(), portrait=None):
@@ -804,6 +917,7 @@ def app_graph():
         return {"name": name, "actions": actions, "transitions": all_events(transitions)}
     settings = show("settings", "scenes/settings.json", over=True)
     sound = show("sound", "scenes/sound.json", over=True)
+    tuning = show("tuning", f"scenes/tuning{{Model:{DEFAULT_MODEL}}}.json")
     return {"type": "StateGraph", "fields": {
         "start": "Home",
         "variables": [],
@@ -823,9 +937,16 @@ def app_graph():
                   [("BACK", "Home"), ("HOME", "Home")]),
             state("Import", [show("import", "scenes/import_midi.json")],
                   [("BACK", "Home"), ("HOME", "Home")]),
-            state("HomeSettings", [settings], [("BACK", "Home"), ("SOUND", "HomeSound")]),
-            state("PlaySettings", [settings], [("BACK", "Play"), ("SOUND", "PlaySound")]),
-            state("LessonSettings", [settings], [("BACK", "Lesson"), ("SOUND", "LessonSound")]),
+            state("HomeSettings", [settings], [("BACK", "Home"), ("SOUND", "HomeSound"),
+                                                 ("TUNE", "HomeTuning")]),
+            state("PlaySettings", [settings], [("BACK", "Play"), ("SOUND", "PlaySound"),
+                                                 ("TUNE", "PlayTuning")]),
+            state("LessonSettings", [settings], [("BACK", "Lesson"), ("SOUND", "LessonSound"),
+                                                 ("TUNE", "LessonTuning")]),
+            # The tuning screen replaces the screen below the settings; back loads that again.
+            state("HomeTuning", [tuning], [("BACK", "Home"), ("HOME", "Home")]),
+            state("PlayTuning", [tuning], [("BACK", "Play"), ("HOME", "Home")]),
+            state("LessonTuning", [tuning], [("BACK", "Lesson"), ("HOME", "Home")]),
             state("HomeSound", [sound], [("BACK", "HomeSettings")]),
             state("PlaySound", [sound], [("BACK", "PlaySettings")]),
             state("LessonSound", [sound], [("BACK", "LessonSettings")]),
@@ -852,6 +973,7 @@ def main():
     for n in make_models.MODELS:
         make_models.write(os.path.join(scenes, f"home{n}.json"), home(n, titles))
         make_models.write(os.path.join(scenes, f"play{n}.json"), play(n))
+        make_models.write(os.path.join(scenes, f"tuning{n}.json"), tuning_screen(n))
     make_models.write(os.path.join(scenes, "settings.json"), settings_panel())
     make_models.write(os.path.join(scenes, "sound.json"), sound_panel())
     make_models.write(os.path.join(scenes, "recordings.json"), recordings())

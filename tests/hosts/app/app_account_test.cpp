@@ -14,6 +14,7 @@
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/song_sync_status.h"
+#include "hosts/app/verify_link.h"
 #include "hosts/session/session.h"
 #include "platform/auth/embedded_auth_service.h"
 #include "platform/scene/scene_object.h"
@@ -173,11 +174,54 @@ TEST_F(AppAccountTest, AUserKeptFromTheLastRunShowsAtStartAndTheScreenStaysShut)
   EXPECT_EQ(slotName(), "bartholome...") << "no display name: the address, cut short";
   EXPECT_EQ(slotButton(), "Sign out");
 
-  // Asked for anyway, the account screen does not open and the flow goes back home.
+  // Asked for anyway, the account screen opens only for the address's code, never on its first
+  // page.
   screens.send("ACCOUNT");
   settle();
-  EXPECT_FALSE(accountScreenShown());
-  EXPECT_EQ(screens.current(), "home");
+  ASSERT_TRUE(accountScreenShown());
+  EXPECT_EQ(accountScreen()->page(), LoginRegistrationPageType::VERIFY_EMAIL);
+}
+
+// "Later" on the code's page leaves the address unconfirmed: the line under the name says so, and
+// a tap on it brings the page back, until the code is in.
+TEST_F(AppAccountTest, AnUnconfirmedAddressIsConfirmedFromHomeAfterLater) {
+  ASSERT_EQ(service->fixDependencies()->state(), auth::OperationState::Succeeded);
+  startApp();
+  const std::string box = "Account/UserRegistrationScreen/Panel/Box/";
+  const std::string line = "HomeUI/AccountSlot/SyncStatus";
+  clickSlot();
+  click<AccountScreenButton>(box + "First/Register");
+  UserRegistrationScreen* screen = accountScreen();
+  screen->regPageUserName.input->setValue("Ann Example");
+  screen->regPageUserEmail.input->setValue("ann@host.org");
+  screen->regPageUserPass.input->setValue("secret22");
+  screen->regPageUserPassConfirm.input->setValue("secret22");
+  screen->OnRegisterTap();
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::VERIFY_EMAIL);
+  click<AccountScreenButton>(box + "Verify/Later");
+  settle();
+  ASSERT_EQ(screens.current(), "home");
+  EXPECT_EQ(slotButton(), "Sign out");
+  world().state<app::SongSyncStatus>().text = "Songs synced";
+  world().step();
+  EXPECT_EQ(labelText(line), "Confirm e-mail") << "in place of the songs' sync";
+
+  click<app::VerifyLink>(line);
+  ASSERT_EQ(screens.current(), "account");
+  screen = accountScreen();
+  ASSERT_TRUE(accountScreenShown());
+  ASSERT_EQ(screen->page(), LoginRegistrationPageType::VERIFY_EMAIL);
+  screen->verifyPageCode.input->setValue(
+      testing::mailCode(testing::newestMail(data.path() / "outbox")));
+  screen->OnConfirmEmailTap();
+  EXPECT_TRUE(service->currentUser()->emailVerified);
+  settle();
+  settle();
+  ASSERT_EQ(screens.current(), "home");
+  world().step();
+  EXPECT_EQ(labelText(line), "Songs synced");
+  click<app::VerifyLink>(line);
+  EXPECT_EQ(screens.current(), "home") << "a confirmed address has nothing to open";
 }
 
 // A forgotten password is set again inside the app: the sent mail's code goes into the reset

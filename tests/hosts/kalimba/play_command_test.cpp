@@ -329,5 +329,35 @@ TEST(PlayCommandSound, WithoutVoiceTheKeptVoicePlays) {
   }
 }
 
+// Without --tuning the commands play the tuning the app keeps in the data folder's settings, a
+// preset or the tines' own notes (the ones past those given in C major); --tuning wins.
+TEST(PlayCommandSound, WithoutTuningTheKeptTuningPlays) {
+  testing::TempFolder scratch("kalimba-play-tuning");
+  const auto data = scratch / "data";
+  std::filesystem::create_directories(data);
+  struct Case {
+    const char* settings;
+    const char* args;
+    const char* tabs; // the notes of tabs 2 and 17
+  };
+  const Case cases[] = {
+      {"Tuning=3\nTuningNotes=\"C4,D#4\"\n", "", "D#4 E6"},
+      {"Tuning=1\n", "", "A3 B5"},
+      {"Tuning=3\nTuningNotes=\"C4,D#4\"\n", "--tuning c-major", "D4 E6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.args);
+    std::ofstream(data / "settings.txt", std::ios::binary) << "kalimba-settings 1\n" << c.settings;
+    auto r = runCommand("KALIMBA_DATA='" + data.string() + "' '" + kExe +
+                        "' play --taps 0:2,0.5:17 " + c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string tabs = c.tabs;
+    const std::string second = tabs.substr(0, tabs.find(' '));
+    const std::string last = tabs.substr(tabs.find(' ') + 1);
+    EXPECT_NE(r.output.find("tine 2  " + second + "  "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("tine 17  " + last + "  "), std::string::npos) << r.output;
+  }
+}
+
 } // namespace
 } // namespace kalimba
