@@ -119,7 +119,9 @@ std::vector<Overlay> overlaysOf(World& world) {
       const Vector3 top = view.WorldToScreenPoint(t.anchor + Vector3{0, t.worldHeight, 0});
       if (a.z <= 0)
         continue;
-      o.text += (o.text.empty() ? "" : " ") + std::string(built.textOf(t));
+      if (!o.text.empty())
+        o.text += ' ';
+      o.text += built.textOf(t);
       const float height = top.y - a.y;
       const float width = 0.6f * height * static_cast<float>(built.textOf(t).size());
       const float left = t.align == TextAnchor::Left     ? a.x
