@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/cloud_backend.h"
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/layout_file.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
+#include "platform/auth/auth_service.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/data/app_folders.h"
@@ -26,6 +28,7 @@
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
 #include "platform/os/permissions.h"
+#include "platform/os/reachability.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/render_pass.h"
 #include "platform/scene/world.h"
@@ -33,8 +36,11 @@
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_selection.h"
 #include "platform/web/web_audio_device.h"
+#include "platform/web/web_auth_service.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_input.h"
+#include "platform/web/web_reachability.h"
+#include "platform/web/web_text_entry.h"
 #include "recording/recording_types.h"
 #include "shell/activity_pixel.h"
 #include "tabs/tabs_controller.h"
@@ -72,6 +78,13 @@ EM_JS(void, kalimbaFrameTime, (double milliseconds), {
 });
 // clang-format on
 
+// The origin that served the page: where its account service is.
+// clang-format off
+EM_JS(void, kalimbaOrigin, (char* out, int size), {
+  stringToUTF8(location.origin, out, size);
+});
+// clang-format on
+
 // clang-format off
 EM_JS(void, kalimbaFirstFrame, (), {
   if (Module.onFirstFrame)
@@ -85,6 +98,7 @@ struct WebApp {
   std::unique_ptr<WebCanvas> canvas;
   std::unique_ptr<World> world;
   WebInput* input = nullptr;
+  WebTextEntry textEntry;
   std::unique_ptr<SceneRenderer> renderer;
   std::string shown;
   std::string layout;
@@ -128,6 +142,7 @@ void step() {
   }
   a.input->setScale(a.canvas->pixelRatio(), a.canvas->drawableSize().second);
   a.canvas->makeCurrent();
+  a.textEntry.apply(world);
   const int notesBefore = a.notesPlayed;
   const double began = emscripten_get_now();
   world.step();
@@ -140,6 +155,8 @@ void step() {
     for (double time : a.input->pressTimes())
       kalimbaPressed(time, play);
   }
+  a.textEntry.place(world, uiLayoutOf(a.renderer->uiDrawList(), a.renderer->uiBatch()),
+                    a.canvas->pixelRatio(), a.canvas->drawableSize().second);
   a.canvas->show(a.renderer->target());
   if (a.firstFrame) {
     a.firstFrame = false;
@@ -174,10 +191,17 @@ void run() {
   world.state<Input>().setSource(world, std::move(input));
   TabsController::UseSettings(world, a.settings);
   Permissions::Of(world).refuseStorage(false);
+  // Accounts of the origin that served the page, reached through the browser's fetch.
+  world.state<auth::AuthProvider>().service = auth::makeWebAuthService("/data");
+  Reachability::install(world, std::make_unique<WebReachability>());
+  char origin[512];
+  kalimbaOrigin(origin, sizeof origin);
+  CloudBackend::setServiceUrl(world, origin);
   a.input->setTextFocus([&world] {
     const SceneObject* selected = world.state<UiSelection>().selected();
     return selected && selected->getComponent<UiInput>();
   });
+  a.input->setTextEntry([&a] { return a.textEntry.typing(); });
 
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, a.assets, a.settings);

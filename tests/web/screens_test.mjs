@@ -1,0 +1,192 @@
+// The app's screens and the account in the web page, in the system's headless Chromium: the
+// page, served by `kalimba account-server --web` on loopback, registers, signs out and signs in
+// against the origin that served it, typed into the DOM inputs that lie over its text fields.
+// Any request the browser makes off loopback fails the test it was made in.
+//
+//   node screens_test.mjs   with KALIMBA (the kalimba program) and KALIMBA_SITE (the site
+//   folder) in the environment; skipped (77) without a site, as page_test.mjs.
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import {existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import puppeteer from 'puppeteer-core';
+
+const site = process.env.KALIMBA_SITE;
+const kalimba = process.env.KALIMBA;
+if (!site || !existsSync(join(site, 'index.html'))) {
+  const why = `no web site in '${site}': build it with cmake --preset web && cmake --build --preset web`;
+  if (process.env.KALIMBA_WEB_REQUIRED)
+    throw new Error(why);
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+}
+
+const chromiumFlags = [
+  '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--disable-background-networking',
+  '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-default-apps',
+];
+
+let server, origin, browser, folder;
+// The server's log of requests ("POST /v1/users 200"), as it writes them.
+let requests = '';
+
+before(async () => {
+  folder = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'web-screens-'));
+  server = spawn(kalimba, ['account-server', '--web', site, '--db', join(folder, 'accounts.db')],
+                 {stdio: ['ignore', 'pipe', 'pipe']});
+  server.stderr.on('data', (chunk) => { requests += chunk; });
+  origin = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /listening on (\S+)/.exec(out);
+      if (m)
+        resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`account-server exited with ${code}`)));
+  });
+  browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
+                                    args: chromiumFlags, userDataDir: join(folder, 'profile')});
+});
+
+after(async () => {
+  if (browser)
+    await browser.close();
+  if (server)
+    server.kill('SIGTERM');
+  if (folder)
+    rmSync(folder, {recursive: true, force: true});
+});
+
+async function openPage(width, height, {touch = false} = {}) {
+  const page = await browser.newPage();
+  const offLoopback = [];
+  page.on('request', (r) => {
+    const url = new URL(r.url());
+    if (!['data:', 'blob:'].includes(url.protocol) && url.hostname !== '127.0.0.1')
+      offLoopback.push(r.url());
+  });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
+  await page.goto(origin + '/');
+  await page.waitForFunction('window.kalimba.firstFrameAt !== null', {timeout: 60000});
+  return {page, offLoopback, errors};
+}
+
+const layout = (page) => page.evaluate(() => window.kalimba.layout());
+
+async function element(page, name) {
+  const found = (await layout(page)).elements.find((e) => e.name.endsWith(name));
+  assert.ok(found, `no ${name} on the screen`);
+  return found;
+}
+
+// Waits until the element `name` is drawn (with `text`, when given).
+async function waitFor(page, name, text) {
+  await page.waitForFunction((n, t) => window.kalimba.layout().elements.some(
+    (e) => e.name.endsWith(n) && (t === undefined || e.text === t)), {timeout: 20000}, name, text);
+}
+
+async function tap(page, name, {touch = false} = {}) {
+  const [x, y, w, h] = (await element(page, name)).rect;
+  if (touch)
+    await page.touchscreen.tap(x + w / 2, y + h / 2);
+  else
+    await page.mouse.click(x + w / 2, y + h / 2);
+}
+
+// The DOM input lying over the field `name`, once a frame has placed it there; `focused`: once it
+// has the keys too.
+async function entryOver(page, name, {focused = false} = {}) {
+  const [x, y, w, h] = (await element(page, name)).rect;
+  await page.waitForFunction((cx, cy, f) => {
+    const box = document.elementFromPoint(cx, cy);
+    return box && box.classList.contains('kalimba-text-entry') && (!f || document.activeElement === box);
+  }, {timeout: 10000}, x + w / 2, y + h / 2, focused);
+  return page.evaluateHandle((cx, cy) => document.elementFromPoint(cx, cy), x + w / 2, y + h / 2);
+}
+
+// Taps the field, as a finger on a phone would, and types into what has the keys then.
+async function typeInto(page, name, text, options) {
+  await tap(page, name, options);
+  await entryOver(page, name, {focused: true});
+  await page.keyboard.type(text);
+  await waitFor(page, name, name.endsWith('Password') || name.endsWith('Confirm')
+                               ? '\u2022'.repeat([...text].length) : text);
+}
+
+describe('the account in the web page', () => {
+  test('registers, signs out and signs in against its origin, typed and pasted into the fields',
+       async () => {
+    const {page, offLoopback, errors} = await openPage(390, 844, {touch: true});
+    const touch = {touch: true};
+    await tap(page, 'AccountSlot/Button', touch);
+    await waitFor(page, 'First/Register');
+    await tap(page, 'First/Register', touch);
+    await waitFor(page, 'Registration/Name');
+
+    // What a phone's keyboard, its input methods and a password manager see of each field.
+    const attributes = async (name) => (await entryOver(page, name)).evaluate(
+      (box) => `${box.type} ${box.autocomplete}`);
+    assert.equal(await attributes('Registration/Name'), 'text name');
+    assert.equal(await attributes('Registration/Email'), 'text email');
+    assert.equal(await attributes('Registration/Password'), 'password new-password');
+    assert.equal(await attributes('Registration/Confirm'), 'password new-password');
+
+    await typeInto(page, 'Registration/Name', 'Ann Page', touch);
+    // A paste (or an input method's text) goes in as the browser inserts it.
+    await tap(page, 'Registration/Email', touch);
+    await entryOver(page, 'Registration/Email', {focused: true});
+    await page.evaluate(() => document.execCommand('insertText', false, 'ann@example.com'));
+    await waitFor(page, 'Registration/Email', 'ann@example.com');
+    // A backspace typed in the DOM input takes the engine's character too.
+    await page.keyboard.type('x');
+    await waitFor(page, 'Registration/Email', 'ann@example.comx');
+    await page.keyboard.press('Backspace');
+    await waitFor(page, 'Registration/Email', 'ann@example.com');
+    await typeInto(page, 'Registration/Password', 'tine-secret', touch);
+    // A password manager fills the field and says so with an input event.
+    await tap(page, 'Registration/Confirm', touch);
+    const confirm = await entryOver(page, 'Registration/Confirm', {focused: true});
+    await confirm.evaluate((box) => {
+      box.value = 'tine-secret';
+      box.dispatchEvent(new Event('input', {bubbles: true}));
+    });
+    await waitFor(page, 'Registration/Confirm', '\u2022'.repeat(11));
+    // Typing into a field plays no tine.
+    assert.deepEqual(await page.evaluate(() => window.kalimba.notes()), []);
+
+    await tap(page, 'Registration/Register', touch);
+    await waitFor(page, 'Verify/Later');
+    assert.match(requests, /POST \/v1\/users 200/);
+    await tap(page, 'Verify/Later', touch);
+    await waitFor(page, 'AccountSlot/Name', 'Ann Page');
+
+    // Signed out by the button, on the server too; then signed in on the login page.
+    await tap(page, 'AccountSlot/Button', touch);
+    await waitFor(page, 'AccountSlot/Name', 'Not signed in');
+    assert.match(requests, /DELETE \/v1\/session 200/);
+    await tap(page, 'AccountSlot/Button', touch);
+    await waitFor(page, 'First/Login');
+    await tap(page, 'First/Login', touch);
+    await waitFor(page, 'Login/Email');
+    assert.equal(await (await entryOver(page, 'Login/Password')).evaluate((b) => b.autocomplete),
+                 'current-password');
+    await typeInto(page, 'Login/Email', 'ann@example.com', touch);
+    await typeInto(page, 'Login/Password', 'tine-secret', touch);
+    await tap(page, 'Login/Login', touch);
+    await waitFor(page, 'AccountSlot/Name', 'Ann Page');
+    assert.match(requests, /POST \/v1\/sessions 200/);
+    // The fields' DOM inputs went with their screen.
+    assert.equal(await page.evaluate(() => [...document.querySelectorAll('.kalimba-text-entry')]
+      .filter((b) => b.style.display !== 'none').length), 0);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(offLoopback, []);
+    await page.close();
+  });
+});
