@@ -43,6 +43,8 @@
 #include "platform/web/web_text_entry.h"
 #include "recording/recording_types.h"
 #include "shell/activity_pixel.h"
+#include "shell/no_internet_screen.h"
+#include "shell/some_thing_wrong.h"
 #include "tabs/tabs_controller.h"
 
 namespace {
@@ -239,6 +241,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kalimbaLayout() {
   a.layout = app::LayoutFile::json(*a.world, screen.width, screen.height, a.shown,
                                    uiLayoutOf(a.renderer->uiDrawList(), a.renderer->uiBatch()));
   return a.layout.c_str();
+}
+
+// Opens a message screen of the shared messages scene (0: no internet, 1: something went
+// wrong), which no page flow reaches on loopback: for a look at it at the window's shape.
+extern "C" EMSCRIPTEN_KEEPALIVE int kalimbaOpenMessage(int which) {
+  if (!webApp)
+    return 0;
+  World& world = *webApp->world;
+  ScreenBase* screen = which == 0 ? static_cast<ScreenBase*>(NoInternetScreen::Instance(world))
+                                  : SomeThingWrong::Instance(world);
+  if (!screen)
+    return 0;
+  screen->Open();
+  return 1;
 }
 
 int main() {

@@ -1,6 +1,7 @@
 // The app's screens and the account in the web page, in the system's headless Chromium: the
 // page, served by `kalimba account-server --web` on loopback, registers, signs out and signs in
-// against the origin that served it, typed into the DOM inputs that lie over its text fields.
+// against the origin that served it, typed into the DOM inputs that lie over its text fields;
+// and every screen of the app opens whole at a phone's and a desktop's shape.
 // Any request the browser makes off loopback fails the test it was made in.
 //
 //   node screens_test.mjs   with KALIMBA (the kalimba program) and KALIMBA_SITE (the site
@@ -189,4 +190,75 @@ describe('the account in the web page', () => {
     assert.deepEqual(offLoopback, []);
     await page.close();
   });
+});
+
+// What lies off a `width` x `height` window of the layout: each element's rectangle and the ink
+// of its text, to within rounding.
+function offWindow(shown, width, height) {
+  const off = [];
+  const outside = ([x, y, w, h]) => x < -0.5 || y < -0.5 || x + w > width + 0.5 || y + h > height + 0.5;
+  for (const e of shown.elements) {
+    if (outside(e.rect))
+      off.push(`${e.name} at [${e.rect}]`);
+    if (e.text && e.textRect && e.textRect[2] > 0 && outside(e.textRect))
+      off.push(`the text of ${e.name} at [${e.textRect}]`);
+  }
+  return off;
+}
+
+describe('the app\'s screens in the web page', () => {
+  // Each screen the home screen opens, by its button, with an element only it shows.
+  const screens = [
+    ['settings', 'HomeUI/Settings', 'SettingsUI/Box'],
+    ['recordings', 'HomeUI/Recordings', null],
+    ['import', 'HomeUI/ImportMidi', null],
+    ['account', 'HomeUI/AccountSlot/Button', 'First/Register'],
+  ];
+  for (const [width, height] of [[390, 844], [1280, 720]])
+    test(`every screen opens whole at ${width}x${height}`, async () => {
+      const touch = width < height;
+      const {page, offLoopback, errors} = await openPage(width, height, {touch});
+      const whole = async (screen) => {
+        const shown = await layout(page);
+        assert.equal(shown.screen, screen);
+        assert.deepEqual(shown.window, {width, height});
+        assert.deepEqual(offWindow(shown, width, height), [], `${screen} at ${width}x${height}`);
+        return shown;
+      };
+      await whole('home');
+      for (const [screen, button, mark] of screens) {
+        await tap(page, button, {touch});
+        await page.waitForFunction((s) => window.kalimba.layout().screen === s, {timeout: 20000},
+                                   screen);
+        if (mark)
+          await waitFor(page, mark);
+        const shown = await whole(screen);
+        assert.ok(shown.elements.some((e) => e.kind === 'button' && !e.name.startsWith('HomeUI/')),
+                  `${screen} shows buttons of its own`);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.kalimba.layout().screen === 'home', {timeout: 20000});
+      }
+      // The two message screens, over the home screen.
+      for (const [which, name] of [[0, 'NoInternetScreen'], [1, 'SomeThingWrong']]) {
+        assert.equal(await page.evaluate((w) => Module._kalimbaOpenMessage(w), which), 1);
+        await waitFor(page, `${name}/Panel/Box/Close`);
+        await whole('home');
+        await tap(page, `${name}/Panel/Box/Close`, {touch});
+        await page.waitForFunction((n) => !window.kalimba.layout().elements.some(
+          (e) => e.name.includes(n)), {timeout: 20000}, name);
+      }
+      // A lesson, with its model whole too.
+      await tap(page, 'HomeUI/Song0', {touch});
+      await page.waitForFunction(() => window.kalimba.layout().screen === 'lesson', {timeout: 20000});
+      const lesson = await whole('lesson');
+      assert.ok(lesson.tines.length >= 11);
+      for (const t of lesson.tines) {
+        const [x, y, w, h] = t.rect;
+        assert.ok(w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= width && y + h <= height,
+                  `tine ${t.tab} at [${t.rect}] lies inside ${width}x${height}`);
+      }
+      assert.deepEqual(errors, []);
+      assert.deepEqual(offLoopback, []);
+      await page.close();
+    });
 });
