@@ -16,6 +16,7 @@
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/layout_file.h"
+#include "hosts/app/midi_file_picker.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
@@ -38,6 +39,7 @@
 #include "platform/web/web_audio_device.h"
 #include "platform/web/web_auth_service.h"
 #include "platform/web/web_canvas.h"
+#include "platform/web/web_file_picker.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_reachability.h"
 #include "platform/web/web_text_entry.h"
@@ -196,6 +198,11 @@ void run() {
   // Accounts of the origin that served the page, reached through the browser's fetch.
   world.state<auth::AuthProvider>().service = auth::makeWebAuthService("/data");
   Reachability::install(world, std::make_unique<WebReachability>());
+  // A MIDI file to import comes from the browser's file picker.
+  world.state<app::MidiFilePicker>().pick = [](const std::filesystem::path& folder,
+                                               app::MidiFilePicker::Done done) {
+    WebFilePicker::pick(".mid,.midi,audio/midi", folder, 4 * 1024 * 1024, std::move(done));
+  };
   char origin[512];
   kalimbaOrigin(origin, sizeof origin);
   CloudBackend::setServiceUrl(world, origin);
@@ -207,6 +214,8 @@ void run() {
 
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, a.assets, a.settings);
+  // The songs made here (a MIDI file imported) are listed with the shipped ones.
+  screens.setUserSongFolder(AppFolders::current().data() / "songs");
   screens.onShown = [&a](const std::string& screen) { a.shown = screen; };
   SceneRenderer::Options renderOptions;
   renderOptions.contentFolder = kContent;

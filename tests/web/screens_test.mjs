@@ -8,7 +8,7 @@
 //   folder) in the environment; skipped (77) without a site, as page_test.mjs.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
-import {existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -261,4 +261,46 @@ describe('the app\'s screens in the web page', () => {
       assert.deepEqual(offLoopback, []);
       await page.close();
     });
+});
+
+// A MIDI file of one track playing `notes` (MIDI numbers) a beat each at 120 beats a minute.
+function midiFile(notes) {
+  const events = [0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20];
+  for (const n of notes)
+    events.push(0x00, 0x90, n, 0x64, 0x83, 0x60, 0x80, n, 0x40);
+  events.push(0x00, 0xff, 0x2f, 0x00);
+  const length = [24, 16, 8, 0].map((s) => (events.length >> s) & 0xff);
+  return Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0,
+                      0x4d, 0x54, 0x72, 0x6b, ...length, ...events]);
+}
+
+describe('a MIDI file in the web page', () => {
+  test('opened from the file picker, it becomes a song that plays as a lesson', async () => {
+    const file = join(folder, 'tiny tune.mid');
+    writeFileSync(file, midiFile([60, 64, 67, 72, 67]));
+    const {page, offLoopback, errors} = await openPage(1280, 720);
+    await tap(page, 'HomeUI/ImportMidi');
+    await waitFor(page, 'ImportUI/Pick', 'Choose a MIDI file');
+    // The path typed in means nothing in a page: the picker takes its place.
+    assert.ok(!(await layout(page)).elements.some((e) => e.name.endsWith('PathInput')));
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}),
+                                         tap(page, 'ImportUI/Pick')]);
+    await chooser.accept([file]);
+    await waitFor(page, 'ImportUI/Status', 'tiny tune.mid: saved as tiny tune.json in your songs');
+    const summary = (await element(page, 'ImportUI/Summary')).text;
+    assert.match(summary, /5 notes/);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.kalimba.layout().screen === 'home', {timeout: 20000});
+    const song = (await layout(page)).elements.find((e) => /^tiny tune/i.test(e.text));
+    assert.ok(song, 'the home screen lists the song');
+    await tap(page, song.name);
+    await page.waitForFunction(() => window.kalimba.layout().screen === 'lesson', {timeout: 20000});
+    await tap(page, 'Preview');
+    await page.waitForFunction(() => window.kalimba.notes().length >= 5, {timeout: 20000});
+    const notes = (await page.evaluate(() => window.kalimba.notes())).slice(0, 5).map((n) => n.note);
+    assert.deepEqual(notes, ['C4', 'E4', 'G4', 'C5', 'G4']);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(offLoopback, []);
+    await page.close();
+  });
 });

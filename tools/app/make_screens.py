@@ -499,6 +499,10 @@ def midi_import():
         path_input,
         placed(midi_button("ImportPath", "Import", place(TOP_RIGHT, -400, -290, 380, 50), "path"),
                portrait=place(TOP_LEFT, 20, -690, 680, 50)),
+        # In place of the path where the host has a file picker (the web page).
+        dict(placed(midi_button("Pick", "Choose a MIDI file", place(TOP_RIGHT, -400, -220, 380, 50),
+                                "pick"),
+                    portrait=place(TOP_LEFT, 20, -620, 680, 50)), active=False),
         placed(label("Status", "", 16, place(BOTTOM_LEFT, 20, 62, 1240, 36), 0),
                landscape=place(BOTTOM_LEFT, 20, 62, 920, 36),
                portrait=place(BOTTOM_LEFT, 20, 62, 680, 36)),
@@ -515,7 +519,8 @@ def midi_import():
         "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
         "summaryLabel": {"object": f"{me}/Summary", "component": "UiLabel"},
         "folderLabel": {"object": f"{me}/Folder", "component": "UiLabel"},
-        "empty": f"{me}/Empty"}})
+        "empty": f"{me}/Empty", "pickButton": f"{me}/Pick", "pathTitle": f"{me}/PathTitle",
+        "pathButton": f"{me}/ImportPath"}})
     return {"objects": [ui]}
 
 
