@@ -17,6 +17,8 @@
 #include "hosts/app/app_types.h"
 #include "hosts/app/layout_file.h"
 #include "hosts/app/midi_file_picker.h"
+#include "hosts/app/recording_download.h"
+#include "hosts/session/record_buttons_scene.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
@@ -39,6 +41,7 @@
 #include "platform/web/web_audio_device.h"
 #include "platform/web/web_auth_service.h"
 #include "platform/web/web_canvas.h"
+#include "platform/web/web_download.h"
 #include "platform/web/web_file_picker.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_reachability.h"
@@ -203,6 +206,10 @@ void run() {
                                                app::MidiFilePicker::Done done) {
     WebFilePicker::pick(".mid,.midi,audio/midi", folder, 4 * 1024 * 1024, std::move(done));
   };
+  // A take is handed over as the browser's download.
+  world.state<app::RecordingDownload>().save = [](const std::string& path) {
+    return WebDownload::save(path);
+  };
   char origin[512];
   kalimbaOrigin(origin, sizeof origin);
   CloudBackend::setServiceUrl(world, origin);
@@ -216,7 +223,13 @@ void run() {
   screens.attach(world, a.assets, a.settings);
   // The songs made here (a MIDI file imported) are listed with the shipped ones.
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
-  screens.onShown = [&a](const std::string& screen) { a.shown = screen; };
+  // The record buttons of the screen shown take the listening over, so their audio recorder
+  // hears the mix.
+  screens.onShown = [&a, &world](const std::string& screen) {
+    a.shown = screen;
+    if (world.find("Recorders"))
+      host::recordButtonsIn(world);
+  };
   SceneRenderer::Options renderOptions;
   renderOptions.contentFolder = kContent;
   renderOptions.samples = 1;

@@ -102,15 +102,12 @@ void WebFilePicker::picked(int id, int status) {
     return;
   }
   const std::string_view bytes = std::string_view(pick.data).substr(end + 1);
-  // The page's file system cannot link, so the free name is found first; nothing else writes
-  // there meanwhile (no threads).
-  std::filesystem::path file = pick.folder / safeName(name);
-  for (int n = 1; std::filesystem::exists(file); ++n)
-    file = numberedPath(pick.folder / safeName(name), n);
+  const std::filesystem::path file = pick.folder / safeName(name);
   try {
     std::filesystem::create_directories(pick.folder);
-    writeFileAtomically(file, bytes);
-    pick.done(file, "");
+    const std::string_view pieces[] = {bytes};
+    const int number = writeFileAtomically(file, pieces, Existing::Keep);
+    pick.done(numberedPath(file, number), "");
   } catch (const std::exception& e) {
     pick.done({}, name + " could not be kept: " + e.what());
   }

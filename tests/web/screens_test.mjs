@@ -8,7 +8,7 @@
 //   folder) in the environment; skipped (77) without a site, as page_test.mjs.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
-import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -299,6 +299,54 @@ describe('a MIDI file in the web page', () => {
     await page.waitForFunction(() => window.kalimba.notes().length >= 5, {timeout: 20000});
     const notes = (await page.evaluate(() => window.kalimba.notes())).slice(0, 5).map((n) => n.note);
     assert.deepEqual(notes, ['C4', 'E4', 'G4', 'C5', 'G4']);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(offLoopback, []);
+    await page.close();
+  });
+});
+
+describe('a recording in the web page', () => {
+  test('a take recorded in free play downloads as a WAV file', async () => {
+    const {page, offLoopback, errors} = await openPage(1280, 720);
+    const downloads = join(folder, 'downloads');
+    mkdirSync(downloads);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await tap(page, 'HomeUI/FreePlay');
+    await page.waitForFunction(() => window.kalimba.layout().screen === 'play', {timeout: 20000});
+    await tap(page, 'RecordButtons/Panel/StartAudio');
+    await waitFor(page, 'RecordButtons/Panel/State', 'Recording audio');
+    for (const key of ['1', '3', '5'])
+      await page.keyboard.press(key);
+    await page.waitForFunction(() => window.kalimba.notes().length >= 3, {timeout: 10000});
+    // The notes reach the mix the recorder hears.
+    await page.waitForFunction(() => window.kalimba.mixPeak() > 0.01, {timeout: 10000});
+    await tap(page, 'RecordButtons/Panel/Stop');
+    await waitFor(page, 'RecordButtons/Panel/State', 'Not recording');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.kalimba.layout().screen === 'home', {timeout: 20000});
+    await tap(page, 'HomeUI/Recordings');
+    await waitFor(page, 'RecordingsUI/Take0');
+    await tap(page, 'RecordingsUI/Take0');
+    await waitFor(page, 'RecordingsUI/Where');
+    await tap(page, 'RecordingsUI/Download');
+    await waitFor(page, 'RecordingsUI/Status');
+    assert.match((await element(page, 'RecordingsUI/Status')).text, /^Downloading recording_.*\.wav$/);
+    let saved = [];
+    for (let i = 0; i < 100 && saved.length === 0; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      saved = readdirSync(downloads).filter((f) => f.endsWith('.wav'));
+    }
+    assert.equal(saved.length, 1, 'one WAV file downloaded');
+    const wav = readFileSync(join(downloads, saved[0]));
+    assert.equal(wav.toString('latin1', 0, 4), 'RIFF');
+    assert.equal(wav.toString('latin1', 8, 12), 'WAVE');
+    // The sound itself: past the header, and not silence.
+    assert.ok(wav.length > 44 + 4800, `${wav.length} bytes`);
+    let peak = 0;
+    for (let at = 44; at + 1 < wav.length; at += 2)
+      peak = Math.max(peak, Math.abs(wav.readInt16LE(at)));
+    assert.ok(peak > 300, `the take holds the notes played (peak ${peak})`);
     assert.deepEqual(errors, []);
     assert.deepEqual(offLoopback, []);
     await page.close();

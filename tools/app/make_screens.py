@@ -444,6 +444,10 @@ def recordings():
                                  "delete"),
                portrait=place(TOP_LEFT, 20, -770, 680, 50)),
         confirm,
+        # Where the host can hand a take over as a download (the web page).
+        dict(placed(recordings_button("Download", "Download",
+                                      place(TOP_RIGHT, -400, -540, 380, 50), "download"),
+                    portrait=place(TOP_LEFT, 20, -970, 680, 50)), active=False),
         placed(label("Where", "", 14, place(BOTTOM_LEFT, 20, 70, 1240, 30), 0),
                landscape=place(BOTTOM_LEFT, 20, 70, 920, 30),
                portrait=place(BOTTOM_LEFT, 20, 70, 680, 30)),
@@ -462,7 +466,7 @@ def recordings():
             "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
             "confirmLabel": {"object": f"{me}/Confirm/Question", "component": "UiLabel"},
             "nameInput": {"object": f"{me}/NameInput", "component": "UiInput"},
-            "confirm": f"{me}/Confirm",
+            "confirm": f"{me}/Confirm", "downloadButton": f"{me}/Download",
             "empty": f"{me}/Empty",
             "player": {"object": me, "component": "Voice"},
             "color": BUTTON, "chosenColor": CHOSEN}}]
