@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -23,8 +24,8 @@ std::map<int, Pending>& pending() {
 int nextId = 1;
 std::optional<bool> answered;
 
-// The answer is read whole but kept only up to the limit: past it the request fails. The call may
-// take 30 s at most, answer and all.
+// The answer is read whole but kept only up to the limit: past it the request fails (status -1:
+// the origin answered all the same). The call may take 30 s at most, answer and all.
 // clang-format off
 EM_JS(void, kalimbaFetch, (int id, const char* method, const char* path, const char* body,
                            const char* token, double limit), {
@@ -46,12 +47,12 @@ EM_JS(void, kalimbaFetch, (int id, const char* method, const char* path, const c
     const at = Module._kalimbaFetchBuffer(id, bytes);
     if (at)
       stringToUTF8(text, at, bytes + 1);
-    Module._kalimbaFetchDone(id, at ? status : 0);
+    Module._kalimbaFetchDone(id, at ? status : -1);
   };
   fetch(UTF8ToString(path), init)
       .then((response) => response.text().then((text) => {
         if (lengthBytesUTF8(text) > limit)
-          hand(0, "the account server's answer is too large");
+          hand(-1, "the account server's answer is too large");
         else
           hand(response.status, text);
       }))
@@ -90,8 +91,9 @@ void WebFetch::finished(int id, int status) {
   pending().erase(it);
   if (!request.answer.empty())
     request.answer.pop_back(); // the terminating NUL
+  // -1: an answer came but could not be taken (past the limit).
   answered = status != 0;
-  request.done(Answer{status, std::move(request.answer)});
+  request.done(Answer{std::max(status, 0), std::move(request.answer)});
 }
 
 } // namespace kalimba

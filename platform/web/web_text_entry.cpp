@@ -76,8 +76,9 @@ EM_JS(void, kalimbaTextEntrySet, (int index, const char* text), {
     box.value = UTF8ToString(text);
 });
 
-// -1: none has the focus, the canvas takes it back.
-EM_JS(void, kalimbaTextEntryFocus, (int index), {
+// -1: none has the focus, the canvas takes it back. Returns the DOM input that has the focus
+// now, -1 for none.
+EM_JS(int, kalimbaTextEntryFocus, (int index), {
   const box = (Module.kalimbaTextEntries || [])[index];
   if (box) {
     if (document.activeElement !== box)
@@ -86,6 +87,8 @@ EM_JS(void, kalimbaTextEntryFocus, (int index), {
     document.activeElement.blur();
     Module.canvas.focus({preventScroll : true});
   }
+  const active = document.activeElement;
+  return active && active.kalimbaIndex !== undefined ? active.kalimbaIndex : -1;
 });
 // clang-format on
 
@@ -193,8 +196,9 @@ void WebTextEntry::place(World& world, const std::vector<UiLayoutElement>& eleme
   }
   kalimbaTextEntryHideFrom(static_cast<int>(fields.size()));
   fields_ = std::move(fields);
-  if (selectedIndex != focused_)
-    kalimbaTextEntryFocus(selectedIndex);
+  // A DOM input hidden with its screen may lose the focus without a word: what has it is asked.
+  if (selectedIndex != focused_ && kalimbaTextEntryFocus(selectedIndex) < 0 && selectedIndex < 0)
+    focused_ = -1;
 }
 
 } // namespace kalimba
