@@ -180,6 +180,12 @@ describe('the account in the web page', () => {
                  'current-password');
     await typeInto(page, 'Login/Email', 'ann@example.com', touch);
     await typeInto(page, 'Login/Password', 'tine-secret', touch);
+    // With the origin out of reach the screen says so, and nobody is signed in.
+    await page.setOfflineMode(true);
+    await tap(page, 'Login/Login', touch);
+    await waitFor(page, 'Box/Error', 'Could not reach the server. Please try again.');
+    assert.equal((await element(page, 'AccountSlot/Name')).text, 'Not signed in');
+    await page.setOfflineMode(false);
     await tap(page, 'Login/Login', touch);
     await waitFor(page, 'AccountSlot/Name', 'Ann Page');
     assert.match(requests, /POST \/v1\/sessions 200/);
