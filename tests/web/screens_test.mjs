@@ -353,6 +353,14 @@ describe('a recording in the web page', () => {
     for (let at = 44; at + 1 < wav.length; at += 2)
       peak = Math.max(peak, Math.abs(wav.readInt16LE(at)));
     assert.ok(peak > 300, `the take holds the notes played (peak ${peak})`);
+    // The page reads its own takes back: the row has the length, and Play is heard.
+    const seconds = (wav.length - 44) / 4 / 48000;
+    const row = (await element(page, 'RecordingsUI/Take0')).text;
+    assert.match(row, new RegExp(`\\u00b7  0:0${Math.round(seconds)}  \\u00b7  audio$`));
+    await page.waitForFunction(() => window.kalimba.mixPeak() < 0.001, {timeout: 10000});
+    await tap(page, 'RecordingsUI/Play');
+    await waitFor(page, 'RecordingsUI/Status', `Playing ${saved[0].replace(/\.wav$/, '')}`);
+    await page.waitForFunction(() => window.kalimba.mixPeak() > 0.01, {timeout: 10000});
     assert.deepEqual(errors, []);
     assert.deepEqual(offLoopback, []);
     await page.close();
