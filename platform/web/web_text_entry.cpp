@@ -63,10 +63,14 @@ EM_JS(void, kalimbaTextEntryShow, (int index, double x, double y, double width, 
   box.style.display = "block";
 });
 
+// A hidden DOM input keeps no text (a password least of all): its field gives it again when it
+// shows.
 EM_JS(void, kalimbaTextEntryHideFrom, (int count), {
   (Module.kalimbaTextEntries || []).forEach((box, i) => {
-    if (i >= count && box.style.display !== "none")
+    if (i >= count && box.style.display !== "none") {
       box.style.display = "none";
+      box.value = "";
+    }
   });
 });
 

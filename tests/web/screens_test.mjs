@@ -189,9 +189,9 @@ describe('the account in the web page', () => {
     await tap(page, 'Login/Login', touch);
     await waitFor(page, 'AccountSlot/Name', 'Ann Page');
     assert.match(requests, /POST \/v1\/sessions 200/);
-    // The fields' DOM inputs went with their screen.
-    assert.equal(await page.evaluate(() => [...document.querySelectorAll('.kalimba-text-entry')]
-      .filter((b) => b.style.display !== 'none').length), 0);
+    // The fields' DOM inputs went with their screen, and took no text (nor password) with them.
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.kalimba-text-entry')]
+      .filter((b) => b.style.display !== 'none' || b.value !== '').length), 0);
     assert.deepEqual(errors, []);
     assert.deepEqual(offLoopback, []);
     await page.close();
