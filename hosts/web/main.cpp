@@ -149,10 +149,12 @@ void step() {
   }
   a.input->setScale(a.canvas->pixelRatio(), a.canvas->drawableSize().second);
   a.canvas->makeCurrent();
-  a.textEntry.apply(world);
   const int notesBefore = a.notesPlayed;
   const double began = emscripten_get_now();
+  a.textEntry.apply(world);
   world.step();
+  a.textEntry.place(world, uiLayoutOf(a.renderer->uiDrawList(), a.renderer->uiBatch()),
+                    a.canvas->pixelRatio(), a.canvas->drawableSize().second);
   // The frame's own code: the step without the time GL took, as the desktop app's --timing.
   kalimbaFrameTime(emscripten_get_now() - began - a.renderer->glSeconds() * 1000);
   // Only presses that played a note count for touch-to-sound, each with the mixer's count of
@@ -162,8 +164,6 @@ void step() {
     for (double time : a.input->pressTimes())
       kalimbaPressed(time, play);
   }
-  a.textEntry.place(world, uiLayoutOf(a.renderer->uiDrawList(), a.renderer->uiBatch()),
-                    a.canvas->pixelRatio(), a.canvas->drawableSize().second);
   a.canvas->show(a.renderer->target());
   if (a.firstFrame) {
     a.firstFrame = false;
@@ -199,7 +199,8 @@ void run() {
   TabsController::UseSettings(world, a.settings);
   Permissions::Of(world).refuseStorage(false);
   // Accounts of the origin that served the page, reached through the browser's fetch.
-  world.state<auth::AuthProvider>().service = auth::makeWebAuthService("/data");
+  world.state<auth::AuthProvider>().service =
+      auth::makeWebAuthService(AppFolders::current().data());
   Reachability::install(world, std::make_unique<WebReachability>());
   // A MIDI file to import comes from the browser's file picker.
   world.state<app::MidiFilePicker>().pick = [](const std::filesystem::path& folder,
