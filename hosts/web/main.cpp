@@ -153,8 +153,8 @@ void step() {
   const double began = emscripten_get_now();
   a.textEntry.apply(world);
   world.step();
-  a.textEntry.place(world, uiLayoutOf(a.renderer->uiDrawList(), a.renderer->uiBatch()),
-                    a.canvas->pixelRatio(), a.canvas->drawableSize().second);
+  a.textEntry.place(world, a.renderer->uiDrawList(), a.canvas->pixelRatio(),
+                    a.canvas->drawableSize().second);
   // The frame's own code: the step without the time GL took, as the desktop app's --timing.
   kalimbaFrameTime(emscripten_get_now() - began - a.renderer->glSeconds() * 1000);
   // Only presses that played a note count for touch-to-sound, each with the mixer's count of

@@ -2,11 +2,12 @@
 
 #include <emscripten.h>
 
-#include <string_view>
+#include <algorithm>
 #include <utility>
 
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_selection.h"
 
@@ -96,17 +97,12 @@ EM_JS(int, kalimbaTextEntryFocus, (int index), {
 });
 // clang-format on
 
-std::string_view lastPart(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// What the browser and a password manager may fill a field with, by the field's name: a new
-// password where one is chosen, the account's own where one signs in.
-const char* autocompleteOf(std::string_view path, bool password) {
-  const std::string_view name = lastPart(path);
-  const bool choosing =
-      path.find("/Registration/") != std::string_view::npos || path.find("/Reset/") != path.npos;
+// What the browser and a password manager may fill a field with, by the field's name and its
+// page's: a new password where one is chosen, the account's own where one signs in.
+const char* autocompleteOf(const SceneObject& field, bool password) {
+  const std::string& name = field.name();
+  const std::string page = field.parent() ? field.parent()->name() : std::string();
+  const bool choosing = page == "Registration" || page == "Reset";
   if (password)
     return choosing ? "new-password" : "current-password";
   if (name == "Email")
@@ -167,23 +163,23 @@ void WebTextEntry::apply(World& world) {
   pending_.clear();
 }
 
-void WebTextEntry::place(World& world, const std::vector<UiLayoutElement>& elements,
-                         double pixelRatio, int pixelHeight) {
+void WebTextEntry::place(World& world, const UiDrawList& drawn, double pixelRatio,
+                         int pixelHeight) {
   const SceneObject* selected = world.state<UiSelection>().selected();
   std::vector<Field> fields;
   int selectedIndex = -1;
-  for (const UiLayoutElement& e : elements) {
-    UiInput* input = e.kind == UiLayoutElement::Kind::Input && e.object
-                         ? e.object->getComponent<UiInput>()
-                         : nullptr;
-    if (!input)
+  // A field is the quad its own object draws (its box), in draw order.
+  for (const UiDrawQuad& quad : drawn.quads) {
+    UiInput* input = quad.owner && quad.color.a > 0 ? quad.owner->getComponent<UiInput>() : nullptr;
+    if (!input || std::any_of(fields.begin(), fields.end(),
+                              [input](const Field& f) { return f.input.get() == input; }))
       continue;
     const int index = static_cast<int>(fields.size());
-    const Rect& r = e.rect;
+    const Rect& r = quad.rect;
     kalimbaTextEntryShow(index, r.x / pixelRatio,
                          (static_cast<double>(pixelHeight) - r.yMax()) / pixelRatio,
                          r.width / pixelRatio, r.height / pixelRatio, input->password ? 1 : 0,
-                         autocompleteOf(e.name, input->password), input->characterLimit);
+                         autocompleteOf(*quad.owner, input->password), input->characterLimit);
     Field field{input, {}};
     // The same field as last frame keeps what its DOM input holds; any other is given its text.
     const bool same = index < static_cast<int>(fields_.size()) &&
@@ -194,7 +190,7 @@ void WebTextEntry::place(World& world, const std::vector<UiLayoutElement>& eleme
       kalimbaTextEntrySet(index, input->value().c_str());
       field.shown = input->value();
     }
-    if (selected == e.object)
+    if (selected == quad.owner)
       selectedIndex = index;
     fields.push_back(std::move(field));
   }

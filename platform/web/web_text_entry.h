@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/scene/handle.h"
-#include "platform/ui/ui_layout.h"
 
 namespace kalimba {
 
+class UiDrawList;
 class UiInput;
 class World;
 
@@ -26,10 +26,9 @@ public:
 
   // Before the frame's step: hands the engine what the DOM inputs took since the last frame.
   void apply(World& world);
-  // After the step: lays the DOM inputs over the fields of the frame drawn, in CSS pixels
+  // After the step: lays the DOM inputs over the fields the frame drew (`drawn`), in CSS pixels
   // (`pixelRatio` drawing-buffer pixels each, the buffer `pixelHeight` high).
-  void place(World& world, const std::vector<UiLayoutElement>& elements, double pixelRatio,
-             int pixelHeight);
+  void place(World& world, const UiDrawList& drawn, double pixelRatio, int pixelHeight);
   // True while a DOM input has the keys: the page's key handler then leaves them to it.
   bool typing() const { return focused_ >= 0; }
 
