@@ -73,6 +73,9 @@ void MidiImportScreen::onStarted() {
         path->setActive(false);
     if (UiInput* input = pathInput.get())
       input->object().setActive(false);
+    if (SceneObject* none = empty.get())
+      if (auto* label = none->getComponent<UiLabel>())
+        label->text = "No MIDI files here yet: choose one to import it";
   }
   refresh();
 }

@@ -124,6 +124,7 @@ TEST_F(MidiImportScreenTest, AHostsPickerTakesThePathsPlace) {
   EXPECT_TRUE(shown("Pick"));
   for (const char* path : {"PathInput", "PathTitle", "ImportPath"})
     EXPECT_FALSE(shown(path)) << path;
+  EXPECT_EQ(text("Empty"), "No MIDI files here yet: choose one to import it");
   click("Pick");
   ASSERT_TRUE(answer);
   EXPECT_EQ(asked, midi());
