@@ -1,7 +1,8 @@
 // The app's screens and the account in the web page, in the system's headless Chromium: the
 // page, served by `kalimba account-server --web` on loopback, registers, signs out and signs in
 // against the origin that served it, typed into the DOM inputs that lie over its text fields;
-// and every screen of the app opens whole at a phone's and a desktop's shape.
+// every screen of the app opens whole at a phone's and a desktop's shape; a MIDI file from the
+// file picker becomes a song; a take recorded in free play downloads as a WAV.
 // Any request the browser makes off loopback fails the test it was made in.
 //
 //   node screens_test.mjs   with KALIMBA (the kalimba program) and KALIMBA_SITE (the site
