@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "hosts/app/app_screens.h"
+#include "hosts/app/midi_file_picker.h"
 #include "hosts/app/tune_model.h"
 #include "hosts/kalimba/song_file.h"
 #include "hosts/kalimba/song_midi.h"
@@ -57,10 +58,26 @@ void MidiImportScreen::registerType() {
       .field("statusLabel", &MidiImportScreen::statusLabel)
       .field("summaryLabel", &MidiImportScreen::summaryLabel)
       .field("folderLabel", &MidiImportScreen::folderLabel)
-      .field("empty", &MidiImportScreen::empty);
+      .field("empty", &MidiImportScreen::empty)
+      .field("pickButton", &MidiImportScreen::pickButton)
+      .field("pathTitle", &MidiImportScreen::pathTitle)
+      .field("pathButton", &MidiImportScreen::pathButton);
 }
 
 void MidiImportScreen::onStarted() {
+  const bool picker = static_cast<bool>(world().state<MidiFilePicker>().pick);
+  if (SceneObject* pick = pickButton.get())
+    pick->setActive(picker);
+  if (picker) {
+    for (SceneObject* path : {pathTitle.get(), pathButton.get()})
+      if (path)
+        path->setActive(false);
+    if (UiInput* input = pathInput.get())
+      input->object().setActive(false);
+    if (SceneObject* none = empty.get())
+      if (auto* label = none->getComponent<UiLabel>())
+        label->text = "No MIDI files here yet: choose one to import it";
+  }
   refresh();
 }
 
@@ -101,6 +118,23 @@ void MidiImportScreen::act(const std::string& action, std::int32_t row) {
       say("Type the path of a MIDI file first", "");
     else
       import(typed);
+  } else if (action == "pick") {
+    const MidiFilePicker& picker = world().state<MidiFilePicker>();
+    if (!picker.pick)
+      return;
+    Handle<MidiImportScreen> self(this);
+    picker.pick(MInputDir.GetFullPath(),
+                [self](const std::filesystem::path& file, const std::string& error) {
+                  MidiImportScreen* screen = self.get();
+                  if (!screen)
+                    return;
+                  if (file.empty()) {
+                    screen->say(error, "");
+                    return;
+                  }
+                  screen->refresh();
+                  screen->import(file);
+                });
   }
 }
 

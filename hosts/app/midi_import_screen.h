@@ -39,9 +39,15 @@ public:
   Handle<UiLabel> summaryLabel;
   Handle<UiLabel> folderLabel;
   Handle<SceneObject> empty; // shown while the folder holds no MIDI file
+  // Where the host has a file picker (MidiFilePicker), `pickButton` shows in place of the path
+  // typed in: `pathTitle`, `pathInput`'s object and `pathButton` hide.
+  Handle<SceneObject> pickButton;
+  Handle<SceneObject> pathTitle;
+  Handle<SceneObject> pathButton;
 
-  // What a MidiImportButton asks for: "select" (imports the row's file) or "path" (imports the
-  // file typed into `pathInput`). Unknown actions do nothing.
+  // What a MidiImportButton asks for: "select" (imports the row's file), "path" (imports the
+  // file typed into `pathInput`) or "pick" (imports the file the host's picker copies into
+  // `MInputDir`). Unknown actions do nothing.
   void act(const std::string& action, std::int32_t row);
   // Reads the folder again and shows its files.
   void refresh();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "hosts/app/recording_download.h"
 #include "platform/audio/clip.h"
 #include "platform/audio/voice.h"
 #include "platform/core/log.h"
@@ -51,7 +52,8 @@ void RecordingsScreen::registerType() {
       .field("empty", &RecordingsScreen::empty)
       .field("player", &RecordingsScreen::player)
       .field("color", &RecordingsScreen::color)
-      .field("chosenColor", &RecordingsScreen::chosenColor);
+      .field("chosenColor", &RecordingsScreen::chosenColor)
+      .field("downloadButton", &RecordingsScreen::downloadButton);
 }
 
 std::string RecordingsScreen::rowText(const RecordingList::Take& take) {
@@ -67,6 +69,8 @@ std::string RecordingsScreen::rowText(const RecordingList::Take& take) {
 void RecordingsScreen::onStarted() {
   if (SceneObject* box = confirm.get())
     box->setActive(false);
+  if (SceneObject* button = downloadButton.get())
+    button->setActive(static_cast<bool>(world().state<RecordingDownload>().save));
   refresh();
 }
 
@@ -154,7 +158,27 @@ void RecordingsScreen::act(const std::string& action, std::int32_t row) {
     if (SceneObject* box = confirm.get())
       box->setActive(false);
     say("");
+  } else if (action == "download") {
+    download();
   }
+}
+
+void RecordingsScreen::download() {
+  const RecordingList::Take* take = chosen();
+  const auto& save = world().state<RecordingDownload>().save;
+  if (!save)
+    return;
+  if (!take) {
+    say("Choose a recording first");
+    return;
+  }
+  if (take->writing) {
+    say(take->name + " is still being written");
+    return;
+  }
+  const std::string refused = save(take->path);
+  say(refused.empty() ? "Downloading " + std::filesystem::path(take->path).filename().string()
+                      : refused);
 }
 
 void RecordingsScreen::play() {

@@ -43,11 +43,13 @@ public:
   Handle<SceneObject> confirm;
   Handle<SceneObject> empty; // shown while there is no take
   Handle<Voice> player;
+  // Shown where the host can hand a take over as a download (RecordingDownload).
+  Handle<SceneObject> downloadButton;
   Color color = Color::white();
   Color chosenColor = Color::white();
 
   // What a RecordingsButton asks for: "select" (with its row), "play", "stop", "rename",
-  // "delete", "yes", "no". Unknown actions do nothing.
+  // "delete", "yes", "no", "download". Unknown actions do nothing.
   void act(const std::string& action, std::int32_t row);
   // Reads the takes again and shows them.
   void refresh();
@@ -69,6 +71,7 @@ private:
   void rename();
   void askDelete();
   void remove();
+  void download();
 
   std::vector<RecordingList::Take> takes_;
   int selected_ = -1;

@@ -12,13 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/cloud_backend.h"
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
 #include "hosts/app/layout_file.h"
+#include "hosts/app/midi_file_picker.h"
+#include "hosts/app/recording_download.h"
 #include "hosts/app/voice_file_picker.h"
+#include "hosts/session/record_buttons_scene.h"
 #include "instrument/note_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
+#include "platform/auth/auth_service.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/data/app_folders.h"
@@ -27,6 +32,7 @@
 #include "platform/input/input.h"
 #include "platform/input/screen.h"
 #include "platform/os/permissions.h"
+#include "platform/os/reachability.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/render_pass.h"
 #include "platform/scene/world.h"
@@ -34,11 +40,17 @@
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_selection.h"
 #include "platform/web/web_audio_device.h"
+#include "platform/web/web_auth_service.h"
 #include "platform/web/web_canvas.h"
+#include "platform/web/web_download.h"
+#include "platform/web/web_file_picker.h"
 #include "platform/web/web_input.h"
-#include "platform/web/web_voice_picker.h"
+#include "platform/web/web_reachability.h"
+#include "platform/web/web_text_entry.h"
 #include "recording/recording_types.h"
 #include "shell/activity_pixel.h"
+#include "shell/no_internet_screen.h"
+#include "shell/some_thing_wrong.h"
 #include "tabs/tabs_controller.h"
 
 namespace {
@@ -74,6 +86,13 @@ EM_JS(void, kalimbaFrameTime, (double milliseconds), {
 });
 // clang-format on
 
+// The origin that served the page: where its account service is.
+// clang-format off
+EM_JS(void, kalimbaOrigin, (char* out, int size), {
+  stringToUTF8(location.origin, out, size);
+});
+// clang-format on
+
 // clang-format off
 EM_JS(void, kalimbaFirstFrame, (), {
   if (Module.onFirstFrame)
@@ -87,6 +106,7 @@ struct WebApp {
   std::unique_ptr<WebCanvas> canvas;
   std::unique_ptr<World> world;
   WebInput* input = nullptr;
+  WebTextEntry textEntry;
   std::unique_ptr<SceneRenderer> renderer;
   std::string shown;
   std::string layout;
@@ -132,7 +152,10 @@ void step() {
   a.canvas->makeCurrent();
   const int notesBefore = a.notesPlayed;
   const double began = emscripten_get_now();
+  a.textEntry.apply(world);
   world.step();
+  a.textEntry.place(world, a.renderer->uiDrawList(), a.canvas->pixelRatio(),
+                    a.canvas->drawableSize().second);
   // The frame's own code: the step without the time GL took, as the desktop app's --timing.
   kalimbaFrameTime(emscripten_get_now() - began - a.renderer->glSeconds() * 1000);
   // Only presses that played a note count for touch-to-sound, each with the mixer's count of
@@ -177,21 +200,45 @@ void run() {
   world.state<Input>().setSource(world, std::move(input));
   TabsController::UseSettings(world, a.settings);
   Permissions::Of(world).refuseStorage(false);
+  // Accounts of the origin that served the page, reached through the browser's fetch.
+  world.state<auth::AuthProvider>().service =
+      auth::makeWebAuthService(AppFolders::current().data());
+  Reachability::install(world, std::make_unique<WebReachability>());
+  // A MIDI file to import comes from the browser's file picker.
+  world.state<app::MidiFilePicker>().pick = [](const std::filesystem::path& folder,
+                                               app::MidiFilePicker::Done done) {
+    WebFilePicker::pick(".mid,.midi,audio/midi", folder, 4 * 1024 * 1024, std::move(done));
+  };
+  // A take is handed over as the browser's download.
+  world.state<app::RecordingDownload>().save = [](const std::string& path) {
+    return WebDownload::save(path);
+  };
+  char origin[512];
+  kalimbaOrigin(origin, sizeof origin);
+  CloudBackend::setServiceUrl(world, origin);
   a.input->setTextFocus([&world] {
     const SceneObject* selected = world.state<UiSelection>().selected();
     return selected && selected->getComponent<UiInput>();
   });
+  a.input->setTextEntry([&a] { return a.textEntry.typing(); });
 
   app::AppScreens& screens = app::AppScreens::Of(world);
   screens.attach(world, a.assets, a.settings);
+  // The songs made here (a MIDI file imported) are listed with the shipped ones.
   screens.setUserSongFolder(AppFolders::current().data() / "songs");
   screens.setSoundFolder(AppFolders::current().data() / "sounds");
   // A soundfont comes from the browser's file picker into the data folder, kept with it.
   world.state<app::VoiceFilePicker>().pick = [](const std::filesystem::path& folder,
                                                 app::VoiceFilePicker::Done done) {
-    WebVoicePicker::pick(folder, 256u << 20, std::move(done));
+    WebFilePicker::pick(".sf2,.sf3", folder, 256u << 20, std::move(done));
   };
-  screens.onShown = [&a](const std::string& screen) { a.shown = screen; };
+  // The record buttons of the screen shown take the listening over, so their audio recorder
+  // hears the mix.
+  screens.onShown = [&a, &world](const std::string& screen) {
+    a.shown = screen;
+    if (world.find("Recorders"))
+      host::recordButtonsIn(world);
+  };
   SceneRenderer::Options renderOptions;
   renderOptions.contentFolder = kContent;
   renderOptions.samples = 1;
@@ -230,6 +277,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kalimbaLayout() {
 // The name of the screen shown.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kalimbaScreen() {
   return webApp ? webApp->shown.c_str() : "";
+}
+
+// Opens a message screen of the shared messages scene (0: no internet, 1: something went
+// wrong), which no page flow reaches on loopback: for a look at it at the window's shape.
+extern "C" EMSCRIPTEN_KEEPALIVE int kalimbaOpenMessage(int which) {
+  if (!webApp)
+    return 0;
+  World& world = *webApp->world;
+  ScreenBase* screen = which == 0 ? static_cast<ScreenBase*>(NoInternetScreen::Instance(world))
+                                  : SomeThingWrong::Instance(world);
+  if (!screen)
+    return 0;
+  screen->Open();
+  return 1;
 }
 
 int main() {

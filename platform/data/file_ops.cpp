@@ -109,6 +109,15 @@ public:
     if (errno != EINVAL && errno != ENOSYS)
       fail("cannot rename onto", to);
 #endif
+#ifdef __EMSCRIPTEN__
+    // The page's file system has no hard links, and the page's one thread is its only writer:
+    // a look before the rename cannot be raced.
+    if (::access(to.c_str(), F_OK) == 0)
+      return false;
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      fail("cannot rename onto", to);
+    return true;
+#endif
     // A file system without the flag: a hard link is created only where no file is.
     if (::link(from.c_str(), to.c_str()) != 0) {
       if (errno == EEXIST)

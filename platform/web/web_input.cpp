@@ -163,7 +163,7 @@ void WebInput::key(const char* name, bool down, double time) {
     return;
   }
   if (typing) {
-    if (!down)
+    if (!down || (textEntry_ && textEntry_()))
       return;
     if (std::strcmp(name, "Backspace") == 0)
       state_.typed("\b");

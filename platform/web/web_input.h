@@ -27,6 +27,8 @@ public:
   void setScale(double pixelRatio, int pixelHeight);
   // While it answers true, keys go to the focused text field rather than the tines.
   void setTextFocus(std::function<bool()> focused) { textFocus_ = std::move(focused); }
+  // While it answers true, a DOM input has the keys and hands the field its text itself.
+  void setTextEntry(std::function<bool()> typing) { textEntry_ = std::move(typing); }
   // Escape since the last call (not while a text field has the keys).
   bool takeEscape();
   // Browser time (ms, performance.now()) of the presses since the last read: touch-to-sound.
@@ -46,6 +48,7 @@ private:
   std::string selector_;
   PointerState state_;
   std::function<bool()> textFocus_;
+  std::function<bool()> textEntry_;
   bool escape_ = false;
   std::vector<double> pressTimes_;
   std::vector<double> pendingPresses_;

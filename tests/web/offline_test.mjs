@@ -317,8 +317,8 @@ describe('the web page as an installed app', () => {
     assert.equal(chooser.isMultiple(), false);
     await chooser.accept([font]);
     await page.waitForFunction(() => window.kalimba.layout().elements.some(
-      (e) => e.text === 'Playing test_font.sf2'), {timeout: 10000});
-    assert.ok((await layout()).elements.some((e) => e.text === 'test_font'),
+      (e) => e.text === 'Playing test font.sf2'), {timeout: 10000});
+    assert.ok((await layout()).elements.some((e) => e.text === 'test font'),
               'the new voice is among the choices');
     await set('Volume50');
     await set('Room25');
@@ -331,9 +331,9 @@ describe('the web page as an installed app', () => {
 
     await reload();
     const settings = await settingsFile();
-    for (const kept of ['Voice="/data/sounds/test_font.sf2"', 'Volume=50', 'Room=25'])
+    for (const kept of ['Voice="/data/sounds/test font.sf2"', 'Volume=50', 'Room=25'])
       assert.ok(settings.split('\n').includes(kept), `${kept} in ${settings}`);
-    assert.equal(await page.evaluate(() => Module.FS.stat('/data/sounds/test_font.sf2').size),
+    assert.equal(await page.evaluate(() => Module.FS.stat('/data/sounds/test font.sf2').size),
                  testSoundFont().length);
     // The kept voice plays: a tine sounds at the soundfont's pitch for its note.
     await press('FreePlay');
@@ -381,7 +381,7 @@ describe('the web page as an installed app', () => {
     await page.goto(origin + '/');
     await started();
     const settings = await settingsFile();
-    for (const kept of ['Tuning=1', 'Voice="/data/sounds/test_font.sf2"'])
+    for (const kept of ['Tuning=1', 'Voice="/data/sounds/test font.sf2"'])
       assert.ok(settings.split('\n').includes(kept), `${kept} in ${settings}`);
     assert.deepEqual(errors, []);
     assert.deepEqual(offLoopback, []);

@@ -454,6 +454,10 @@ def recordings():
                                  "delete"),
                portrait=place(TOP_LEFT, 20, -770, 680, 50)),
         confirm,
+        # Where the host can hand a take over as a download (the web page).
+        dict(placed(recordings_button("Download", "Download",
+                                      place(TOP_RIGHT, -400, -540, 380, 50), "download"),
+                    portrait=place(TOP_LEFT, 20, -970, 680, 50)), active=False),
         placed(label("Where", "", 14, place(BOTTOM_LEFT, 20, 70, 1240, 30), 0),
                landscape=place(BOTTOM_LEFT, 20, 70, 920, 30),
                portrait=place(BOTTOM_LEFT, 20, 70, 680, 30)),
@@ -472,7 +476,7 @@ def recordings():
             "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
             "confirmLabel": {"object": f"{me}/Confirm/Question", "component": "UiLabel"},
             "nameInput": {"object": f"{me}/NameInput", "component": "UiInput"},
-            "confirm": f"{me}/Confirm",
+            "confirm": f"{me}/Confirm", "downloadButton": f"{me}/Download",
             "empty": f"{me}/Empty",
             "player": {"object": me, "component": "Voice"},
             "color": BUTTON, "chosenColor": CHOSEN}}]
@@ -509,6 +513,10 @@ def midi_import():
         path_input,
         placed(midi_button("ImportPath", "Import", place(TOP_RIGHT, -400, -290, 380, 50), "path"),
                portrait=place(TOP_LEFT, 20, -690, 680, 50)),
+        # In place of the path where the host has a file picker (the web page).
+        dict(placed(midi_button("Pick", "Choose a MIDI file", place(TOP_RIGHT, -400, -220, 380, 50),
+                                "pick"),
+                    portrait=place(TOP_LEFT, 20, -620, 680, 50)), active=False),
         placed(label("Status", "", 16, place(BOTTOM_LEFT, 20, 62, 1240, 36), 0),
                landscape=place(BOTTOM_LEFT, 20, 62, 920, 36),
                portrait=place(BOTTOM_LEFT, 20, 62, 680, 36)),
@@ -525,7 +533,8 @@ def midi_import():
         "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
         "summaryLabel": {"object": f"{me}/Summary", "component": "UiLabel"},
         "folderLabel": {"object": f"{me}/Folder", "component": "UiLabel"},
-        "empty": f"{me}/Empty"}})
+        "empty": f"{me}/Empty", "pickButton": f"{me}/Pick", "pathTitle": f"{me}/PathTitle",
+        "pathButton": f"{me}/ImportPath"}})
     return {"objects": [ui]}
 
 

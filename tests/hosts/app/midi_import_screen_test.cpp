@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/app/midi_file_picker.h"
 #include "hosts/app/midi_import_screen.h"
 #include "hosts/kalimba/song_file.h"
 #include "platform/scene/scene_object.h"
@@ -103,6 +104,36 @@ TEST_F(MidiImportScreenTest, SaysWhyInOneLineAndWritesNothing) {
     EXPECT_EQ(text("Status").find('\n'), std::string::npos) << c.typed;
   }
   EXPECT_FALSE(std::filesystem::exists(songs()) && !std::filesystem::is_empty(songs()));
+}
+
+// A host's picker (the web page's) takes the path's place; what it copies in is imported when
+// it answers, and its refusal is the status.
+TEST_F(MidiImportScreenTest, AHostsPickerTakesThePathsPlace) {
+  open();
+  EXPECT_FALSE(shown("Pick"));
+  EXPECT_TRUE(shown("PathInput"));
+
+  app::MidiFilePicker::Done answer;
+  std::filesystem::path asked;
+  world().state<app::MidiFilePicker>().pick = [&](const std::filesystem::path& folder,
+                                                  app::MidiFilePicker::Done done) {
+    asked = folder;
+    answer = std::move(done);
+  };
+  open();
+  EXPECT_TRUE(shown("Pick"));
+  for (const char* path : {"PathInput", "PathTitle", "ImportPath"})
+    EXPECT_FALSE(shown(path)) << path;
+  EXPECT_EQ(text("Empty"), "No MIDI files here yet: choose one to import it");
+  click("Pick");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(asked, midi());
+  answer({}, "big.mid is larger than 4096 KB");
+  EXPECT_EQ(text("Status"), "big.mid is larger than 4096 KB");
+  writeMidi(midi() / "picked.mid");
+  answer(midi() / "picked.mid", "");
+  EXPECT_EQ(text("Status"), "picked.mid: saved as picked.json in your songs");
+  EXPECT_EQ(text("File0/Label"), "picked.mid");
 }
 
 TEST_F(MidiImportScreenTest, AnEmptyFolderSaysSo) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hosts/app/app_types.h"
+#include "hosts/app/recording_download.h"
 #include "hosts/app/recordings_screen.h"
 #include "hosts/session/record_buttons_scene.h"
 #include "hosts/session/session.h"
@@ -136,6 +137,34 @@ TEST_F(RecordingsScreenTest, ListsTakesNewestFirstAndPlaysOneThroughTheMixer) {
   click("Take0");
   click("Play");
   EXPECT_EQ(text("Status"), "Playing recording_2026_01_03_08_00_00_000");
+}
+
+// Where the host can hand a take over as a download (the web page), the chosen one goes; its
+// refusal is the status. Elsewhere there is no such button.
+TEST_F(RecordingsScreenTest, DownloadsTheChosenTakeWhereTheHostCan) {
+  const auto take = recordings() / "recording_2026_01_01_09_30_05_000.wav";
+  writeWav(take, 0.5, 0.5);
+  open();
+  EXPECT_FALSE(shown("Download"));
+
+  std::vector<std::string> saved;
+  std::string refusal;
+  world().state<app::RecordingDownload>().save = [&](const std::string& path) {
+    saved.push_back(path);
+    return refusal;
+  };
+  open();
+  ASSERT_TRUE(shown("Download"));
+  click("Download");
+  EXPECT_EQ(text("Status"), "Choose a recording first");
+  EXPECT_TRUE(saved.empty());
+  click("Take0");
+  click("Download");
+  EXPECT_EQ(saved, std::vector<std::string>{take.string()});
+  EXPECT_EQ(text("Status"), "Downloading recording_2026_01_01_09_30_05_000.wav");
+  refusal = "recording_2026_01_01_09_30_05_000.wav could not be read";
+  click("Download");
+  EXPECT_EQ(text("Status"), refusal);
 }
 
 TEST_F(RecordingsScreenTest, RenamesAndDeletesOnlyAfterTheConfirmationAndRefusesATakeBeingWritten) {
