@@ -10,30 +10,14 @@
 //   in the environment. Without a site folder it exits with 77 (skipped), unless
 //   KALIMBA_WEB_REQUIRED is set.
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
-import {cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import puppeteer from 'puppeteer-core';
+import * as web from './browser.mjs';
 
-const site = process.env.KALIMBA_SITE;
-const kalimba = process.env.KALIMBA;
-if (!site || !existsSync(join(site, 'index.html'))) {
-  const why = `no web site in '${site}': build it with cmake --preset web && cmake --build --preset web`;
-  if (process.env.KALIMBA_WEB_REQUIRED)
-    throw new Error(why);
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
-
-const chromiumFlags = [
-  '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  // Nothing but loopback resolves, and the browser calls nobody of its own accord.
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--disable-background-networking',
-  '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-default-apps',
-];
+const {site, kalimba} = web.siteOrSkip();
 
 let server, origin, browser, folder, served, page;
 const offLoopback = [];
@@ -44,18 +28,7 @@ before(async () => {
   folder = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'web-offline-'));
   served = join(folder, 'site');
   cpSync(site, served, {recursive: true});
-  server = spawn(kalimba, ['account-server', '--web', served, '--db', join(folder, 'accounts.db')],
-                 {stdio: ['ignore', 'pipe', 'ignore']});
-  origin = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /listening on (\S+)/.exec(out);
-      if (m)
-        resolve(m[1]);
-    });
-    server.on('exit', (code) => reject(new Error(`account-server exited with ${code}`)));
-  });
+  ({server, origin} = await web.serveSite(kalimba, served, join(folder, 'accounts.db')));
   await launch();
   await page.goto(origin + '/');
   await started();
@@ -64,15 +37,9 @@ before(async () => {
 // The browser on the test's profile, and the one page for every check: the app's state carries
 // from one to the next, as a user's would.
 async function launch() {
-  browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-                                    args: chromiumFlags, userDataDir: join(folder, 'profile')});
+  browser = await web.launchBrowser(join(folder, 'profile'));
   page = await browser.newPage();
-  page.on('request', (r) => {
-    const url = new URL(r.url());
-    if (!['data:', 'blob:'].includes(url.protocol) && url.hostname !== '127.0.0.1')
-      offLoopback.push(r.url());
-  });
-  page.on('pageerror', (e) => errors.push(e.message));
+  web.watch(page, offLoopback, errors);
   page.on('console', (m) => logged.push(`${m.type()}: ${m.text()}`));
   await page.setViewport({width: 1280, height: 720});
 }
@@ -210,13 +177,7 @@ function testSoundFont() {
   return Buffer.from(chunk('RIFF', piece(() => text('sfbk', 4)).concat(info, list('sdta', chunk('smpl', smpl)), pdta)));
 }
 
-const soundFontPitch = (note) => {
-  const m = /^([A-G])(#|b)?(-?\d)$/.exec(note);
-  assert.ok(m, `a note name: ${note}`);
-  const semitone = {C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11}[m[1]] + (m[2] === '#' ? 1 : m[2] === 'b' ? -1 : 0);
-  const midi = (Number(m[3]) + 1) * 12 + semitone;
-  return 100 * Math.pow(2, (midi - 60 + 0.1) / 12);
-};
+const soundFontPitch = (note) => 100 * Math.pow(2, (web.midiKey(note) - 60 + 0.1) / 12);
 
 // The frequency of a steady sine in `samples`: its rising zero crossings over the time between
 // the first and the last.

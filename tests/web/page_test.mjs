@@ -7,49 +7,21 @@
 //   in the environment. Without a site folder it exits with 77 (skipped), unless
 //   KALIMBA_WEB_REQUIRED is set.
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
-import {existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import puppeteer from 'puppeteer-core';
+import * as web from './browser.mjs';
 
-const site = process.env.KALIMBA_SITE;
-const kalimba = process.env.KALIMBA;
-if (!site || !existsSync(join(site, 'index.html'))) {
-  const why = `no web site in '${site}': build it with cmake --preset web && cmake --build --preset web`;
-  if (process.env.KALIMBA_WEB_REQUIRED)
-    throw new Error(why);
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
-
-const chromiumFlags = [
-  '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  // Nothing but loopback resolves, and the browser calls nobody of its own accord.
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--disable-background-networking',
-  '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-default-apps',
-];
+const {site, kalimba} = web.siteOrSkip();
 
 let server, origin, browser, folder;
 
 before(async () => {
   folder = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'web-page-'));
-  server = spawn(kalimba, ['account-server', '--web', site, '--db', join(folder, 'accounts.db')],
-                 {stdio: ['ignore', 'pipe', 'ignore']});
-  origin = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /listening on (\S+)/.exec(out);
-      if (m)
-        resolve(m[1]);
-    });
-    server.on('exit', (code) => reject(new Error(`account-server exited with ${code}`)));
-  });
-  browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-                                    args: chromiumFlags, userDataDir: join(folder, 'profile')});
+  ({server, origin} = await web.serveSite(kalimba, site, join(folder, 'accounts.db')));
+  browser = await web.launchBrowser(join(folder, 'profile'));
 });
 
 after(async () => {
@@ -63,33 +35,11 @@ after(async () => {
 
 // A page at the window's shape with the site loaded and its first frame drawn; `offLoopback`
 // gathers every request elsewhere.
-async function openPage(width, height, {touch = false} = {}) {
-  const page = await browser.newPage();
-  const offLoopback = [];
-  page.on('request', (r) => {
-    const url = new URL(r.url());
-    if (!['data:', 'blob:'].includes(url.protocol) && url.hostname !== '127.0.0.1')
-      offLoopback.push(r.url());
-  });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
-  await page.goto(origin + '/');
-  await page.waitForFunction('window.kalimba.firstFrameAt !== null', {timeout: 60000});
-  return {page, offLoopback, errors};
-}
-
-async function layout(page) {
-  return page.evaluate(() => window.kalimba.layout());
-}
+const openPage = (width, height, options) => web.openPage(browser, origin, width, height, options);
+const {layout, waitForScreen} = web;
 
 function centre(rect) {
   return {x: rect[0] + rect[2] / 2, y: rect[1] + rect[3] / 2};
-}
-
-async function waitForScreen(page, screen) {
-  await page.waitForFunction((s) => window.kalimba.layout().screen === s, {timeout: 20000},
-                             screen);
 }
 
 async function press(page, name) {
@@ -100,11 +50,7 @@ async function press(page, name) {
 }
 
 function frequencyOf(note) {
-  const m = /^([A-G])(#|b)?(-?\d)$/.exec(note);
-  assert.ok(m, `a note name: ${note}`);
-  const semitone = {C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11}[m[1]] + (m[2] === '#' ? 1 : m[2] === 'b' ? -1 : 0);
-  const midi = (Number(m[3]) + 1) * 12 + semitone;
-  return 440 * Math.pow(2, (midi - 69) / 12);
+  return 440 * Math.pow(2, (web.midiKey(note) - 69) / 12);
 }
 
 // The strongest frequency of `samples` from 100 to 2000 Hz: the magnitude of a Hann-windowed

@@ -8,29 +8,14 @@
 //   node screens_test.mjs   with KALIMBA (the kalimba program) and KALIMBA_SITE (the site
 //   folder) in the environment; skipped (77) without a site, as page_test.mjs.
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import puppeteer from 'puppeteer-core';
+import * as web from './browser.mjs';
 
-const site = process.env.KALIMBA_SITE;
-const kalimba = process.env.KALIMBA;
-if (!site || !existsSync(join(site, 'index.html'))) {
-  const why = `no web site in '${site}': build it with cmake --preset web && cmake --build --preset web`;
-  if (process.env.KALIMBA_WEB_REQUIRED)
-    throw new Error(why);
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
-
-const chromiumFlags = [
-  '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--disable-background-networking',
-  '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-default-apps',
-];
+const {site, kalimba} = web.siteOrSkip();
 
 let server, origin, browser, folder;
 // The server's log of requests ("POST /v1/users 200"), as it writes them.
@@ -38,21 +23,9 @@ let requests = '';
 
 before(async () => {
   folder = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'web-screens-'));
-  server = spawn(kalimba, ['account-server', '--web', site, '--db', join(folder, 'accounts.db')],
-                 {stdio: ['ignore', 'pipe', 'pipe']});
-  server.stderr.on('data', (chunk) => { requests += chunk; });
-  origin = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /listening on (\S+)/.exec(out);
-      if (m)
-        resolve(m[1]);
-    });
-    server.on('exit', (code) => reject(new Error(`account-server exited with ${code}`)));
-  });
-  browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-                                    args: chromiumFlags, userDataDir: join(folder, 'profile')});
+  ({server, origin} = await web.serveSite(kalimba, site, join(folder, 'accounts.db'),
+                                          {onLog: (chunk) => { requests += chunk; }}));
+  browser = await web.launchBrowser(join(folder, 'profile'));
 });
 
 after(async () => {
@@ -64,23 +37,8 @@ after(async () => {
     rmSync(folder, {recursive: true, force: true});
 });
 
-async function openPage(width, height, {touch = false} = {}) {
-  const page = await browser.newPage();
-  const offLoopback = [];
-  page.on('request', (r) => {
-    const url = new URL(r.url());
-    if (!['data:', 'blob:'].includes(url.protocol) && url.hostname !== '127.0.0.1')
-      offLoopback.push(r.url());
-  });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
-  await page.goto(origin + '/');
-  await page.waitForFunction('window.kalimba.firstFrameAt !== null', {timeout: 60000});
-  return {page, offLoopback, errors};
-}
-
-const layout = (page) => page.evaluate(() => window.kalimba.layout());
+const openPage = (width, height, options) => web.openPage(browser, origin, width, height, options);
+const {layout} = web;
 
 async function element(page, name) {
   const found = (await layout(page)).elements.find((e) => e.name.endsWith(name));
