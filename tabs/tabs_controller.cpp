@@ -204,7 +204,7 @@ void TabsController::Init() {
     timeScale = 1;
   _repeats = 0;
   _progress = 0;
-  _step = 0;
+  _step = countIn_ && activeTrack ? -activeTrack->barBeats() : 0;
   restarted_ = true;
   score_.Reset(waitUser);
   _totalTabs = stepCount();

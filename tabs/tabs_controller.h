@@ -111,6 +111,9 @@ public:
   // is not scored.
   const LessonScore& Score() const { return score_; }
   LessonScore& Score() { return score_; }
+  // A count-in of one bar (the song's count-in steps) before the first step at each (re)start.
+  bool CountIn() const { return countIn_; }
+  void CountIn(bool value) { countIn_ = value; }
   // Every step of the first pass has been scored.
   bool ScoreComplete() const { return _repeats >= 1 && score_.openSteps() == 0; }
 
@@ -169,6 +172,7 @@ private:
   bool restarted_ = false;
   std::vector<Visit> pass_;
   float speed_ = 1;
+  bool countIn_ = false;
   LessonScore score_;
 };
 

@@ -12,8 +12,10 @@
 #include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/voice.h"
 #include "platform/scene/world.h"
 #include "platform/state_machine/state_machine_runner.h"
+#include "tabs/metronome.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
@@ -134,7 +136,9 @@ public:
         !playerStopped && (stepNow != step_ || repeatsNow != repeats_ || timeNow != time_);
     int pass = repeats_;
     if (tookStep) {
-      const int index = step_;
+      // The step taken is the one before the next, or the last when the pass wrapped; the index
+      // read before the song (re)started (at 0, or before its count-in) says nothing.
+      const int index = repeatsNow != repeats_ ? player_.totalTabs() - 1 : stepNow - 1;
       const auto& tabs = player_.activeTrack->tabs;
       std::string what = fmt::format("step {}", index);
       if (index < 0)
@@ -279,6 +283,8 @@ void addLessonOptions(OptionParser& parser, LessonOptions& o) {
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
       .flag("--tap-on-arrival", o.tapOnArrival)
       .number("--speed", o.speed, kSpeed)
+      .flag("--count-in", o.countIn)
+      .flag("--metronome", o.metronome)
       .number("--seconds", o.seconds, kRunSeconds);
   addTuningOption(parser, o.tuning);
   o.sound.addTo(parser);
@@ -332,6 +338,13 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
   // The lesson's length counts from here, after whatever beforePlay waited for.
   const double lessonStart = world.time().time;
   player.Speed(static_cast<float>(o.speed));
+  player.CountIn(o.countIn);
+  if (o.metronome) {
+    SceneObject& clicks = world.createObject("Metronome");
+    Metronome& metronome = clicks.addComponent<Metronome>();
+    metronome.voice = &clicks.addComponent<Voice>();
+    metronome.player = &player;
+  }
   lesson.playSong(r.index, o.preview, o.waitUser);
 
   r.trace.push_back(fmt::format("lesson {} ({}): song {}, {} steps on the {}-tine model", r.song,
@@ -339,8 +352,11 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
   const std::string length = o.onePass ? "one pass" : fmt::format("{:.3f} s", o.seconds);
   const std::string tapping =
       o.tapOnArrival ? "taps on arrival" : fmt::format("{} scripted taps", o.taps.size());
-  const std::string speed =
-      o.speed == 1 ? std::string() : fmt::format(", speed {:.0f}%", o.speed * 100);
+  std::string speed = o.speed == 1 ? std::string() : fmt::format(", speed {:.0f}%", o.speed * 100);
+  if (o.countIn)
+    speed += ", count-in";
+  if (o.metronome)
+    speed += ", metronome";
   r.trace.push_back(fmt::format("preview {}, wait-user {}, {}, step {:.6f} s, {}{}",
                                 o.preview ? "on" : "off", o.waitUser ? "on" : "off", tapping,
                                 o.step, length, speed));
