@@ -78,15 +78,21 @@ TabSheet TabSheet::Layout(const Tabs& song, float maxHeight) {
                                   ? tuning.notes[static_cast<std::size_t>(i)]
                                   : std::string());
 
-  // Rows by step length, in default steps.
+  // Rows by step length, in default steps; the beats by the steps' real lengths, which a skip
+  // (no time, half a row) and a step of its own length beyond the rows' range leave apart.
   const double unit = song.timeStep() > 0 ? double(song.timeStep()) : 0.4;
   std::vector<float> rise;
+  std::vector<double> length;
   for (const TabInfo& s : song.tabs) {
     const double steps = s.skip      ? 0.5
                          : s.useTime ? std::clamp(double(s.time) / unit, 0.5, 8.0)
                                      : 1.0;
     rise.push_back(static_cast<float>(steps) * kRow);
+    length.push_back(s.skip ? 0.0 : s.useTime ? std::max(0.0, double(s.time) / unit) : 1.0);
   }
+  const int bar = song.barBeats();
+  double at = 0; // song time at the step, in default steps
+  int nextBeat = 0;
 
   const float staffWidth = float(tines - 1) * kTineSpacing + 2 * kTineSpacing;
   const float staffTop = kMargin + kTitleHeight;
@@ -125,6 +131,12 @@ TabSheet TabSheet::Layout(const Tabs& song, float maxHeight) {
       sheet.heads.push_back({static_cast<int>(s), tab, column.tineX[std::size_t(tab - 1)], y});
     if (tabs.size() > 1)
       sheet.chords.emplace_back(first, sheet.heads.size() - 1);
+    // A beat's line lies under the head of a step on it, through the step's span of rows.
+    for (; length[s] > 0 && double(nextBeat) < at + length[s] - 1e-9; ++nextBeat)
+      sheet.beats.push_back({nextBeat, sheet.columns.size() - 1,
+                             y - static_cast<float>((double(nextBeat) - at) / length[s]) * rise[s],
+                             nextBeat % bar == 0});
+    at += length[s];
     y -= rise[s];
   }
   sheet.width = sheet.columns.back().right + kMargin;
@@ -148,6 +160,16 @@ std::string TabSheet::Svg() const {
         "\" width=\"" + sheetNumber(c.right - c.left) + "\" height=\"" +
         sheetNumber(c.bottom - c.top) + "\" fill=\"" + svgColor(Colors::kBoard) + "\" stroke=\"" +
         svgColor(Colors::kBoardEdge) + "\"/>\n");
+    for (const Beat& b : beats) {
+      if (&columns[b.column] != &c)
+        continue;
+      const std::string y = sheetNumber(b.y);
+      add(std::string("<line class=\"") + (b.bar ? "bar" : "beat") + "\" data-beat=\"" +
+          std::to_string(b.index) + "\" x1=\"" + sheetNumber(c.left) + "\" y1=\"" + y + "\" x2=\"" +
+          sheetNumber(c.right) + "\" y2=\"" + y + "\" stroke=\"" +
+          svgColor(b.bar ? Colors::kBar : Colors::kBeat) + "\" stroke-width=\"" +
+          (b.bar ? "2" : "1") + "\"/>\n");
+    }
     for (std::size_t i = 0; i < c.tineX.size(); ++i) {
       const std::string x = sheetNumber(c.tineX[i]);
       add("<line class=\"tine\" data-tab=\"" + std::to_string(i + 1) + "\" x1=\"" + x + "\" y1=\"" +

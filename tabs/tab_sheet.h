@@ -19,6 +19,7 @@ struct TabSheet {
     static constexpr int kPaper = 0xFBF7EF, kBoard = 0xF1E4CC, kBoardEdge = 0xB89A6A;
     static constexpr int kTine = 0x8C7B66, kMarkedTine = 0xC0504D, kLabel = 0x5A4630;
     static constexpr int kInk = 0x3A2A1A, kHeadNumber = 0xFFFFFF;
+    static constexpr int kBeat = 0xDCC9A8, kBar = 0x9C7F55;
   };
   // Every third column is marked, as tines are on the instrument.
   static bool MarkedColumn(std::size_t tineIndex) { return tineIndex % 3 == 2; }
@@ -42,14 +43,24 @@ struct TabSheet {
   std::vector<Head> heads; // in step order, a chord's from left to right
   // Chords: the first and last head of each, for the line that joins them.
   std::vector<std::pair<std::size_t, std::size_t>> chords;
+  // The beats across their column, a beat being one default step of song time; the first beat of
+  // each bar (the song's barBeats()) is a bar line.
+  struct Beat {
+    int index = 0;
+    std::size_t column = 0;
+    float y = 0;
+    bool bar = false;
+  };
+  std::vector<Beat> beats;
 
   // Lays a song out on pages up to `maxHeight` tall. Tab numbers past the model wrap as the
   // player does (Tabs::TineOfTab); a skip step takes half a row, others rows by their length in
   // default steps.
   static TabSheet Layout(const Tabs& song, float maxHeight = 1000);
 
-  // The sheet as an SVG document: the title, the tine columns (class "tine", data-tab), and a
-  // group of class "head" (data-step, data-tab) per note head: its circle and its number.
+  // The sheet as an SVG document: the title, the beats and bars (lines of class "beat" and
+  // "bar", data-beat), the tine columns (class "tine", data-tab), and a group of class "head"
+  // (data-step, data-tab) per note head: its circle and its number.
   std::string Svg() const;
 };
 

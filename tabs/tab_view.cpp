@@ -76,7 +76,7 @@ void TabView::onDisabled() {
 
 void TabView::OnUpdate() {
   const TabsController* player = controller.get();
-  const float scale = player ? player->timeScale : 1.0f;
+  const float scale = player ? player->timeScale * player->Speed() : 1.0f;
   const float dt = world().time().deltaTime;
   progressTime_ += dt;
   currentTime_ += dt * scale;

@@ -70,7 +70,8 @@ void Tabs::registerType() {
       .field("totalTacts", &Tabs::totalTacts)
       .field("activeTact", &Tabs::activeTact)
       .field("activeStep", &Tabs::activeStep)
-      .field("tuning", &Tabs::tuning);
+      .field("tuning", &Tabs::tuning)
+      .field("beatsPerBar", &Tabs::beatsPerBar);
 }
 
 } // namespace kalimba

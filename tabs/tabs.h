@@ -44,12 +44,18 @@ public:
   // The tuning the tab numbers were written for (a Tuning's name); empty is C major, the tuning
   // of the shipped models. A song plays by tab number on any tuning.
   std::string tuning;
+  // Beats in a bar, a beat being one default step; 0 or less is four. Sets the count-in's length
+  // and the metronome's accent; older songs leave it out.
+  std::int32_t beatsPerBar = 0;
 
   float Tempo() const { return tempo; }
   void Tempo(float value) { tempo = value; }
   // The default step length in seconds, before the player's time scale.
   float timeStep() const { return tempo * 0.5f; }
   std::int32_t tactMaxHits() const { return tactHits * 2; }
+  std::int32_t barBeats() const { return beatsPerBar > 0 ? beatsPerBar : 4; }
+  // Length of one count-in step in seconds of song clock (the player's time scale at 1).
+  float countInStep() const { return time > 0 ? time : timeStep(); }
   // Song-clock length of one pass of the steps at time scale 1, with the player's `noteScale`
   // for steps of their own length; skipped steps take no time.
   double passLength(float noteScale) const;

@@ -1,5 +1,6 @@
 #include "tabs/tabs_controller.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -121,6 +122,7 @@ void TabsController::onDisabled() {
   if (OnNotesActivate* e = NoteController::OnNoteActivate(world()))
     e->remove(*this, &TabsController::OnChangeNumNotes);
   IsPaused = true;
+  score_.Finish(_progress);
   FreeTabs();
 }
 
@@ -202,8 +204,9 @@ void TabsController::Init() {
     timeScale = 1;
   _repeats = 0;
   _progress = 0;
-  _step = 0;
+  _step = countIn_ && activeTrack ? -activeTrack->barBeats() : 0;
   restarted_ = true;
+  score_.Reset(waitUser);
   _totalTabs = stepCount();
   statics(world()).TRACK_NOTES = activeTrack ? activeTrack->totalNotes : 11;
 }
@@ -232,8 +235,13 @@ void TabsController::UpdateUI(std::int32_t notes, const ControllerMap* entry) {
 
 void TabsController::WaitUser(bool value) {
   waitUser = value;
+  score_.byTinesOnly(value);
   if (value)
     timeScale = 1;
+}
+
+void TabsController::Speed(float value) {
+  speed_ = std::clamp(value, kSlowest, kFastest);
 }
 
 void TabsController::Step(std::int32_t n) {
@@ -273,7 +281,7 @@ void TabsController::onFrame() {
   // lasts as long as every other: a frame that advanced the clock first would take it a frame
   // late, and the first note would land a frame after its time.
   if (!std::exchange(restarted_, false))
-    _progress += world().time().deltaTime * timeScale;
+    _progress += world().time().deltaTime * timeScale * speed_;
   // A frozen clock takes no steps: after a restart while frozen every plain step would last 0 s
   // and the whole song would start at once.
   if (_time <= _progress && timeScale > 0) {
@@ -282,6 +290,7 @@ void TabsController::onFrame() {
     TakeStep();
   }
   UpdateViews();
+  score_.Advance(_progress);
 }
 
 void TabsController::TakeStep() {
@@ -325,6 +334,10 @@ void TabsController::SpawnViews() {
   _block.SetColor(ColorId, color);
   float d = kViewDuration;
   const std::size_t count = info.TabNumsInts.size();
+  // A marker moves in this frame's pass already, so it arrives one of its frames before the
+  // clock has run its whole duration.
+  const float arrival = _progress - world().time().deltaTime * timeScale * speed_;
+  const bool scored = !InPreview() && _repeats == 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::int32_t tine = Tabs::TineOfTab(info.TabNumsInts[i], n, offset);
     NoteBehaviour* target = tine >= 0 ? active->GetBehaviour(tine) : nullptr;
@@ -337,6 +350,8 @@ void TabsController::SpawnViews() {
       d += static_cast<float>(i) * kChordDelay;
     view->SetColor(_block, color);
     view->StartView(*this, target->Bone.get(), target->EndBone.get(), d, tine);
+    if (scored)
+      score_.Expect(s, tine, arrival + d);
   }
 }
 
@@ -356,6 +371,10 @@ void TabsController::UpdateViews() {
 // --- handlers
 
 void TabsController::OnNotePlay(int tine) {
+  // The instrument plays before the player's frame work, so the clock still reads the time at
+  // which this frame's input came.
+  if (!InPreview())
+    score_.Strike(tine, _progress);
   if (!(timeScale > 0))
     timeScale = 1;
   const auto it = _stuckView.find(tine);

@@ -15,6 +15,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"
+#include "tabs/lesson_score.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 
@@ -36,6 +37,10 @@ public:
   static constexpr int kPoolSize = 32;
   static constexpr float kViewDuration = 3.0f;
   static constexpr float kChordDelay = 0.075f;
+  // Practice speed: a factor on the song clock and the markers alone, so the song plays slower
+  // or faster while the instrument and its sound keep their own time.
+  static constexpr float kSlowest = 0.5f;
+  static constexpr float kFastest = 1.5f;
 
   // One instrument model with its overlays; the model's tine count is the entry's key.
   struct ControllerMap {
@@ -98,6 +103,19 @@ public:
   void Step(std::int32_t n);
   float Progress() const { return _progress; }
   MaterialOverride& Block() { return _block; }
+  // The practice speed, kSlowest to kFastest (1 plays the song as written); outside values are
+  // taken to the nearest end.
+  float Speed() const { return speed_; }
+  void Speed(float value);
+  // How the first pass of the active song is being played; restarted with the song. Preview
+  // is not scored.
+  const LessonScore& Score() const { return score_; }
+  LessonScore& Score() { return score_; }
+  // A count-in of one bar (the song's count-in steps) before the first step at each (re)start.
+  bool CountIn() const { return countIn_; }
+  void CountIn(bool value) { countIn_ = value; }
+  // Every step of the first pass has been scored.
+  bool ScoreComplete() const { return _repeats >= 1 && score_.openSteps() == 0; }
 
   // Inspection for tools and tests.
   float nextStepTime() const { return _time; }
@@ -153,6 +171,9 @@ private:
   // Set by a (re)start: the song's first frame does not advance the clock.
   bool restarted_ = false;
   std::vector<Visit> pass_;
+  float speed_ = 1;
+  bool countIn_ = false;
+  LessonScore score_;
 };
 
 } // namespace kalimba

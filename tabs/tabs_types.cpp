@@ -2,6 +2,7 @@
 
 #include "instrument/instrument_types.h"
 #include "tabs/marker_mesh.h"
+#include "tabs/metronome.h"
 #include "tabs/next_tine_light.h"
 #include "tabs/note_recorder.h"
 #include "tabs/strike_line_mesh.h"
@@ -29,6 +30,7 @@ void registerTabsTypes() {
     TabsHints::registerType();
     NoteRecorder::registerType();
     NextTineLight::registerType();
+    Metronome::registerType();
     return true;
   }();
   (void)registered;

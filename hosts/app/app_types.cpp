@@ -3,6 +3,7 @@
 #include "accounts/accounts_types.h"
 #include "hosts/app/account_actions.h"
 #include "hosts/app/account_button.h"
+#include "hosts/app/lesson_score_board.h"
 #include "hosts/app/lesson_status.h"
 #include "hosts/app/midi_import_button.h"
 #include "hosts/app/midi_import_screen.h"
@@ -13,6 +14,7 @@
 #include "hosts/app/show_screen.h"
 #include "hosts/app/song_mark.h"
 #include "hosts/app/sound_panel.h"
+#include "hosts/app/speed_button.h"
 #include "hosts/app/tune_model.h"
 #include "hosts/app/tuning_button.h"
 #include "hosts/app/tuning_screen.h"
@@ -38,6 +40,8 @@ void registerAppTypes() {
     TuneModel::registerType();
     SongMark::registerType();
     LessonStatus::registerType();
+    LessonScoreBoard::registerType();
+    SpeedButton::registerType();
     UserSongList::registerType();
     AddUserSongs::registerType();
     VoiceButton::registerType();

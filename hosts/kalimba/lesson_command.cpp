@@ -20,12 +20,17 @@ namespace {
 constexpr const char* kUsage =
     "usage: kalimba lesson SONG [--preview on|off] [--wait-user on|off]\n"
     "                      [--taps LIST | --tap-on-arrival] [--one-pass | --seconds S] [--json]\n"
+    "                      [--speed F] [--count-in] [--metronome]\n"
     "                      [--tuning T] [--wav FILE] [--mp4 FILE]\n"
     "                      [--voice synth|FILE[:PRESET]] [--volume V] [--room R]\n\n"
     "Plays a tab-song lesson headless: loads the lesson scene, selects the song through its\n"
     "screen flow, sets preview and wait-for-user, starts the player and plays the scripted\n"
     "taps. Prints a trace (game time, song clock, event: steps taken, markers started, arrived\n"
-    "and removed, notes played, freezes and resumes) and a summary.\n\n"
+    "and removed, notes played, freezes and resumes, each step's score) and a summary.\n\n"
+    "The first pass is scored: a step is hit when each of its tines is struck within 0.1 s\n"
+    "of song time of its marker's arrival, early or late within 0.4 s, else missed, or\n"
+    "wrong tine when a tine it lacks was struck near it. Waiting for the player, a step is\n"
+    "scored by its tines only. Preview is not scored.\n\n"
     "arguments:\n"
     "  SONG               a song by file name without .json (e.g. ode_to_joy), by index, or\n"
     "                     the path of a song file (one ending in .json)\n"
@@ -35,8 +40,14 @@ constexpr const char* kUsage =
     "  --taps LIST        taps as TIME:TINE pairs separated by commas, e.g. \"3:10,3.4:10\";\n"
     "                     TIME in seconds of game time, TINE the tab number\n"
     "  --tap-on-arrival   tap each tine when its marker arrives\n"
-    "  --one-pass         stop the player once the last marker of the first pass has arrived,\n"
-    "                     then let the notes ring out for 2 s (default)\n"
+    "  --speed F          the practice speed, 0.5 to 1.5 (default 1): the song clock, its\n"
+    "                     steps and markers run at F; the notes keep their pitch\n"
+    "  --count-in         one bar of count-in steps before the song (four beats unless the\n"
+    "                     song's beatsPerBar says otherwise)\n"
+    "  --metronome        a click on every beat (a default step), the bar's first accented,\n"
+    "                     in the mix and so in --wav and --mp4\n"
+    "  --one-pass         stop the player once the last marker of the first pass has arrived\n"
+    "                     and its step is scored, then let the notes ring out for 2 s (default)\n"
     "  --seconds S        run S seconds instead (up to 3600)\n"
     "  --tuning T         the tines' notes: c-major (default), g-major, a-minor-pentatonic,\n"
     "                     or note names from tab 1 up, separated by commas; a song plays by\n"
@@ -123,6 +134,17 @@ void printJson(const Args& a, const LessonResult& r) {
   summary.member("notes").setInteger(s.notes);
   summary.member("freezes").setInteger(s.freezes);
   summary.member("resumes").setInteger(s.resumes);
+  const ScoreCounts& c = s.score;
+  DataOut score = root.member("score");
+  score.member("steps").setInteger(c.steps());
+  score.member("hit").setInteger(c.hit);
+  score.member("early").setInteger(c.early);
+  score.member("late").setInteger(c.late);
+  score.member("missed").setInteger(c.missed);
+  score.member("wrongTine").setInteger(c.wrong);
+  score.member("accuracy").setNumber(c.accuracy());
+  score.member("longestRun").setInteger(c.longestRun);
+  root.member("speed").setNumber(a.lesson.speed);
   root.member("endTime").setNumber(r.endTime);
   std::fputs(doc.dumpOutput().c_str(), stdout);
 }

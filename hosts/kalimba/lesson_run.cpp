@@ -12,8 +12,10 @@
 #include "hosts/kalimba/tuning_option.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
+#include "platform/audio/voice.h"
 #include "platform/scene/world.h"
 #include "platform/state_machine/state_machine_runner.h"
+#include "tabs/metronome.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
@@ -27,6 +29,7 @@ constexpr double kRingOut = 2.0;
 constexpr double kLongestMarker = 3.75;
 // A first pass longer than this is a song that never ends.
 constexpr double kLongestPass = 3600.0;
+constexpr NumberRange kSpeed{TabsController::kSlowest, TabsController::kFastest, false, ""};
 
 std::string stemOf(const Assets& assets, const Tabs* song) {
   const std::string* path = assets.pathOf(song);
@@ -75,6 +78,15 @@ public:
   Tracer(World& world, TabsController& player, LessonResult& result)
       : world_(world), player_(player), r_(result) {
     notes_ = NoteController::OnNotePlayed(world_)->add([this](int index) { onNote(index); });
+    player_.Score().onVerdict = [this](std::int32_t step, Verdict v, float offset) {
+      if (closed)
+        return;
+      const bool timed = v == Verdict::HIT || v == Verdict::EARLY || v == Verdict::LATE;
+      if (timed && !player_.Score().byTinesOnly())
+        line(fmt::format("score step {}: {} ({:+.3f} s)", step, VerdictName(v), offset));
+      else
+        line(fmt::format("score step {}: {}", step, VerdictName(v)));
+    };
   }
   // Also when the lesson ends in an error: the world outlives the tracer.
   ~Tracer() { close(); }
@@ -109,8 +121,12 @@ public:
     lastScale_ = player_.timeScale;
   }
 
-  // Marker ends seen as they happen; tapOnArrival taps the tine of every arrival.
+  // Marker ends seen as they happen; waiting for the player, tapOnArrival taps the tine of
+  // every arrival (the song stands still until then).
   std::function<void(int tine)> arrived;
+  // Called once the song clock has reached a marker's arrival, whether or not an earlier tap
+  // took it off its tine: tapOnArrival taps it then when the song does not wait.
+  std::function<void(int tine)> due;
 
   // After each frame: the step taken, markers started, markers waiting at their end, a freeze.
   void afterFrame() {
@@ -120,7 +136,9 @@ public:
         !playerStopped && (stepNow != step_ || repeatsNow != repeats_ || timeNow != time_);
     int pass = repeats_;
     if (tookStep) {
-      const int index = step_;
+      // The step taken is the one before the next, or the last when the pass wrapped; the index
+      // read before the song (re)started (at 0, or before its count-in) says nothing.
+      const int index = repeatsNow != repeats_ ? player_.totalTabs() - 1 : stepNow - 1;
       const auto& tabs = player_.activeTrack->tabs;
       std::string what = fmt::format("step {}", index);
       if (index < 0)
@@ -151,6 +169,9 @@ public:
           seen.pass = pass;
           ++r_.summary.markersStarted;
           line(fmt::format("start tine {}, {:.3f} s", m->IndexId + 1, m->duration));
+          // It has moved once already: what is left of its path is song time still to run.
+          if (due)
+            dues_.push_back({m->IndexId, player_.Progress() + m->duration * (1 - m->progress)});
           if (m->object().activeSelf()) {
             seen.open = true;
             m->AddViewComplete(this, [this](TabView& v) { ended(v); });
@@ -167,6 +188,13 @@ public:
         }
       }
     }
+    if (!playerStopped)
+      std::erase_if(dues_, [this](const Due& d) {
+        if (player_.Progress() < d.at - 1e-4f)
+          return false;
+        due(d.tine);
+        return true;
+      });
     if (!playerStopped && lastScale_ > 0 && player_.timeScale <= 0) {
       ++r_.summary.freezes;
       line("freeze");
@@ -195,6 +223,7 @@ public:
     if (closed)
       return;
     closed = true;
+    player_.Score().onVerdict = nullptr;
     for (auto& [m, seen] : seen_)
       if (seen.open)
         m->RemoveViewComplete(this);
@@ -230,8 +259,14 @@ private:
     }
   }
 
+  struct Due {
+    int tine = 0;
+    float at = 0; // song time
+  };
+
   World& world_;
   TabsController& player_;
+  std::vector<Due> dues_;
   LessonResult& r_;
   std::map<TabView*, Seen> seen_;
   ListenerId notes_{};
@@ -247,6 +282,9 @@ void addLessonOptions(OptionParser& parser, LessonOptions& o) {
       .onOff("--wait-user", o.waitUser)
       .custom("--taps", [&o](const std::string& list) { return parseTapList(list, o.taps); })
       .flag("--tap-on-arrival", o.tapOnArrival)
+      .number("--speed", o.speed, kSpeed)
+      .flag("--count-in", o.countIn)
+      .flag("--metronome", o.metronome)
       .number("--seconds", o.seconds, kRunSeconds);
   addTuningOption(parser, o.tuning);
   o.sound.addTo(parser);
@@ -300,6 +338,14 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
     o.beforePlay(session);
   // The lesson's length counts from here, after whatever beforePlay waited for.
   const double lessonStart = world.time().time;
+  player.Speed(static_cast<float>(o.speed));
+  player.CountIn(o.countIn);
+  if (o.metronome) {
+    SceneObject& clicks = world.createObject("Metronome");
+    Metronome& metronome = clicks.addComponent<Metronome>();
+    metronome.voice = &clicks.addComponent<Voice>();
+    metronome.player = &player;
+  }
   lesson.playSong(r.index, o.preview, o.waitUser);
 
   r.trace.push_back(fmt::format("lesson {} ({}): song {}, {} steps on the {}-tine model", r.song,
@@ -307,9 +353,14 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
   const std::string length = o.onePass ? "one pass" : fmt::format("{:.3f} s", o.seconds);
   const std::string tapping =
       o.tapOnArrival ? "taps on arrival" : fmt::format("{} scripted taps", o.taps.size());
-  r.trace.push_back(fmt::format("preview {}, wait-user {}, {}, step {:.6f} s, {}",
+  std::string speed = o.speed == 1 ? std::string() : fmt::format(", speed {:.0f}%", o.speed * 100);
+  if (o.countIn)
+    speed += ", count-in";
+  if (o.metronome)
+    speed += ", metronome";
+  r.trace.push_back(fmt::format("preview {}, wait-user {}, {}, step {:.6f} s, {}{}",
                                 o.preview ? "on" : "off", o.waitUser ? "on" : "off", tapping,
-                                o.step, length));
+                                o.step, length, speed));
   r.trace.push_back("    game     song  event");
 
   Tracer tracer(world, player, r);
@@ -324,7 +375,9 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
                    [](const LessonTap& a, const LessonTap& b) { return a.time < b.time; });
   std::size_t nextTap = 0;
   if (o.tapOnArrival)
-    tracer.arrived = [&](int tine) { tapAt(world.time().frameCount + 1, tine); };
+    (o.waitUser ? tracer.arrived : tracer.due) = [&](int tine) {
+      tapAt(world.time().frameCount + 1, tine);
+    };
 
   if (o.onLoaded)
     o.onLoaded(session);
@@ -370,12 +423,16 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
       hooks.after();
       const bool passTaken =
           player.repeatsDone() >= 1 || !player.enabled() || !player.object().activeInHierarchy();
-      if (passTaken && !tracer.firstPassOpen()) {
+      const bool frozenForGood = player.timeScale <= 0 && !o.tapOnArrival && nextTap == taps.size();
+      // The last steps are scored once their strikes are in: a late one, or the tap that
+      // answers the last marker waiting.
+      const bool scored = player.InPreview() || player.Score().openSteps() == 0 || frozenForGood;
+      if (passTaken && !tracer.firstPassOpen() && scored) {
         tracer.line("last marker of the first pass arrived: stop");
         lesson.flow.SendEvent("STOP");
         tracer.playerStopped = true;
         stopAt = world.time().time + kRingOut;
-      } else if (player.timeScale <= 0 && !o.tapOnArrival && nextTap == taps.size()) {
+      } else if (frozenForGood) {
         throw std::runtime_error(
             fmt::format("the song froze at {:.3f} s waiting for a tap and no tap is left to play: "
                         "give --tap-on-arrival or more --taps",
@@ -388,11 +445,20 @@ LessonResult playLesson(const LessonOptions& o, HeadlessSession& session) {
   if (o.beforeEnd)
     o.beforeEnd(session);
   tracer.close();
+  r.summary.score = player.Score().Counts();
   const LessonSummary& s = r.summary;
   r.trace.push_back(fmt::format("summary: {} steps, {} markers started, {} arrived, {} removed, {} "
                                 "notes, {} freezes, {} resumes, end {:.3f} s",
                                 s.steps, s.markersStarted, s.markersArrived, s.markersRemoved,
                                 s.notes, s.freezes, s.resumes, r.endTime));
+  const ScoreCounts& c = s.score;
+  if (player.InPreview())
+    r.trace.push_back("score: none, the preview plays itself");
+  else
+    r.trace.push_back(fmt::format("score: {} steps, {} hit, {} early, {} late, {} missed, {} wrong "
+                                  "tine, accuracy {:.0f}%, longest run {}",
+                                  c.steps(), c.hit, c.early, c.late, c.missed, c.wrong,
+                                  c.accuracy() * 100, c.longestRun));
   if (o.progress)
     o.progress(1.0);
   return r;

@@ -11,6 +11,7 @@
 #include "hosts/kalimba/taps.h"
 #include "hosts/session/option_parser.h"
 #include "instrument/tuning.h"
+#include "tabs/lesson_score.h"
 
 namespace kalimba {
 class Tabs;
@@ -33,7 +34,13 @@ struct LessonOptions {
   bool preview = false;
   bool waitUser = false;
   std::vector<LessonTap> taps;
-  bool tapOnArrival = false; // tap each tine when its marker arrives
+  // Tap each tine when its marker is due to arrive, also one that an earlier tap took off.
+  bool tapOnArrival = false;
+  // The practice speed: a factor on the song clock and its markers, 0.5 to 1.5.
+  double speed = 1;
+  // A bar of count-in steps before the song; a metronome's click on every beat, in the mix.
+  bool countIn = false;
+  bool metronome = false;
   // One pass: stop the player once the last marker of the first pass has arrived, then let the
   // notes ring out. Else run `seconds` of game time.
   bool onePass = true;
@@ -82,6 +89,8 @@ struct LessonSummary {
   int notes = 0;
   int freezes = 0;
   int resumes = 0;
+  // How the first pass was played (nothing is scored in preview).
+  ScoreCounts score;
 };
 
 struct LessonResult {
@@ -117,7 +126,8 @@ bool namesSongFile(const std::string& song);
 void recordLessonVideo(LessonOptions& options, const std::string& file, bool& saved);
 
 // The options the main job and `kalimba lesson` share: --preview, --wait-user, --taps,
-// --tap-on-arrival, --seconds, --tuning, --voice, --volume and --room.
+// --tap-on-arrival, --speed, --count-in, --metronome, --seconds, --tuning, --voice, --volume and
+// --room.
 void addLessonOptions(OptionParser& parser, LessonOptions& options);
 // After parsing: --seconds gives the lesson a fixed length; taps and taps on arrival exclude
 // each other.

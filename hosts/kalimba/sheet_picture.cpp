@@ -41,6 +41,10 @@ protected:
     for (const TabSheet::PageColumn& c : sheet->columns) {
       fill(lines, c.left, c.top, c.right, c.bottom, TabSheet::Colors::kBoardEdge);
       fill(lines, c.left + 1, c.top + 1, c.right - 1, c.bottom - 1, TabSheet::Colors::kBoard);
+      for (const TabSheet::Beat& b : sheet->beats)
+        if (&sheet->columns[b.column] == &c)
+          segment(lines, c.left + 1, b.y, c.right - 1, b.y,
+                  b.bar ? TabSheet::Colors::kBar : TabSheet::Colors::kBeat, b.bar ? 2.0f : 1.0f);
       for (std::size_t i = 0; i < c.tineX.size(); ++i)
         segment(lines, c.tineX[i], c.top, c.tineX[i], c.bottom,
                 TabSheet::MarkedColumn(i) ? TabSheet::Colors::kMarkedTine : TabSheet::Colors::kTine,

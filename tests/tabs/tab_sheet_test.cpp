@@ -140,6 +140,45 @@ TEST(TabSheet, EveryNoteHasAHeadOnItsTineInPlayingOrder) {
   }
 }
 
+// Beats are default steps of song time, lined across the column under the heads on them; every
+// bar's first is a bar line. A step of two beats holds a beat halfway up its rows; a skip holds
+// none.
+TEST(TabSheet, BeatsAndBarsFollowTheStepsLengths) {
+  Tabs song = sheetSong("1,2,3,4,5,6,7,8,9", 11);
+  song.tabs[6].useTime = true;
+  song.tabs[6].time = 2 * song.timeStep();
+  song.tabs[7].skip = true;
+  struct Case {
+    std::int32_t beatsPerBar;
+    std::vector<int> bars;
+  };
+  const Case cases[] = {{0, {0, 4, 8}}, {3, {0, 3, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beatsPerBar);
+    song.beatsPerBar = c.beatsPerBar;
+    const TabSheet sheet = TabSheet::Layout(song);
+    ASSERT_EQ(sheet.beats.size(), 9u);
+    std::vector<int> bars;
+    for (std::size_t b = 0; b < sheet.beats.size(); ++b) {
+      EXPECT_EQ(sheet.beats[b].index, int(b));
+      if (sheet.beats[b].bar)
+        bars.push_back(int(b));
+    }
+    EXPECT_EQ(bars, c.bars);
+    auto headY = [&](int step) { return sheet.heads[std::size_t(step)].y; };
+    for (const int step : {0, 3, 5, 6})
+      EXPECT_FLOAT_EQ(sheet.beats[std::size_t(step)].y, headY(step)) << "step " << step;
+    EXPECT_FLOAT_EQ(sheet.beats[7].y, (headY(6) + headY(7)) / 2) << "halfway up two rows";
+    EXPECT_FLOAT_EQ(sheet.beats[8].y, headY(8)) << "after the skip";
+    const std::string svg = sheet.Svg();
+    std::size_t drawn = 0;
+    for (std::size_t at = svg.find("class=\"bar\""); at != std::string::npos;
+         at = svg.find("class=\"bar\"", at + 1))
+      ++drawn;
+    EXPECT_EQ(drawn, c.bars.size());
+  }
+}
+
 // Numbers below the first tine sound nothing in the player, so the sheet draws no head for them.
 TEST(TabSheet, ANumberBelowTheFirstTineHasNoHead) {
   Tabs song = sheetSong("1,2", 11);

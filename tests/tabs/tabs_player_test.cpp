@@ -53,6 +53,31 @@ TEST_F(TabsPlayer, StepLengthsFollowSkipUseTimeAndNoteScale) {
   }
 }
 
+// A count-in is one bar of count-in steps: four unless the song gives its beats per bar, each of
+// the song's count-in length (or a default step, 0.25 s here). It starts no marker.
+TEST_F(TabsPlayer, ACountInIsOneBarOfCountInSteps) {
+  struct Case {
+    std::int32_t beatsPerBar;
+    float countInStep;
+    float firstStepAt; // song clock
+  };
+  const Case cases[] = {{0, 0, 1.0f}, {3, 0, 0.75f}, {3, 0.5f, 1.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beatsPerBar);
+    resetWorld();
+    TabsController::UseSettings(world(), settings);
+    auto song = testing::Song({{1}, {2}});
+    song->beatsPerBar = c.beatsPerBar;
+    song->time = c.countInStep;
+    build({song}, {4}, [&](TabsController& p) { p.CountIn(true); });
+    const int bar = c.beatsPerBar > 0 ? c.beatsPerBar : 4;
+    EXPECT_EQ(player->Step(), -bar);
+    stepUntil([&] { return player->Step() == 1; });
+    EXPECT_FLOAT_EQ(player->Progress(), c.firstStepAt);
+    EXPECT_EQ(activeCount(), 1u) << "only the first step's marker";
+  }
+}
+
 TEST_F(TabsPlayer, SkippedStepStartsItsMarkersAndTheNextStepsOneFrameLater) {
   auto song = testing::Song({{1, 2, 3}, {4}, {}});
   song->tabs[0].skip = true;

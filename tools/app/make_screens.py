@@ -765,7 +765,7 @@ def lesson_screen(content):
     def control(make, *args, where, **kwargs):
         placement, shapes = where
         # A label's placement follows its font size, a button's its text.
-        at = 3 if make is label else 2
+        at = 3 if make in (label, speed_button) else 2
         return placed(make(*args[:at], placement, *args[at:], **kwargs), **shapes)
     controls = [
         control(button, "Back", "Back", "BACK", where=at(20, -60, 250, 50, 10, -60, 220, 10, -60,
@@ -803,12 +803,56 @@ def lesson_screen(content):
                       "RECORDINGS"),
                landscape=place(TOP_RIGHT, -230, -120, 220, 50),
                portrait=place(TOP_LEFT, 260, -60, 200, 50)),
-    ] + lesson_status()
+        control(speed_button, "Slower", "-", -5,
+                where=at(20, -612, 40, 44, 10, -572, 35, 10, -440, 200)),
+        control(label, "Speed", "Speed 100%", 16, 1,
+                where=at(62, -612, 166, 44, 47, -572, 146, 220, -440, 240)),
+        control(speed_button, "Faster", "+", 5,
+                where=at(230, -612, 40, 44, 195, -572, 35, 470, -440, 240)),
+    ] + lesson_status() + score_board()
     # The record panel is a strip along the bottom (scenes/record_buttons.json).
-    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 170, 0, 396])
+    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 170, 0, 452])
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
     return {"objects": objects + [gesture_flow(run, targets), ui_root("LessonUI", controls)]}
+
+
+def speed_button(name, text, change, placement):
+    """A step of the practice speed, shown on the "Speed" label beside it."""
+    return {"name": name, "components": [
+        {"type": "UiSprite", "fields": dict(placement, color=BUTTON)},
+        {"type": "UiButton"},
+        {"type": "SpeedButton", "fields": {
+            "player": {"object": make_lesson.PLAYER, "component": "TabsController"},
+            "label": {"object": "LessonUI/Speed", "component": "UiLabel"}, "change": change}},
+        {"type": "ClickAnalytics", "fields": {
+            "EventName": "app_button", "EventProperty": "button", "UseValue": 0,
+            "PropertyValueString": f"Speed{change:+d}"}},
+    ], "children": [label("Label", text, 24, FILL)]}
+
+
+def score_board():
+    """The end of a lesson: a box over the tines with the first pass's score and the song's best,
+    hidden until the pass is scored; on upright windows it sits lower, clear of the controls."""
+    def ref(name, kind):
+        return {"object": f"LessonUI/ScoreBox/{name}", "component": kind}
+    lines = [("Heading", 24, 100), ("Counts", 20, 58), ("Misses", 20, 24), ("Summary", 18, -10),
+             ("Best", 18, -44)]
+    children = [label(name, "", size, place(CENTRE, -230, y, 460, 34 if size < 24 else 44))
+                for name, size, y in lines]
+    children.append(button("Close", "Close", place(CENTRE, -80, -130, 160, 50)))
+    # Narrow enough to sit between the columns of controls on 4:3 windows.
+    box = placed({"name": "ScoreBox", "components": [
+        {"type": "UiSprite", "fields": dict(place(CENTRE, -240, -150, 480, 310), color=BOX)},
+        {"type": "UiButton"}], "children": children},
+        portrait=place(CENTRE, -240, -230, 480, 310))
+    board = {"name": "ScoreBoard", "components": [{"type": "LessonScoreBoard", "fields": {
+        "player": {"object": make_lesson.PLAYER, "component": "TabsController"},
+        "box": "LessonUI/ScoreBox", "heading": ref("Heading", "UiLabel"),
+        "counts": ref("Counts", "UiLabel"), "misses": ref("Misses", "UiLabel"),
+        "summary": ref("Summary", "UiLabel"),
+        "best": ref("Best", "UiLabel"), "close": ref("Close", "UiButton")}}]}
+    return [box, board]
 
 
 def lesson_status():

@@ -10,9 +10,11 @@
 
 #include "hosts/app/app_screens.h"
 #include "hosts/app/app_types.h"
+#include "hosts/app/lesson_score_board.h"
 #include "hosts/app/lesson_status.h"
 #include "hosts/app/screen_button.h"
 #include "hosts/app/song_mark.h"
+#include "hosts/app/speed_button.h"
 #include "hosts/app/voice_button.h"
 #include "hosts/app/voice_file_button.h"
 #include "hosts/app/voice_file_picker.h"
@@ -29,6 +31,7 @@
 #include "platform/math/rect.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui_button.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
@@ -272,6 +275,69 @@ TEST_F(AppScreensTest, TheLessonNamesItsSongWaitsToBeStartedAndShowsWhereItIs) {
   click("LessonUI/Stop");
   EXPECT_FALSE(chosen("Play"));
   EXPECT_EQ(text("SongProgress"), "Press Play to play along, or Preview to listen");
+}
+
+// The speed buttons step the practice speed by 5 % within 50 % to 150 % and keep it; the end of
+// the first pass shows its score and keeps the song's best, which a worse pass leaves.
+TEST_F(AppScreensTest, TheLessonKeepsItsSpeedAndEndsWithItsScoreAndTheBest) {
+  click("HomeUI/Song5"); // London Bridge: 24 steps
+  ASSERT_EQ(screens.current(), "lesson");
+  auto* tabs = world().find("Player")->getComponent<TabsController>();
+  auto text = [&](const std::string& path) {
+    return world().find("LessonUI/" + path)->getComponent<UiLabel>()->text;
+  };
+  auto speed = [&](const char* button, int times) {
+    for (int i = 0; i < times; ++i)
+      world().find(std::string("LessonUI/") + button)->getComponent<app::SpeedButton>()->onClick();
+  };
+  EXPECT_EQ(text("Speed"), "Speed 100%");
+  speed("Slower", 3);
+  EXPECT_FLOAT_EQ(tabs->Speed(), 0.85f);
+  EXPECT_EQ(session.settings().get("Speed"), 85);
+  EXPECT_EQ(text("Speed"), "Speed 85%");
+  speed("Slower", 20);
+  EXPECT_EQ(text("Speed"), "Speed 50%");
+  speed("Faster", 30);
+  EXPECT_EQ(text("Speed"), "Speed 150%");
+  EXPECT_FLOAT_EQ(tabs->Speed(), 1.5f);
+  speed("Slower", 10);
+  EXPECT_FLOAT_EQ(tabs->timeScale, 1.0f) << "the speed is not the time scale";
+
+  SceneObject* box = world().find("LessonUI/ScoreBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->activeSelf());
+  // Waiting for the player, every marker waiting at its end is answered.
+  click("LessonUI/WaitOn");
+  click("LessonUI/Play");
+  for (int frame = 0; frame < 4000 && !box->activeSelf(); ++frame) {
+    for (TabView* v = TabView::ActiveTabViews(world()).first; v; v = v->nextActive())
+      if (v->progress >= 1) {
+        activeModel()->GetBehaviour(v->IndexId)->PlayNote(false);
+        break;
+      }
+    world().step();
+  }
+  ASSERT_TRUE(box->activeSelf());
+  EXPECT_EQ(text("ScoreBox/Heading"), "Your score");
+  EXPECT_EQ(text("ScoreBox/Counts"), "24 hit  0 early  0 late");
+  EXPECT_EQ(text("ScoreBox/Misses"), "0 missed  0 wrong tine");
+  EXPECT_EQ(text("ScoreBox/Summary"), "Accuracy 100%, longest run 24");
+  EXPECT_EQ(text("ScoreBox/Best"), "Best so far: 100%, longest run 24");
+  EXPECT_EQ(session.settings().text("Best:London Bridge"), "24 0 0 0 0 24");
+  world().find("LessonUI/ScoreBox/Close")->getComponent<UiButton>()->onClick();
+  EXPECT_FALSE(box->activeSelf());
+
+  // Nobody plays: every step is missed, and the best stays.
+  click("LessonUI/WaitOff");
+  click("LessonUI/Play");
+  for (int frame = 0; frame < 4000 && !box->activeSelf(); ++frame)
+    world().step();
+  ASSERT_TRUE(box->activeSelf());
+  EXPECT_EQ(text("ScoreBox/Misses"), "24 missed  0 wrong tine");
+  EXPECT_EQ(text("ScoreBox/Best"), "Best so far: 100%, longest run 24");
+  EXPECT_EQ(session.settings().text("Best:London Bridge"), "24 0 0 0 0 24");
+  click("LessonUI/Play");
+  EXPECT_FALSE(box->activeSelf()) << "a new run hides the last one's score";
 }
 
 // Hints, gesture and wait-for-me changed mid-song, on the lesson screen or on the settings panel

@@ -133,6 +133,13 @@ TEST(LessonCommand, ScriptedTapsRemoveMarkersAndSecondsSetTheLength) {
       << trace.output;
   EXPECT_EQ(out.member("summary").member("notes").asInteger(0, 100),
             static_cast<std::int64_t>(notes.size()));
+  // Taps seconds before any arrival strike no step, and the steps still to come when the time
+  // is up are not scored.
+  const DataNode score = out.member("score");
+  EXPECT_EQ(score.member("steps").asInteger(0, 100), 0) << r.output;
+  EXPECT_EQ(score.member("hit").asInteger(0, 100), 0);
+  EXPECT_EQ(score.member("accuracy").asNumber(), 0.0);
+  EXPECT_EQ(out.member("speed").asNumber(), 1.0);
 }
 
 TEST(LessonCommand, JsonKeepsControlCharactersInASongsTitleEscaped) {

@@ -157,6 +157,48 @@ TEST(LessonRun, TheLengthEndsTheNotesAndARecordingRingsOutAfterIt) {
   }
 }
 
+// The metronome is in the mix: with a count-in and nobody playing, the WAV holds only its clicks,
+// one on each beat (London Bridge: 0.5 s, four of them counting in), on the frame whose clock
+// reaches it, the first of each bar higher.
+TEST(LessonRun, TheMetronomesClicksAreInTheWavOnTheBeat) {
+  testing::TempFolder folder;
+  const std::filesystem::path file = folder / "clicks.wav";
+  LessonOptions o;
+  o.song = "london_bridge";
+  o.countIn = true;
+  o.metronome = true;
+  double start = 0;
+  host::RecordedMix take;
+  // A quarter second of silence first, so the first click has a quiet time before it.
+  o.beforePlay = [&](host::HeadlessSession& session) {
+    start = session.world().time().time;
+    session.recordMix(file);
+    session.world().step(16);
+  };
+  o.beforeEnd = [&](host::HeadlessSession& session) { take = session.endRecording(); };
+  const host::LessonResult r = host::runLesson(o);
+  ASSERT_TRUE(take.written);
+  ASSERT_EQ(r.steps.at(0).index, -4) << "a bar of count-in steps first";
+  EXPECT_EQ(r.steps.at(4).songTime, 2.0) << "the song's first step a bar later";
+  const std::vector<float> mono = monoOf(file);
+  const std::vector<double> onsets = testing::Onsets(mono, 48000);
+  ASSERT_GE(onsets.size(), 30u);
+  // Beat n sounds in the frame that reaches it: its block begins one frame before that frame's
+  // time, counted from the recording's start.
+  const double frame = 1.0 / 64, first = r.steps[0].gameTime - start - frame;
+  for (std::size_t n = 0; n < onsets.size(); ++n)
+    EXPECT_NEAR(onsets[n], first + 0.5 * double(n), 0.006) << "click " << n;
+  auto pitch = [&](std::size_t n) {
+    const auto at = static_cast<std::size_t>(onsets[n] * 48000) + 48;
+    return testing::PeakHz(std::span<const float>(mono).subspan(at, 1024), 1000, 3000, 48000);
+  };
+  EXPECT_NEAR(pitch(0), 2200, 60) << "the count-in's first beat";
+  EXPECT_NEAR(pitch(1), 1500, 60);
+  EXPECT_NEAR(pitch(4), 2200, 60) << "the song's first bar";
+  EXPECT_NEAR(pitch(5), 1500, 60);
+  EXPECT_NEAR(pitch(8), 2200, 60);
+}
+
 // A picture of a moment of the song keeps the song playing at its end, markers on the tines.
 TEST(LessonRun, WithoutTheStopTheMarkersStayOnTheTinesAtTheEnd) {
   for (const bool stop : {true, false}) {

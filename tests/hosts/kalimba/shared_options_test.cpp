@@ -39,6 +39,7 @@ TEST(SharedOptions, BadValuesAreRefusedByEveryCommandThatTakesTheOption) {
       {"--notes", {"tabs make --text 1 --out x.json"}, {"inf", "nan", "-11", "1e9", "x", "''"}},
       {"--preview", {"", "lesson 5"}, {"maybe", "''", "1"}},
       {"--wait-user", {"", "lesson 5"}, {"maybe", "''", "1"}},
+      {"--speed", {"", "lesson 5"}, {"0.45", "1.6", "nan", "x"}},
       {"--wav", {"lesson 5", "play --taps 0:1"}, {"''"}},
       {"--script", {"", "play --taps 0:1"}, {"''"}},
       {"--out", {"", "tabs make --text 1"}, {"''"}},
