@@ -18,6 +18,7 @@
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_placement.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui/ui_scroll_view.h"
 #include "platform/ui/ui_sprite.h"
 #include "platform/ui/ui_sprite_animation.h"
 
@@ -40,6 +41,7 @@ void registerPlatformTypes() {
     UiRoot::registerType();
     UiPanel::registerType();
     UiPlacement::registerType();
+    UiScrollView::registerType();
     UiLabel::registerType();
     UiSprite::registerType();
     UiSpriteAnimation::registerType();

@@ -2,6 +2,7 @@
 // with its sound on the sound card. Its screens (home, free play, lesson, account, settings) are
 // content: scenes and the app's flow, switched between frames (AppScreens).
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,13 @@ SDL_Keycode keycodeOf(const std::string& key) {
     return SDLK_LALT;
   if (key.size() == 6 && key.starts_with("ctrl-"))
     return SDLK_a + (key[5] - 'a');
+  static constexpr std::pair<const char*, SDL_Keycode> kListKeys[] = {
+      {"up", SDLK_UP},         {"down", SDLK_DOWN},
+      {"pageup", SDLK_PAGEUP}, {"pagedown", SDLK_PAGEDOWN},
+      {"home", SDLK_HOME},     {"end", SDLK_END}};
+  for (const auto& [name, code] : kListKeys)
+    if (key == name)
+      return code;
   return SDLK_ESCAPE;
 }
 
@@ -323,6 +331,12 @@ void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
     }
     return;
   }
+  case ScriptEvent::Kind::Wheel:
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window.windowId();
+    e.wheel.y = static_cast<Sint32>(std::lround(s.y));
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    break;
   case ScriptEvent::Kind::Resize:
     window.setSize(static_cast<int>(s.x), static_cast<int>(s.y));
     return;

@@ -10,6 +10,7 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui/ui_scroll_view.h"
 #include "platform/ui/ui_selection.h"
 #include "platform/ui/ui_sprite.h"
 
@@ -82,7 +83,7 @@ struct Builder {
 
   // `panelAlpha`: the product of the alphas of the panels above `o`.
   void walk(const SceneObject& o, float panelAlpha) {
-    if (!o.activeInHierarchy())
+    if (!o.activeInHierarchy() || UiScrollView::clips(o))
       return;
     float below = panelAlpha;
     if (const UiPanel* p = o.getComponent<UiPanel>())

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace kalimba {
 
@@ -18,6 +19,12 @@ std::optional<Key> keyOf(const char* name) {
     return Key::LeftShift;
   if (std::strcmp(name, "Alt") == 0)
     return Key::LeftAlt;
+  static constexpr std::pair<const char*, Key> kListKeys[] = {
+      {"ArrowUp", Key::UpArrow},   {"ArrowDown", Key::DownArrow}, {"PageUp", Key::PageUp},
+      {"PageDown", Key::PageDown}, {"Home", Key::Home},           {"End", Key::End}};
+  for (const auto& [key, k] : kListKeys)
+    if (std::strcmp(name, key) == 0)
+      return k;
   return std::nullopt;
 }
 
@@ -69,6 +76,16 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
   return EM_FALSE;
 }
 
+// The browser's wheel goes down the page for a positive delta; a notch is about 100 pixels or 3
+// lines.
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void* user) {
+  const double perNotch = e->deltaMode == DOM_DELTA_PIXEL  ? 100.0
+                          : e->deltaMode == DOM_DELTA_LINE ? 3.0
+                                                           : 1.0;
+  static_cast<WebInput*>(user)->wheel(static_cast<float>(-e->deltaY / perNotch));
+  return EM_TRUE;
+}
+
 } // namespace
 
 WebInput::WebInput(const std::string& selector) : selector_(selector) {
@@ -81,6 +98,7 @@ WebInput::WebInput(const std::string& selector) : selector_(selector) {
   emscripten_set_touchcancel_callback(target, this, EM_TRUE, onTouch);
   emscripten_set_mousedown_callback(target, this, EM_TRUE, onMouse);
   emscripten_set_mousemove_callback(target, this, EM_TRUE, onMouse);
+  emscripten_set_wheel_callback(target, this, EM_TRUE, onWheel);
   // Up anywhere on the page: a drag that leaves the canvas still lifts.
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onKey);
@@ -95,6 +113,7 @@ WebInput::~WebInput() {
   emscripten_set_touchcancel_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mousemove_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_wheel_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);

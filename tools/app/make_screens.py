@@ -82,12 +82,13 @@ LESSON_FLOW = "LessonScreen"
 # Laid over the lesson; the app hands the listening over to its recorders' listener.
 RECORD_BUTTONS = "scenes/record_buttons.json"
 DEFAULT_MODEL = 17
-# Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones.
+# Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones,
+# as the scene makes them; the list makes more for more songs and scrolls.
 USER_SONG_SLOTS = 8
-# Rows of the recordings screen: the newest takes that fit.
+# Rows of the recordings screen as the scene makes them: the newest takes; more scroll.
 TAKE_SLOTS = 8
 RECORDINGS = "RecordingsUI"
-# Rows of the MIDI import screen: the first files of the folder by name.
+# Rows of the MIDI import screen as the scene makes them: the files by name; more scroll.
 MIDI_SLOTS = 8
 MIDI_IMPORT = "ImportUI"
 
@@ -191,18 +192,20 @@ def tuning_mark(song):
 
 def user_songs(first):
     """The slots of the user's songs at the right edge, inactive until UserSongList fills them;
-    slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones."""
+    slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones.
+    They scroll (a UiScrollView) when there are more than fit; UserSongList makes any more."""
     title = label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -114, 270, 46), 2)
     out = [dict(placed(title, landscape=place(TOP_RIGHT, -230, -290, 220, 46),
                        portrait=place(BOTTOM_LEFT, 10, 254, 345, 46)), active=False)]
+    slots = []
     for k in range(USER_SONG_SLOTS):
-        slot = button(f"UserSong{k}", "", place(TOP_RIGHT, -280, -160 - k * 46, 270, 40),
-                      "LESSON", "Song", first + k, size=13)
-        placed(slot, landscape=place(TOP_RIGHT, -230, -336 - k * 46, 220, 40),
-               portrait=place(BOTTOM_LEFT, 10 + k % 2 * 355, 70 + (3 - k // 2) * 46, 345, 40))
+        slot = button(f"UserSong{k}", "", list_row(k), "LESSON", "Song", first + k, size=13)
         slot["active"] = False
         slot["children"].append(tuning_mark(""))
-        out.append(slot)
+        slots.append(slot)
+    out.append(scroll_view("YourSongsList", slots, place(TOP_RIGHT, -280, -482, 270, 362),
+                           landscape=place(TOP_RIGHT, -230, -658, 220, 362),
+                           portrait=place(BOTTOM_LEFT, 10, 70, 700, 178)))
     return out
 
 
@@ -329,7 +332,8 @@ def home(count, titles):
         *user_songs(len(titles)),
     ])
     ui["components"].append({"type": "UserSongList", "fields": {
-        "prefix": "UserSong", "slots": USER_SONG_SLOTS, "title": "YourSongs"}})
+        "prefix": "UserSong", "slots": USER_SONG_SLOTS, "rows": "HomeUI/YourSongsList",
+        "title": "YourSongs"}})
     flow = gesture_flow("HomeFlow", [("model", f"Kalimba{count}")])
     # Portrait: the two rows at the top, the songs, your songs and Free play below.
     bottom = 300 + (rows + 1) * 46
@@ -372,18 +376,37 @@ def screen_button(kind, screen, tag, name, text, placement, action, row=0, size=
     ], "children": [label("Label", text, size, FILL)]}
 
 
-def list_rows(make, prefix, count, top):
-    """A screen's list: `count` rows of `make` buttons ("select", row k) down from `top`, the
-    width of the space left of the actions; inactive until the screen fills them."""
+# A list's rows, 40 units tall with 6 between; a UiScrollView lays them out and scrolls them.
+ROW_HEIGHT, ROW_GAP = 40, 6
+
+
+def list_row(k):
+    """Where row k of a list sits before it scrolls: k rows down from the top of its view."""
+    top = -k * (ROW_HEIGHT + ROW_GAP)
+    return {"anchorMin": [0, 1], "anchorMax": [1, 1], "offsetMin": [0, top - ROW_HEIGHT],
+            "offsetMax": [0, top]}
+
+
+def scroll_view(name, rows, placement, **shapes):
+    """A list of `rows` in the rectangle `placement` (and a placement for each shape named),
+    scrolled by the wheel, a drag and the keys when there are more than fit."""
+    return placed({"name": name, "components": [{"type": "UiScrollView", "fields": dict(
+        placement, rowHeight=ROW_HEIGHT, rowGap=ROW_GAP)}], "children": rows}, **shapes)
+
+
+def list_rows(make, name, prefix, count, top):
+    """A screen's list `name`: `count` rows of `make` buttons ("select", row k) down from `top`,
+    the width of the space left of the actions; inactive until the screen fills them, which
+    makes more rows when it has more to show, scrolled through."""
     rows = []
     for k in range(count):
-        row = placed(make(f"{prefix}{k}", "", place(TOP_LEFT, 20, top - k * 46, 800, 40),
-                          "select", k, size=14),
-                     landscape=place(TOP_LEFT, 20, top - k * 46, 520, 40),
-                     portrait=place(TOP_LEFT, 20, top - k * 46, 680, 40))
+        row = make(f"{prefix}{k}", "", list_row(k), "select", k, size=14)
         row["active"] = False
         rows.append(row)
-    return rows
+    height = count * (ROW_HEIGHT + ROW_GAP) - ROW_GAP
+    return scroll_view(name, rows, place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 800, height),
+                       landscape=place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 520, height),
+                       portrait=place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 680, height))
 
 
 def text_input(me, name, wide, upright, limit, size):
@@ -408,7 +431,7 @@ def recordings():
     """The takes, newest first, one a row (RecordingsScreen); the actions on the one chosen at
     the right; its file under the list; a Voice (with a listener of its own) plays it."""
     me = RECORDINGS
-    rows = list_rows(recordings_button, "Take", TAKE_SLOTS, -130)
+    rows = list_rows(recordings_button, "Takes", "Take", TAKE_SLOTS, -130)
     name_input = text_input(me, "NameInput", place(TOP_RIGHT, -400, -200, 380, 46),
                             place(TOP_LEFT, 20, -630, 680, 46), 100, 18)
     confirm = {"name": "Confirm", "components": [
@@ -431,7 +454,7 @@ def recordings():
                      place(TOP_LEFT, 20, -130, 800, 40), 0),
                landscape=place(TOP_LEFT, 20, -130, 520, 40),
                portrait=place(TOP_LEFT, 20, -130, 680, 40)),
-        *rows,
+        rows,
         placed(recordings_button("Play", "Play", place(TOP_RIGHT, -400, -130, 180, 50), "play"),
                portrait=place(TOP_LEFT, 20, -560, 330, 50)),
         placed(recordings_button("Stop", "Stop", place(TOP_RIGHT, -200, -130, 180, 50), "stop"),
@@ -456,7 +479,7 @@ def recordings():
         {"type": "Listener"},
         {"type": "Voice", "fields": {"playOnStart": False, "volume": 1, "spatialBlend": 0}},
         {"type": "RecordingsScreen", "fields": {
-            "prefix": "Take", "slots": TAKE_SLOTS,
+            "prefix": "Take", "slots": TAKE_SLOTS, "rows": f"{me}/Takes",
             "MOutputDir": {"m_root": 2, "m_leaf": "recordings"},
             "whereLabel": {"object": f"{me}/Where", "component": "UiLabel"},
             "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
@@ -478,7 +501,7 @@ def midi_import():
     """The MIDI files of the data folder's midi/, one a row, and a path typed in at the right;
     a click imports one (MidiImportScreen) and the lines at the bottom say what came of it."""
     me = MIDI_IMPORT
-    rows = list_rows(midi_button, "File", MIDI_SLOTS, -170)
+    rows = list_rows(midi_button, "Files", "File", MIDI_SLOTS, -170)
     path_input = text_input(me, "PathInput", place(TOP_RIGHT, -400, -220, 380, 46),
                             place(TOP_LEFT, 20, -620, 680, 46), 400, 16)
     children = [
@@ -492,7 +515,7 @@ def midi_import():
                      place(TOP_LEFT, 20, -170, 800, 40), 0),
                landscape=place(TOP_LEFT, 20, -170, 520, 40),
                portrait=place(TOP_LEFT, 20, -170, 680, 40)),
-        *rows,
+        rows,
         placed(label("PathTitle", "A MIDI file anywhere:", 18,
                      place(TOP_RIGHT, -400, -166, 380, 40), 0),
                portrait=place(TOP_LEFT, 20, -570, 680, 40)),
@@ -508,7 +531,7 @@ def midi_import():
     ]
     ui = ui_root(me, children)
     ui["components"].append({"type": "MidiImportScreen", "fields": {
-        "prefix": "File", "slots": MIDI_SLOTS,
+        "prefix": "File", "slots": MIDI_SLOTS, "rows": f"{me}/Files",
         "MInputDir": {"m_root": 2, "m_leaf": "midi"},
         "MSongDir": {"m_root": 2, "m_leaf": "songs"},
         "pathInput": {"object": f"{me}/PathInput", "component": "UiInput"},
