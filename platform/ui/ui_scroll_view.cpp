@@ -117,26 +117,46 @@ void UiScrollView::onAfterFrame() {
   onRefresh();
 }
 
+// A stroke of the mouse or of a finger (not the mouse's own copy of its stroke) that starts on
+// the view drags it until it lifts.
 void UiScrollView::drag() {
   const Input& input = world().state<Input>();
-  const UiRoot* r = root();
-  const float scale = r ? r->scale() : 1.0f;
-  const bool held = input.pointerHeld();
-  if (held && !wasHeld_ && screenRect().Contains(input.pointerPosition())) {
-    pressed_ = true;
-    pressY_ = input.pointerPosition().y;
+  const Rect area = screenRect();
+  if (stroke_ == kNoStroke) {
+    if (input.pointerHeld() && !wasHeld_ && area.Contains(input.pointerPosition())) {
+      stroke_ = kMouseStroke;
+      pressY_ = input.pointerPosition().y;
+    }
+    for (const Touch& t : input.touches())
+      if (stroke_ == kNoStroke && !t.fromPointer && t.phase == TouchPhase::Began &&
+          area.Contains(t.position)) {
+        stroke_ = t.fingerId;
+        pressY_ = t.position.y;
+      }
     pressFirst_ = first_;
   }
-  wasHeld_ = held;
+  wasHeld_ = input.pointerHeld();
+  bool held = false;
+  float y = 0;
+  if (stroke_ == kMouseStroke) {
+    held = input.pointerHeld();
+    y = input.pointerPosition().y;
+  } else if (stroke_ != kNoStroke) {
+    for (const Touch& t : input.touches())
+      if (!t.fromPointer && t.fingerId == stroke_) {
+        held = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+        y = t.position.y;
+      }
+  }
   if (!held) {
-    pressed_ = dragging_ = false;
+    stroke_ = kNoStroke;
+    dragging_ = false;
     return;
   }
-  if (!pressed_)
-    return;
-  const float step = pitch() * scale;
+  const UiRoot* r = root();
+  const float step = pitch() * (r ? r->scale() : 1.0f);
   // Up the screen (y grows) pulls the later rows into view.
-  const float moved = input.pointerPosition().y - pressY_;
+  const float moved = y - pressY_;
   if (!dragging_ && std::abs(moved) > step * 0.5f) {
     dragging_ = true;
     UiEvents::install(world()).cancelClicks();

@@ -15,8 +15,8 @@ class SceneObject;
 //
 // It scrolls by whole rows, so no row is ever cut in half:
 // - the mouse wheel over it, a row a notch;
-// - a drag that starts on it, a row for each row's height moved; the press that started the drag
-//   clicks nothing;
+// - a drag of the mouse or a finger that starts on it, a row for each row's height moved; the
+//   press that started the drag clicks nothing;
 // - the keys, while the focus (UiSelection) is on one of its rows or on nothing: Up and Down
 //   move the focus to the row before or after, Page Up and Page Down by the rows shown, Home and
 //   End to the first and the last; the focused row is scrolled into view.
@@ -63,8 +63,9 @@ private:
   std::vector<SceneObject*> rows_; // the active rows of the frame, in order
   int first_ = 0;
   float wheel_ = 0; // notches turned and not yet a row
+  static constexpr int kNoStroke = -2, kMouseStroke = -1;
   bool wasHeld_ = false;
-  bool pressed_ = false; // the pointer went down on the view and is held
+  int stroke_ = kNoStroke; // what went down on the view and is held: the mouse or a finger's id
   bool dragging_ = false;
   float pressY_ = 0;
   int pressFirst_ = 0;

@@ -108,7 +108,7 @@ TEST_F(UiScrollViewTest, TheWheelOverTheListScrollsItByRowsWithinItsEnds) {
   EXPECT_EQ(drawn(), (std::set<std::string>{"row7", "row8", "row9", "row10", "row11", "other"}));
 }
 
-TEST_F(UiScrollViewTest, ADragMovesTheRowsWithThePointerAndClicksNothing) {
+TEST_F(UiScrollViewTest, ADragMovesTheRowsWithThePointerOrAFingerAndClicksNothing) {
   // Up the screen by two rows' pitch (46 units, 69 pixels each) from row 3.
   const Vector2 from = middleOf(3);
   pointerNextFrame(from, true);
@@ -128,6 +128,13 @@ TEST_F(UiScrollViewTest, ADragMovesTheRowsWithThePointerAndClicksNothing) {
   step(2);
   EXPECT_EQ(view->first(), 2);
   EXPECT_EQ(rows[3]->clicks, 1);
+
+  // A finger's stroke drags it the same way.
+  const Vector2 at = middleOf(4);
+  input().addStroke(nextFrameNumber(), 0, at, {at.x, at.y + 138}, 5);
+  step(6);
+  EXPECT_EQ(view->first(), 4);
+  EXPECT_EQ(rows[4]->clicks, 0);
 }
 
 TEST_F(UiScrollViewTest, KeysMoveTheFocusThroughTheRowsAndKeepItInView) {
