@@ -9,6 +9,7 @@
 #include "platform/render/line_material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/upright_position.h"
 #include "platform/state_machine/state_graph.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "platform/ui/ui_button.h"
@@ -29,6 +30,7 @@ void registerPlatformTypes() {
     ClipAsset::registerType();
     Camera::registerType();
     CameraFraming::registerType();
+    UprightPosition::registerType();
     LineMaterial::registerType();
     BoxVolume::registerType();
     Listener::registerType();
