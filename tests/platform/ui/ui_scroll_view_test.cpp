@@ -39,6 +39,16 @@ protected:
     const Rect r = rows[static_cast<std::size_t>(k)]->object().getComponent<UiSprite>()->rect();
     return {(r.x + r.width / 2) * 1.5f, (r.y + r.height / 2) * 1.5f};
   }
+  // Quads drawn for the object named `name`: its sprite, and a frame of four more while it has
+  // the focus.
+  int quadsOf(const std::string& name) {
+    UiDrawList list;
+    buildUiDrawList(world(), list);
+    int n = 0;
+    for (const UiDrawQuad& q : list.quads)
+      n += q.owner->name() == name ? 1 : 0;
+    return n;
+  }
   std::set<std::string> drawn() {
     UiDrawList list;
     buildUiDrawList(world(), list);
@@ -137,7 +147,7 @@ TEST_F(UiScrollViewTest, ADragMovesTheRowsWithThePointerOrAFingerAndClicksNothin
   EXPECT_EQ(rows[4]->clicks, 0);
 }
 
-TEST_F(UiScrollViewTest, KeysMoveTheFocusThroughTheRowsAndKeepItInView) {
+TEST_F(UiScrollViewTest, KeysMoveAFramedFocusThroughTheRowsAndKeepItInView) {
   struct Case {
     Key key;
     const char* focus;
@@ -149,16 +159,19 @@ TEST_F(UiScrollViewTest, KeysMoveTheFocusThroughTheRowsAndKeepItInView) {
       {Key::PageUp, "row5", 5},    {Key::Home, "row0", 0},     {Key::PageDown, "row5", 1},
       {Key::UpArrow, "row4", 1},   {Key::PageDown, "row9", 5},
   };
+  EXPECT_EQ(quadsOf("row0"), 1);
   for (const Case& c : cases) {
     press(c.key);
     EXPECT_EQ(focused(), c.focus);
     EXPECT_EQ(view->first(), c.first) << c.focus;
+    EXPECT_EQ(quadsOf(c.focus), 5) << c.focus << " framed";
   }
   // With the focus on something else the keys are not the list's.
   world().state<UiSelection>().change(world().find("ui/other"));
   press(Key::Home);
   EXPECT_EQ(focused(), "other");
   EXPECT_EQ(view->first(), 5);
+  EXPECT_EQ(quadsOf("other"), 1) << "only a list's row is framed";
 }
 
 } // namespace
