@@ -377,7 +377,9 @@ def screen_button(kind, screen, tag, name, text, placement, action, row=0, size=
 
 
 # A list's rows, 40 units tall with 6 between; a UiScrollView lays them out and scrolls them.
-ROW_HEIGHT, ROW_GAP = 40, 6
+# Upright, where the 720 units across make a unit half a pixel on a phone, they are 80 units
+# tall: 40 pixels, enough for a finger.
+ROW_HEIGHT, ROW_GAP, UPRIGHT_ROW_HEIGHT = 40, 6, 80
 
 
 def list_row(k):
@@ -391,7 +393,8 @@ def scroll_view(name, rows, placement, **shapes):
     """A list of `rows` in the rectangle `placement` (and a placement for each shape named),
     scrolled by the wheel, a drag and the keys when there are more than fit."""
     return placed({"name": name, "components": [{"type": "UiScrollView", "fields": dict(
-        placement, rowHeight=ROW_HEIGHT, rowGap=ROW_GAP)}], "children": rows}, **shapes)
+        placement, rowHeight=ROW_HEIGHT, rowGap=ROW_GAP, uprightRowHeight=UPRIGHT_ROW_HEIGHT)}],
+        "children": rows}, **shapes)
 
 
 def list_rows(make, name, prefix, count, top):

@@ -150,6 +150,10 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
   return shown;
 }
 
+// The lists that scroll: their rows are a finger's height at every shape.
+const std::vector<std::string> kLists = {"HomeUI/YourSongsList", "RecordingsUI/Takes",
+                                         "ImportUI/Files"};
+
 class AppShapes : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(AppShapes, EveryScreenFitsTheWindow) {
@@ -168,6 +172,8 @@ TEST_P(AppShapes, EveryScreenFitsTheWindow) {
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
     for (const std::string& fault : testing::pictureFaults(at.layout, readPng(at.picture)))
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << " (picture): " << fault;
+    for (const std::string& fault : testing::rowFaults(at.layout, kLists))
+      ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
   }
 }
 

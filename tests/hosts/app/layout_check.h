@@ -94,4 +94,24 @@ inline std::vector<std::string> layoutFaults(const nlohmann::json& file) {
   return faults;
 }
 
+// A finger needs 40 logical pixels; a window pixel is one in these files.
+inline constexpr float kLeastRowHeight = 40;
+
+// Every row drawn of the lists named (an element whose name is a list's name, a slash and more)
+// at least kLeastRowHeight pixels high.
+inline std::vector<std::string> rowFaults(const nlohmann::json& file,
+                                          const std::vector<std::string>& lists) {
+  std::vector<std::string> faults;
+  for (const auto& e : file["elements"]) {
+    const std::string name = e["name"].get<std::string>();
+    for (const std::string& list : lists)
+      if (name.starts_with(list + "/") && name.find('/', list.size() + 1) == std::string::npos) {
+        const float height = layoutRect(e["rect"]).height;
+        if (height < kLeastRowHeight - 0.5f)
+          faults.push_back(fmt::format("{} is {:.0f} pixels high", name, height));
+      }
+  }
+  return faults;
+}
+
 } // namespace kalimba::testing
