@@ -397,10 +397,11 @@ def scroll_view(name, rows, placement, **shapes):
         "children": rows}, **shapes)
 
 
-def list_rows(make, name, prefix, count, top):
-    """A screen's list `name`: `count` rows of `make` buttons ("select", row k) down from `top`,
-    the width of the space left of the actions; inactive until the screen fills them, which
-    makes more rows when it has more to show, scrolled through."""
+def list_rows(make, name, prefix, count, top, upright_top):
+    """A screen's list `name`: `count` rows of `make` buttons ("select", row k) down from `top`
+    (on portrait windows `upright_top`, the four rows of a finger's height that fit), the width
+    of the space left of the actions; inactive until the screen fills them, which makes more
+    rows when it has more to show, scrolled through."""
     rows = []
     for k in range(count):
         row = make(f"{prefix}{k}", "", list_row(k), "select", k, size=14)
@@ -409,7 +410,19 @@ def list_rows(make, name, prefix, count, top):
     height = count * (ROW_HEIGHT + ROW_GAP) - ROW_GAP
     return scroll_view(name, rows, place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 800, height),
                        landscape=place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 520, height),
-                       portrait=place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 680, height))
+                       portrait=place(TOP_LEFT, 20, upright_top - UPRIGHT_LIST, 680, UPRIGHT_LIST))
+
+
+# Upright, where a unit is half a pixel on a phone, a screen's buttons and fields are 80 units
+# high, as are its list's rows (four of them).
+UPRIGHT_CONTROL = 80
+UPRIGHT_LIST = 4 * (UPRIGHT_ROW_HEIGHT + ROW_GAP) - ROW_GAP
+
+
+def back_button():
+    """Back at the top left; upright as tall as a finger needs."""
+    return placed(button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+                  portrait=place(TOP_LEFT, 20, -100, 200, UPRIGHT_CONTROL))
 
 
 def text_input(me, name, wide, upright, limit, size):
@@ -434,41 +447,48 @@ def recordings():
     """The takes, newest first, one a row (RecordingsScreen); the actions on the one chosen at
     the right; its file under the list; a Voice (with a listener of its own) plays it."""
     me = RECORDINGS
-    rows = list_rows(recordings_button, "Takes", "Take", TAKE_SLOTS, -130)
+    rows = list_rows(recordings_button, "Takes", "Take", TAKE_SLOTS, -130, -190)
+    tall = UPRIGHT_CONTROL
     name_input = text_input(me, "NameInput", place(TOP_RIGHT, -400, -200, 380, 46),
-                            place(TOP_LEFT, 20, -630, 680, 46), 100, 18)
+                            place(TOP_LEFT, 20, -710, 680, tall), 100, 18)
+
+    def answer(name, text, action, at, **kwargs):
+        """Yes or No at the bottom of the question, `at` its left (0) or right (1) end."""
+        x = -at * 180
+        return placed(recordings_button(name, text, {"anchorMin": [at, 0], "anchorMax": [at, 0],
+                                                     "offsetMin": [x, 0],
+                                                     "offsetMax": [x + 180, 50]},
+                                        action, **kwargs),
+                      portrait={"anchorMin": [at, 0], "anchorMax": [at, 0],
+                                "offsetMin": [-at * 330, 0], "offsetMax": [330 - at * 330, tall]})
     confirm = {"name": "Confirm", "components": [
         {"type": "UiPanel", "fields": place(TOP_RIGHT, -400, -470, 380, 100)},
-        portrait_at(place(TOP_LEFT, 20, -900, 680, 100))],
+        portrait_at(place(TOP_LEFT, 20, -1030, 680, tall + 50))],
         "children": [
             label("Question", "", 16, {"anchorMin": [0, 1], "anchorMax": [1, 1],
                                        "offsetMin": [0, -40], "offsetMax": [0, 0]}),
-            recordings_button("Yes", "Delete", {"anchorMin": [0, 0], "anchorMax": [0, 0],
-                                                "offsetMin": [0, 0], "offsetMax": [180, 50]},
-                              "yes", color=[0.80, 0.22, 0.20, 1.0]),
-            recordings_button("No", "Keep", {"anchorMin": [1, 0], "anchorMax": [1, 0],
-                                             "offsetMin": [-180, 0], "offsetMax": [0, 50]},
-                              "no")]}
+            answer("Yes", "Delete", "yes", 0, color=[0.80, 0.22, 0.20, 1.0]),
+            answer("No", "Keep", "no", 1)]}
     children = [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        back_button(),
         placed(label("Title", "Recordings", 30, place(TOP, -200, -60, 400, 50)),
-               portrait=place(TOP, -150, -60, 300, 50)),
+               portrait=place(TOP, -130, -100, 260, tall)),
         placed(label("Empty", "No recordings yet: record in free play or a lesson", 18,
                      place(TOP_LEFT, 20, -130, 800, 40), 0),
                landscape=place(TOP_LEFT, 20, -130, 520, 40),
-               portrait=place(TOP_LEFT, 20, -130, 680, 40)),
+               portrait=place(TOP_LEFT, 20, -230, 680, 40)),
         rows,
         placed(recordings_button("Play", "Play", place(TOP_RIGHT, -400, -130, 180, 50), "play"),
-               portrait=place(TOP_LEFT, 20, -560, 330, 50)),
+               portrait=place(TOP_LEFT, 20, -620, 330, tall)),
         placed(recordings_button("Stop", "Stop", place(TOP_RIGHT, -200, -130, 180, 50), "stop"),
-               portrait=place(TOP_LEFT, 370, -560, 330, 50)),
+               portrait=place(TOP_LEFT, 370, -620, 330, tall)),
         name_input,
         placed(recordings_button("Rename", "Rename", place(TOP_RIGHT, -400, -260, 380, 50),
                                  "rename"),
-               portrait=place(TOP_LEFT, 20, -700, 680, 50)),
+               portrait=place(TOP_LEFT, 20, -800, 680, tall)),
         placed(recordings_button("Delete", "Delete", place(TOP_RIGHT, -400, -330, 380, 50),
                                  "delete"),
-               portrait=place(TOP_LEFT, 20, -770, 680, 50)),
+               portrait=place(TOP_LEFT, 20, -890, 680, tall)),
         confirm,
         placed(label("Where", "", 14, place(BOTTOM_LEFT, 20, 70, 1240, 30), 0),
                landscape=place(BOTTOM_LEFT, 20, 70, 920, 30),
@@ -504,27 +524,28 @@ def midi_import():
     """The MIDI files of the data folder's midi/, one a row, and a path typed in at the right;
     a click imports one (MidiImportScreen) and the lines at the bottom say what came of it."""
     me = MIDI_IMPORT
-    rows = list_rows(midi_button, "Files", "File", MIDI_SLOTS, -170)
+    rows = list_rows(midi_button, "Files", "File", MIDI_SLOTS, -170, -200)
+    tall = UPRIGHT_CONTROL
     path_input = text_input(me, "PathInput", place(TOP_RIGHT, -400, -220, 380, 46),
-                            place(TOP_LEFT, 20, -620, 680, 46), 400, 16)
+                            place(TOP_LEFT, 20, -640 - tall, 680, tall), 400, 16)
     children = [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        back_button(),
         placed(label("Title", "Import MIDI", 30, place(TOP, -200, -60, 400, 50)),
-               portrait=place(TOP, -150, -60, 300, 50)),
+               portrait=place(TOP, -130, -100, 260, tall)),
         placed(label("Folder", "", 14, place(TOP_LEFT, 20, -120, 800, 36), 0),
                landscape=place(TOP_LEFT, 20, -120, 520, 36),
-               portrait=place(TOP_LEFT, 20, -120, 680, 36)),
+               portrait=place(TOP_LEFT, 20, -150, 680, 36)),
         placed(label("Empty", "No MIDI files here yet: put .mid files in it, or type a path", 16,
                      place(TOP_LEFT, 20, -170, 800, 40), 0),
                landscape=place(TOP_LEFT, 20, -170, 520, 40),
-               portrait=place(TOP_LEFT, 20, -170, 680, 40)),
+               portrait=place(TOP_LEFT, 20, -240, 680, 40)),
         rows,
         placed(label("PathTitle", "A MIDI file anywhere:", 18,
                      place(TOP_RIGHT, -400, -166, 380, 40), 0),
-               portrait=place(TOP_LEFT, 20, -570, 680, 40)),
+               portrait=place(TOP_LEFT, 20, -600, 680, 40)),
         path_input,
         placed(midi_button("ImportPath", "Import", place(TOP_RIGHT, -400, -290, 380, 50), "path"),
-               portrait=place(TOP_LEFT, 20, -690, 680, 50)),
+               portrait=place(TOP_LEFT, 20, -740 - tall, 680, tall)),
         placed(label("Status", "", 16, place(BOTTOM_LEFT, 20, 62, 1240, 36), 0),
                landscape=place(BOTTOM_LEFT, 20, 62, 920, 36),
                portrait=place(BOTTOM_LEFT, 20, 62, 680, 36)),

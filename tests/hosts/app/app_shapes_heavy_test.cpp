@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,9 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
 const std::vector<std::string> kLists = {"HomeUI/YourSongsList", "RecordingsUI/Takes",
                                          "ImportUI/Files"};
 
+// The screens whose every control is a finger's height at every shape.
+const std::set<std::string> kFingerSized = {"recordings", "import"};
+
 class AppShapes : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(AppShapes, EveryScreenFitsTheWindow) {
@@ -174,6 +178,9 @@ TEST_P(AppShapes, EveryScreenFitsTheWindow) {
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << " (picture): " << fault;
     for (const std::string& fault : testing::rowFaults(at.layout, kLists))
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
+    if (kFingerSized.contains(screen))
+      for (const std::string& fault : testing::controlFaults(at.layout))
+        ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
   }
 }
 

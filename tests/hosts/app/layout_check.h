@@ -114,4 +114,17 @@ inline std::vector<std::string> rowFaults(const nlohmann::json& file,
   return faults;
 }
 
+// Every interactive element at least kLeastRowHeight pixels high.
+inline std::vector<std::string> controlFaults(const nlohmann::json& file) {
+  std::vector<std::string> faults;
+  for (const auto& e : file["elements"])
+    if (e["interactive"] == true) {
+      const float height = layoutRect(e["rect"]).height;
+      if (height < kLeastRowHeight - 0.5f)
+        faults.push_back(
+            fmt::format("{} is {:.0f} pixels high", e["name"].get<std::string>(), height));
+    }
+  return faults;
+}
+
 } // namespace kalimba::testing
