@@ -566,10 +566,10 @@ def midi_import():
     return {"objects": [ui]}
 
 
-def choice_row(row, y, py, height, wide, upright, title_above):
+def choice_row(row, y, py, height, wide, upright, title_above, upright_height=50):
     """A panel's row: its title, then a button per choice setting the row's key, at `y` (and on
-    portrait windows at `py`, the title `title_above` higher). `wide` and `upright` are each
-    choice's step and width."""
+    portrait windows at `py`, `upright_height` high, the title `title_above` higher). `wide` and
+    `upright` are each choice's step and width."""
     title, key, choices = row
     out = [placed(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, height), 0),
                   portrait=place(CENTRE, -330, py + title_above, 660, 40))]
@@ -577,7 +577,7 @@ def choice_row(row, y, py, height, wide, upright, title_above):
         out.append(placed(
             button(f"{key}{value}", text, place(CENTRE, -140 + c * wide[0], y, wide[1], height),
                    "", key, value, default, size=18),
-            portrait=place(CENTRE, -330 + c * upright[0], py, upright[1], 50)))
+            portrait=place(CENTRE, -330 + c * upright[0], py, upright[1], upright_height)))
     return out
 
 
@@ -588,15 +588,17 @@ def settings_panel():
             ("Tuning", "Tuning", [("C major", 0, True), ("G major", 1, False),
                                   ("A minor pent.", 2, False)]),
             ("Wait for me", "WaitUser", [("Off", 0, True), ("On", 1, False)])]
-    # On portrait windows each row's title goes above its choices.
+    # On portrait windows each row's title goes above its choices, which are a finger's height.
+    tall = UPRIGHT_CONTROL
     children = [placed(label("Title", "Settings", 32, place(CENTRE, -380, 186, 760, 56)),
-                       portrait=place(CENTRE, -330, 300, 660, 56))]
+                       portrait=place(CENTRE, -330, 310, 660, 56))]
     for r, row in enumerate(rows):
-        children += choice_row(row, 110 - r * 80, 190 - r * 130, 50, (170, 160), (225, 210), 54)
+        children += choice_row(row, 110 - r * 80, 180 - r * 140, 50, (170, 160), (225, 210),
+                               tall + 4, tall)
     children.append(placed(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"),
-                           portrait=place(CENTRE, -210, -350, 200, 50)))
+                           portrait=place(CENTRE, -210, -360, 200, tall)))
     children.append(placed(button("Sound", "Sound", place(CENTRE, 120, -230, 200, 50), "SOUND"),
-                           portrait=place(CENTRE, 10, -350, 200, 50)))
+                           portrait=place(CENTRE, 10, -360, 200, tall)))
     return panel("SettingsUI", children, portrait=place(CENTRE, -350, -380, 700, 760))
 
 

@@ -114,11 +114,19 @@ inline std::vector<std::string> rowFaults(const nlohmann::json& file,
   return faults;
 }
 
-// Every interactive element at least kLeastRowHeight pixels high.
+// Every interactive element at least kLeastRowHeight pixels high, from the last one that covers
+// the window (a modal screen's backdrop, itself left out) on.
 inline std::vector<std::string> controlFaults(const nlohmann::json& file) {
   std::vector<std::string> faults;
-  for (const auto& e : file["elements"])
-    if (e["interactive"] == true) {
+  const Rect window{0, 0, file["window"]["width"].get<float>(),
+                    file["window"]["height"].get<float>()};
+  const auto& elements = file["elements"];
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (elements[i]["interactive"] == true && layoutInside(window, layoutRect(elements[i]["rect"])))
+      first = i + 1;
+  for (std::size_t i = first; i < elements.size(); ++i)
+    if (const auto& e = elements[i]; e["interactive"] == true) {
       const float height = layoutRect(e["rect"]).height;
       if (height < kLeastRowHeight - 0.5f)
         faults.push_back(
