@@ -397,11 +397,11 @@ def scroll_view(name, rows, placement, **shapes):
         "children": rows}, **shapes)
 
 
-def list_rows(make, name, prefix, count, top, upright_top):
+def list_rows(make, name, prefix, count, top, upright_top, upright_rows):
     """A screen's list `name`: `count` rows of `make` buttons ("select", row k) down from `top`
-    (on portrait windows `upright_top`, the four rows of a finger's height that fit), the width
-    of the space left of the actions; inactive until the screen fills them, which makes more
-    rows when it has more to show, scrolled through."""
+    (on portrait windows `upright_top`, room for `upright_rows` rows of a finger's height), the
+    width of the space left of the actions; inactive until the screen fills them, which makes
+    more rows when it has more to show, scrolled through."""
     rows = []
     for k in range(count):
         row = make(f"{prefix}{k}", "", list_row(k), "select", k, size=14)
@@ -410,13 +410,17 @@ def list_rows(make, name, prefix, count, top, upright_top):
     height = count * (ROW_HEIGHT + ROW_GAP) - ROW_GAP
     return scroll_view(name, rows, place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 800, height),
                        landscape=place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 520, height),
-                       portrait=place(TOP_LEFT, 20, upright_top - UPRIGHT_LIST, 680, UPRIGHT_LIST))
+                       portrait=place(TOP_LEFT, 20, upright_top - upright_list(upright_rows), 680,
+                                      upright_list(upright_rows)))
 
 
 # Upright, where a unit is half a pixel on a phone, a screen's buttons and fields are 80 units
-# high, as are its list's rows (four of them).
+# high, as are its list's rows.
 UPRIGHT_CONTROL = 80
-UPRIGHT_LIST = 4 * (UPRIGHT_ROW_HEIGHT + ROW_GAP) - ROW_GAP
+
+
+def upright_list(rows):
+    return rows * (UPRIGHT_ROW_HEIGHT + ROW_GAP) - ROW_GAP
 
 
 def back_button():
@@ -447,10 +451,11 @@ def recordings():
     """The takes, newest first, one a row (RecordingsScreen); the actions on the one chosen at
     the right; its file under the list; a Voice (with a listener of its own) plays it."""
     me = RECORDINGS
-    rows = list_rows(recordings_button, "Takes", "Take", TAKE_SLOTS, -130, -190)
+    # Upright three rows, so the confirmation under Delete stays inside a 3:4 window (960 units).
+    rows = list_rows(recordings_button, "Takes", "Take", TAKE_SLOTS, -130, -190, 3)
     tall = UPRIGHT_CONTROL
     name_input = text_input(me, "NameInput", place(TOP_RIGHT, -400, -200, 380, 46),
-                            place(TOP_LEFT, 20, -710, 680, tall), 100, 18)
+                            place(TOP_LEFT, 20, -624, 680, tall), 100, 18)
 
     def answer(name, text, action, at, **kwargs):
         """Yes or No at the bottom of the question, `at` its left (0) or right (1) end."""
@@ -463,7 +468,7 @@ def recordings():
                                 "offsetMin": [-at * 330, 0], "offsetMax": [330 - at * 330, tall]})
     confirm = {"name": "Confirm", "components": [
         {"type": "UiPanel", "fields": place(TOP_RIGHT, -400, -470, 380, 100)},
-        portrait_at(place(TOP_LEFT, 20, -1030, 680, tall + 50))],
+        portrait_at(place(TOP_LEFT, 20, -944, 680, tall + 50))],
         "children": [
             label("Question", "", 16, {"anchorMin": [0, 1], "anchorMax": [1, 1],
                                        "offsetMin": [0, -40], "offsetMax": [0, 0]}),
@@ -479,16 +484,16 @@ def recordings():
                portrait=place(TOP_LEFT, 20, -230, 680, 40)),
         rows,
         placed(recordings_button("Play", "Play", place(TOP_RIGHT, -400, -130, 180, 50), "play"),
-               portrait=place(TOP_LEFT, 20, -620, 330, tall)),
+               portrait=place(TOP_LEFT, 20, -534, 330, tall)),
         placed(recordings_button("Stop", "Stop", place(TOP_RIGHT, -200, -130, 180, 50), "stop"),
-               portrait=place(TOP_LEFT, 370, -620, 330, tall)),
+               portrait=place(TOP_LEFT, 370, -534, 330, tall)),
         name_input,
         placed(recordings_button("Rename", "Rename", place(TOP_RIGHT, -400, -260, 380, 50),
                                  "rename"),
-               portrait=place(TOP_LEFT, 20, -800, 680, tall)),
+               portrait=place(TOP_LEFT, 20, -714, 680, tall)),
         placed(recordings_button("Delete", "Delete", place(TOP_RIGHT, -400, -330, 380, 50),
                                  "delete"),
-               portrait=place(TOP_LEFT, 20, -890, 680, tall)),
+               portrait=place(TOP_LEFT, 20, -804, 680, tall)),
         confirm,
         placed(label("Where", "", 14, place(BOTTOM_LEFT, 20, 70, 1240, 30), 0),
                landscape=place(BOTTOM_LEFT, 20, 70, 920, 30),
@@ -524,7 +529,7 @@ def midi_import():
     """The MIDI files of the data folder's midi/, one a row, and a path typed in at the right;
     a click imports one (MidiImportScreen) and the lines at the bottom say what came of it."""
     me = MIDI_IMPORT
-    rows = list_rows(midi_button, "Files", "File", MIDI_SLOTS, -170, -200)
+    rows = list_rows(midi_button, "Files", "File", MIDI_SLOTS, -170, -200, 4)
     tall = UPRIGHT_CONTROL
     path_input = text_input(me, "PathInput", place(TOP_RIGHT, -400, -220, 380, 46),
                             place(TOP_LEFT, 20, -640 - tall, 680, tall), 400, 16)
