@@ -638,19 +638,21 @@ def voice_button(slot, placement):
 
 def sound_panel():
     box = "SoundUI/Box"
-    # On upright windows each row's title goes above its choices, as on the settings panel.
+    # On upright windows each row's title goes above its choices, as on the settings panel, and
+    # every control is a finger's height.
+    tall = UPRIGHT_CONTROL
     children = [placed(label("Title", "Sound", 30, place(CENTRE, -380, 200, 760, 50)),
-                       portrait=place(CENTRE, -330, 440, 660, 50)),
+                       portrait=place(CENTRE, -330, 410, 660, 50)),
                 placed(label("VoiceLabel", "Voice", 22, place(CENTRE, -360, 140, 200, 45), 0),
-                       portrait=place(CENTRE, -330, 390, 660, 40))]
+                       portrait=place(CENTRE, -330, 364, 660, 40))]
     for slot in range(VOICE_SLOTS):
         row, column = divmod(slot, 3)
         children.append(placed(
             voice_button(slot, place(CENTRE, -140 + column * 170, 140 - row * 50, 160, 45)),
-            portrait=place(CENTRE, -330 + column * 225, 330 - row * 60, 210, 50)))
+            portrait=place(CENTRE, -330 + column * 225, 278 - row * 86, 210, tall)))
     # A voice by its path: typed, then Use; the line below says what plays or why not.
     children.append(placed(label("FileLabel", "File", 22, place(CENTRE, -360, 35, 200, 45), 0),
-                           portrait=place(CENTRE, -330, 200, 660, 40)))
+                           portrait=place(CENTRE, -330, 146, 660, 40)))
     children.append(placed({"name": "File", "components": [
         {"type": "UiSprite", "fields": dict(place(CENTRE, -140, 35, 390, 45), color=PANEL)},
         {"type": "UiInput", "fields": {
@@ -658,26 +660,27 @@ def sound_panel():
             "characterLimit": 1024}},
     ], "children": [label("Text", "", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
                                            "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]},
-        portrait=place(CENTRE, -330, 140, 520, 50)))
+        portrait=place(CENTRE, -330, 60, 520, tall)))
     children.append(placed({"name": "UseFile", "components": [
         {"type": "UiSprite", "fields": dict(place(CENTRE, 260, 35, 110, 45), color=BUTTON)},
         {"type": "UiButton"},
         {"type": "VoiceFileButton", "fields": {
             "input": {"object": f"{box}/File", "component": "UiInput"},
             "status": {"object": f"{box}/FileStatus", "component": "UiLabel"}}},
-    ], "children": [label("Label", "Use", 18, FILL)]}, portrait=place(CENTRE, 200, 140, 130, 50)))
+    ], "children": [label("Label", "Use", 18, FILL)]}, portrait=place(CENTRE, 200, 60, 130, tall)))
     children.append(placed(label("FileStatus", "", 14, place(CENTRE, -360, 5, 730, 25), 0),
-                           portrait=place(CENTRE, -330, 105, 660, 30)))
+                           portrait=place(CENTRE, -330, 24, 660, 30)))
     rows = [("Volume", "Volume", [("25 %", 25, False), ("50 %", 50, False), ("75 %", 75, False),
                                   ("100 %", 100, True)]),
             ("Room", "Room", [("Off", 0, True), ("Small", 25, False), ("Medium", 50, False),
                               ("Large", 100, False)])]
     for r, row in enumerate(rows):
-        children += choice_row(row, -55 - r * 60, -5 - r * 125, 45, (130, 120), (167, 157), 55)
+        children += choice_row(row, -55 - r * 60, -100 - r * 124, 45, (130, 120), (167, 157),
+                               tall + 4, tall)
     children.append(placed(button("Back", "Back", place(CENTRE, -100, -235, 200, 45), "BACK"),
-                           portrait=place(CENTRE, -100, -250, 200, 50)))
+                           portrait=place(CENTRE, -100, -320, 200, tall)))
     return panel("SoundUI", children, [{"type": "SoundPanel"}],
-                 portrait=place(CENTRE, -350, -290, 700, 790))
+                 portrait=place(CENTRE, -350, -480, 700, 960))
 
 
 def lesson_screen(content):
