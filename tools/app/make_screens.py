@@ -343,20 +343,23 @@ def home(count, titles):
 
 
 def play(count):
+    tall = UPRIGHT_CONTROL
     ui = ui_root("PlayUI", [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
-        button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+        back_button(),
+        placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+               portrait=place(TOP_RIGHT, -220, -100, 200, tall)),
         placed(keys_label(count, 98), landscape=place(BOTTOM_LEFT, 20, 98, 920, 30),
-               portrait=place(BOTTOM_LEFT, 10, 170, 700, 30)),
+               portrait=place(BOTTOM_LEFT, 10, 210, 700, 30)),
         # Under Settings, beside the instrument; up to 3:2 and upright between Back and Settings.
         placed(button("Recordings", "Recordings", place(TOP_RIGHT, -220, -120, 200, 50),
                       "RECORDINGS"),
                landscape=place(TOP_RIGHT, -440, -60, 200, 50),
-               portrait=place(TOP_RIGHT, -440, -60, 200, 50)),
+               portrait=place(TOP_RIGHT, -440, -100, 200, tall)),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
-    # The record panel along the bottom (scenes/record_buttons.json), the keys' line above it.
-    model = framed(played_model(count), [0, 138, 0, 70], [0, 138, 0, 70], [0, 210, 0, 70])
+    # The record panel along the bottom (scenes/record_buttons.json), the keys' line above it;
+    # upright both taller, the buttons a finger's height.
+    model = framed(played_model(count), [0, 138, 0, 70], [0, 138, 0, 70], [0, 250, 0, 110])
     return {"objects": model + [flow, ui]}
 
 
@@ -740,7 +743,8 @@ def lesson_screen(content):
                portrait=place(TOP_LEFT, 260, -60, 200, 50)),
     ] + lesson_status()
     # The record panel is a strip along the bottom (scenes/record_buttons.json).
-    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 170, 0, 396])
+    # Upright the record panel is 200 units high.
+    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 210, 0, 396])
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
     return {"objects": objects + [gesture_flow(run, targets), ui_root("LessonUI", controls)]}

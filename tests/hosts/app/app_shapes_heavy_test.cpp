@@ -156,7 +156,7 @@ const std::vector<std::string> kLists = {"HomeUI/YourSongsList", "RecordingsUI/T
                                          "ImportUI/Files"};
 
 // The screens whose every control is a finger's height at every shape.
-const std::set<std::string> kFingerSized = {"recordings", "import", "settings", "sound"};
+const std::set<std::string> kFingerSized = {"recordings", "import", "settings", "sound", "play"};
 
 class AppShapes : public ::testing::TestWithParam<Shape> {};
 
