@@ -695,56 +695,61 @@ def lesson_screen(content):
     objects[0]["components"].append({"type": "MuliTouchOn"})
     run = LESSON_FLOW
 
-    def at(x, y, w, h, lx, ly, lw, px, py, pw):
-        """Wide: the column at the left; landscape: a narrower column; portrait: rows on top."""
+    def at(x, y, w, h, lx, ly, lw, px, py, pw, ph=None):
+        """Wide: the column at the left; landscape: a narrower column; portrait: rows on top,
+        `ph` high (a button a finger's height), else `h`."""
         return place(TOP_LEFT, x, y, w, h), dict(
-            landscape=place(TOP_LEFT, lx, ly, lw, h), portrait=place(TOP_LEFT, px, py, pw, h))
+            landscape=place(TOP_LEFT, lx, ly, lw, h),
+            portrait=place(TOP_LEFT, px, py, pw, ph or h))
 
     def control(make, *args, where, **kwargs):
         placement, shapes = where
         # A label's placement follows its font size, a button's its text.
         at = 3 if make is label else 2
         return placed(make(*args[:at], placement, *args[at:], **kwargs), **shapes)
+    # Upright: five rows of controls a finger's height, a row's title centred on it.
+    tall = UPRIGHT_CONTROL
+    rows = [-100 - r * (tall + 6) for r in range(5)]
     controls = [
-        control(button, "Back", "Back", "BACK", where=at(20, -60, 250, 50, 10, -60, 220, 10, -60,
-                                                         200)),
+        control(button, "Back", "Back", "BACK", where=at(20, -60, 250, 50, 10, -60, 220, 10,
+                                                         rows[0], 200, tall)),
         control(button, "Play", "Play", "PLAY", runner=run,
-                where=at(20, -130, 250, 50, 10, -120, 220, 10, -120, 226)),
+                where=at(20, -130, 250, 50, 10, -120, 220, 10, rows[1], 226, tall)),
         control(button, "Preview", "Preview", "PREVIEW", runner=run,
-                where=at(20, -190, 250, 50, 10, -176, 220, 247, -120, 226)),
+                where=at(20, -190, 250, 50, 10, -176, 220, 247, rows[1], 226, tall)),
         control(button, "Stop", "Stop", "STOP", runner=run,
-                where=at(20, -250, 250, 50, 10, -232, 220, 484, -120, 226)),
+                where=at(20, -250, 250, 50, 10, -232, 220, 484, rows[1], 226, tall)),
         control(label, "WaitTitle", "Wait for me", 20, 0,
-                where=at(20, -310, 250, 40, 10, -282, 220, 10, -176, 200)),
+                where=at(20, -310, 250, 40, 10, -282, 220, 10, rows[2] + 20, 200)),
         control(button, "WaitOff", "Off", "APPLY", "WaitUser", 0, True, run,
-                where=at(20, -360, 120, 46, 10, -328, 105, 220, -176, 240)),
+                where=at(20, -360, 120, 46, 10, -328, 105, 220, rows[2], 240, tall)),
         control(button, "WaitOn", "On", "APPLY", "WaitUser", 1, False, run,
-                where=at(150, -360, 120, 46, 125, -328, 105, 470, -176, 240)),
+                where=at(150, -360, 120, 46, 125, -328, 105, 470, rows[2], 240, tall)),
         control(label, "GestureTitle", "Gesture", 20, 0,
-                where=at(20, -410, 250, 40, 10, -378, 220, 10, -232, 200)),
+                where=at(20, -410, 250, 40, 10, -378, 220, 10, rows[3] + 20, 200)),
         control(button, "Press", "Press", "APPLY", "Gesture", 0, True, run,
-                where=at(20, -460, 120, 46, 10, -424, 105, 220, -232, 240)),
+                where=at(20, -460, 120, 46, 10, -424, 105, 220, rows[3], 240, tall)),
         control(button, "Swipe", "Swipe", "APPLY", "Gesture", 1, False, run,
-                where=at(150, -460, 120, 46, 125, -424, 105, 470, -232, 240)),
+                where=at(150, -460, 120, 46, 125, -424, 105, 470, rows[3], 240, tall)),
         control(label, "HintsTitle", "Hints", 20, 0,
-                where=at(20, -510, 250, 40, 10, -474, 220, 10, -288, 200)),
+                where=at(20, -510, 250, 40, 10, -474, 220, 10, rows[4] + 20, 200)),
         control(button, "HintsOff", "Off", "HINTS", "NotesHints", 0, True, run, 16,
-                where=at(20, -560, 80, 46, 10, -520, 70, 220, -288, 160)),
+                where=at(20, -560, 80, 46, 10, -520, 70, 220, rows[4], 160, tall)),
         control(button, "HintsNumbers", "1 2 3", "HINTS", "NotesHints", 2, False, run, 16,
-                where=at(105, -560, 80, 46, 85, -520, 70, 385, -288, 160)),
+                where=at(105, -560, 80, 46, 85, -520, 70, 385, rows[4], 160, tall)),
         control(button, "HintsLetters", "C D E", "HINTS", "NotesHints", 1, False, run, 16,
-                where=at(190, -560, 80, 46, 160, -520, 70, 550, -288, 160)),
+                where=at(190, -560, 80, 46, 160, -520, 70, 550, rows[4], 160, tall)),
         placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
                landscape=place(TOP_RIGHT, -230, -60, 220, 50),
-               portrait=place(TOP_RIGHT, -210, -60, 200, 50)),
+               portrait=place(TOP_RIGHT, -210, rows[0], 200, tall)),
         placed(button("Recordings", "Recordings", place(TOP_RIGHT, -220, -120, 200, 50),
                       "RECORDINGS"),
                landscape=place(TOP_RIGHT, -230, -120, 220, 50),
-               portrait=place(TOP_LEFT, 260, -60, 200, 50)),
+               portrait=place(TOP_LEFT, 260, rows[0], 200, tall)),
     ] + lesson_status()
     # The record panel is a strip along the bottom (scenes/record_buttons.json).
     # Upright the record panel is 200 units high.
-    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 210, 0, 396])
+    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 210, 0, 536])
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
     return {"objects": objects + [gesture_flow(run, targets), ui_root("LessonUI", controls)]}
@@ -758,7 +763,7 @@ def lesson_status():
     # Between the controls' column and Settings; on upright windows under the rows of controls.
     title = placed(label("SongTitle", "", 28, place(TOP, -330, -54, 660, 48)),
                    landscape=place(TOP, -235, -54, 470, 48),
-                   portrait=place(TOP, -340, -350, 680, 48))
+                   portrait=place(TOP, -340, -490, 680, 48))
     title["components"].append({"type": "LessonStatus", "fields": {
         "player": {"object": make_lesson.PLAYER, "component": "TabsController"},
         "title": ref("SongTitle", "UiLabel"), "progress": ref("SongProgress", "UiLabel"),
@@ -766,7 +771,7 @@ def lesson_status():
         "color": BUTTON, "chosenColor": CHOSEN}})
     progress = placed(label("SongProgress", "", 20, place(TOP, -330, -90, 660, 34)),
                       landscape=place(TOP, -235, -90, 470, 34),
-                      portrait=place(TOP, -340, -386, 680, 34))
+                      portrait=place(TOP, -340, -526, 680, 34))
     return [title, progress]
 
 

@@ -156,7 +156,8 @@ const std::vector<std::string> kLists = {"HomeUI/YourSongsList", "RecordingsUI/T
                                          "ImportUI/Files"};
 
 // The screens whose every control is a finger's height at every shape.
-const std::set<std::string> kFingerSized = {"recordings", "import", "settings", "sound", "play"};
+const std::set<std::string> kFingerSized = {"recordings", "import", "settings",
+                                            "sound",      "play",   "lesson"};
 
 class AppShapes : public ::testing::TestWithParam<Shape> {};
 
