@@ -9,6 +9,7 @@
 #include "platform/render/line_material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/upright_position.h"
 #include "platform/state_machine/state_graph.h"
 #include "platform/state_machine/state_machine_runner.h"
 #include "platform/ui/ui_button.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_placement.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui/ui_scroll_view.h"
 #include "platform/ui/ui_sprite.h"
 #include "platform/ui/ui_sprite_animation.h"
 
@@ -28,6 +30,7 @@ void registerPlatformTypes() {
     ClipAsset::registerType();
     Camera::registerType();
     CameraFraming::registerType();
+    UprightPosition::registerType();
     LineMaterial::registerType();
     BoxVolume::registerType();
     Listener::registerType();
@@ -40,6 +43,7 @@ void registerPlatformTypes() {
     UiRoot::registerType();
     UiPanel::registerType();
     UiPlacement::registerType();
+    UiScrollView::registerType();
     UiLabel::registerType();
     UiSprite::registerType();
     UiSpriteAnimation::registerType();

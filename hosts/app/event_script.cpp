@@ -10,10 +10,10 @@ namespace kalimba::app {
 
 namespace {
 
-const char* const kKeys[] = {"0",   "1",      "2",      "3",      "4",      "5",
-                             "6",   "7",      "8",      "9",      "space",  "shift",
-                             "alt", "escape", "ctrl-a", "ctrl-c", "ctrl-v", "ctrl-x",
-                             "up",  "down",   "left",   "right"};
+const char* const kKeys[] = {"0",      "1",      "2",        "3",      "4",     "5",    "6",
+                             "7",      "8",      "9",        "space",  "shift", "alt",  "escape",
+                             "ctrl-a", "ctrl-c", "ctrl-v",   "ctrl-x", "up",    "down", "left",
+                             "right",  "pageup", "pagedown", "home",   "end"};
 
 bool finiteNumber(std::istringstream& in, float& out) {
   double v = 0;
@@ -69,6 +69,10 @@ std::vector<ScriptEvent> parseEventScript(const std::string& text, const std::st
       e.key = typed;
       if (typed.empty())
         fail("text needs the text to type after one space");
+    } else if (what == "wheel") {
+      e.kind = ScriptEvent::Kind::Wheel;
+      if (!finiteNumber(in, e.y) || std::abs(e.y) > 100)
+        fail("wheel needs a number of notches from -100 to 100");
     } else if (what == "resize") {
       e.kind = ScriptEvent::Kind::Resize;
       if (!finiteNumber(in, e.x) || !finiteNumber(in, e.y) || e.x < 1 || e.y < 1 || e.x > 8192 ||
@@ -105,7 +109,7 @@ std::vector<ScriptEvent> parseEventScript(const std::string& text, const std::st
         }
       }
     } else {
-      fail("unknown event '" + what + "' (mouse, finger, key, text or resize)");
+      fail("unknown event '" + what + "' (mouse, finger, key, text, wheel or resize)");
     }
     if (std::string extra; in >> extra)
       fail("unexpected '" + extra + "'");

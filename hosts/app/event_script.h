@@ -19,15 +19,16 @@ struct ScriptEvent {
     KeyDown,
     KeyUp,
     Text,
+    Wheel,
     Resize
   };
   double time = 0;
   Kind kind = Kind::MouseDown;
-  float x = 0, y = 0;     // pixels; Resize: width and height
+  float x = 0, y = 0;     // pixels; Resize: width and height; Wheel: y notches (up positive)
   int finger = 0;         // Finger*
   std::string key;        // Key*: "0".."9", "space", "shift", "alt", "escape", "ctrl-a" (Ctrl held
-                          // with A), "ctrl-c", "ctrl-v", "ctrl-x", the arrows "up", "down",
-                          // "left", "right"; Text: the text
+                          // with A), "ctrl-c", "ctrl-v", "ctrl-x", the arrows "up", "down", "left",
+                          // "right", and "pageup", "pagedown", "home", "end"; Text: the text
   bool fromTouch = false; // Mouse*: a mouse event as SDL makes up from a touch
 };
 
@@ -38,6 +39,7 @@ struct ScriptEvent {
 //   T key down|up KEY
 //   T text STRING                       (typed into the focused input: the rest of the line
 //                                         after one space, '#' included)
+//   T wheel NOTCHES                      (the mouse wheel where the mouse is; up positive)
 //   T resize WIDTH HEIGHT
 // Events come back in time order (stable). Throws std::runtime_error naming the file and line.
 std::vector<ScriptEvent> readEventScript(const std::filesystem::path& file);

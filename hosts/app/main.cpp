@@ -2,6 +2,7 @@
 // with its sound on the sound card. Its screens (home, free play, lesson, account, settings) are
 // content: scenes and the app's flow, switched between frames (AppScreens).
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -246,16 +247,15 @@ SDL_Keycode keycodeOf(const std::string& key) {
     return SDLK_LSHIFT;
   if (key == "alt")
     return SDLK_LALT;
-  if (key == "up")
-    return SDLK_UP;
-  if (key == "down")
-    return SDLK_DOWN;
-  if (key == "left")
-    return SDLK_LEFT;
-  if (key == "right")
-    return SDLK_RIGHT;
   if (key.size() == 6 && key.starts_with("ctrl-"))
     return SDLK_a + (key[5] - 'a');
+  static constexpr std::pair<const char*, SDL_Keycode> kMovingKeys[] = {
+      {"up", SDLK_UP},       {"down", SDLK_DOWN},     {"left", SDLK_LEFT},
+      {"right", SDLK_RIGHT}, {"pageup", SDLK_PAGEUP}, {"pagedown", SDLK_PAGEDOWN},
+      {"home", SDLK_HOME},   {"end", SDLK_END}};
+  for (const auto& [name, code] : kMovingKeys)
+    if (key == name)
+      return code;
   return SDLK_ESCAPE;
 }
 
@@ -336,6 +336,12 @@ void inject(const ScriptEvent& s, kalimba::SdlWindow& window, bool& mouseHeld) {
     }
     return;
   }
+  case ScriptEvent::Kind::Wheel:
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window.windowId();
+    e.wheel.y = static_cast<Sint32>(std::lround(s.y));
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    break;
   case ScriptEvent::Kind::Resize:
     window.setSize(static_cast<int>(s.x), static_cast<int>(s.y));
     return;

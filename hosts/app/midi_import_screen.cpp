@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "hosts/app/app_screens.h"
+#include "hosts/app/list_row.h"
 #include "hosts/app/midi_file_picker.h"
+#include "hosts/app/midi_import_button.h"
 #include "hosts/app/tune_model.h"
 #include "hosts/kalimba/song_file.h"
 #include "hosts/kalimba/song_midi.h"
@@ -52,6 +54,7 @@ void MidiImportScreen::registerType() {
   ComponentTypes::add<MidiImportScreen>("MidiImportScreen")
       .field("prefix", &MidiImportScreen::prefix)
       .field("slots", &MidiImportScreen::slots)
+      .field("rows", &MidiImportScreen::rows)
       .field("MInputDir", &MidiImportScreen::MInputDir)
       .field("MSongDir", &MidiImportScreen::MSongDir)
       .field("pathInput", &MidiImportScreen::pathInput)
@@ -90,11 +93,14 @@ void MidiImportScreen::refresh() {
     if (isMidiFile(it->path()) && it->is_regular_file(error))
       files_.push_back(it->path());
   std::sort(files_.begin(), files_.end());
-  for (std::int32_t k = 0; k < slots; ++k) {
-    SceneObject* row = object().findChild(prefix + std::to_string(k));
+  SceneObject& holder = rows ? *rows.get() : object();
+  const std::size_t count = std::max(static_cast<std::size_t>(std::max(slots, 0)), files_.size());
+  for (std::size_t index = 0; index < count; ++index) {
+    SceneObject* row = listRow(holder, prefix, index);
     if (!row)
       continue;
-    const auto index = static_cast<std::size_t>(k);
+    if (auto* button = row->getComponent<MidiImportButton>())
+      button->row = static_cast<std::int32_t>(index);
     row->setActive(index < files_.size());
     if (index < files_.size())
       if (SceneObject* text = row->findChild("Label"))

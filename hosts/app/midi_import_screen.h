@@ -18,7 +18,8 @@ class UiLabel;
 namespace kalimba::app {
 
 // The MIDI import screen: the .mid and .midi files of `MInputDir` by name, one a row in the
-// children `prefix` + 0, 1, ... (as many as fit, each row's child "Label" the file's name), and
+// children `prefix` + 0, 1, ... of `rows` (this object when unset; more rows than the scene's are
+// copies of the first, see listRow; each row's child "Label" the file's name), and
 // `pathInput` for a file anywhere. Importing one fits its melody onto the model of the setting
 // "Model" in the tuning of "Tuning", as `kalimba tabs from-midi` does, and writes the song into
 // `MSongDir` under the file's name (with -2, -3, ... when that song file exists, so no song is
@@ -32,6 +33,7 @@ public:
 
   std::string prefix = "File";
   std::int32_t slots = 0;
+  Handle<SceneObject> rows;
   DataPath MInputDir;
   DataPath MSongDir;
   Handle<UiInput> pathInput;

@@ -1,5 +1,6 @@
 #include "hosts/app/recordings_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -7,7 +8,9 @@
 #include <memory>
 #include <utility>
 
+#include "hosts/app/list_row.h"
 #include "hosts/app/recording_download.h"
+#include "hosts/app/recordings_button.h"
 #include "platform/audio/clip.h"
 #include "platform/audio/voice.h"
 #include "platform/core/log.h"
@@ -43,6 +46,7 @@ void RecordingsScreen::registerType() {
   ComponentTypes::add<RecordingsScreen>("RecordingsScreen")
       .field("prefix", &RecordingsScreen::prefix)
       .field("slots", &RecordingsScreen::slots)
+      .field("rows", &RecordingsScreen::rows)
       .field("MOutputDir", &RecordingsScreen::MOutputDir)
       .field("whereLabel", &RecordingsScreen::whereLabel)
       .field("statusLabel", &RecordingsScreen::statusLabel)
@@ -97,11 +101,15 @@ void RecordingsScreen::refresh() {
 }
 
 void RecordingsScreen::show() {
-  for (std::int32_t k = 0; k < slots; ++k) {
-    SceneObject* row = object().findChild(prefix + std::to_string(k));
+  SceneObject& holder = rows ? *rows.get() : object();
+  const std::size_t count = std::max(static_cast<std::size_t>(std::max(slots, 0)), takes_.size());
+  for (std::size_t index = 0; index < count; ++index) {
+    SceneObject* row = listRow(holder, prefix, index);
     if (!row)
       continue;
-    const auto index = static_cast<std::size_t>(k);
+    const auto k = static_cast<int>(index);
+    if (auto* button = row->getComponent<RecordingsButton>())
+      button->row = k;
     row->setActive(index < takes_.size());
     if (index >= takes_.size())
       continue;

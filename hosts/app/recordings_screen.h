@@ -35,6 +35,7 @@ public:
 
   std::string prefix = "Take";
   std::int32_t slots = 0;
+  Handle<SceneObject> rows;
   DataPath MOutputDir;
   Handle<UiLabel> whereLabel;
   Handle<UiLabel> statusLabel;

@@ -76,13 +76,13 @@ void TuningScreen::onNotePlayed(int index) {
 
 void TuningScreen::onFrame() {
   const Input& input = world().state<Input>();
-  if (input.keyDown(Key::Up))
+  if (input.keyDown(Key::UpArrow))
     change(chosen_, 1);
-  if (input.keyDown(Key::Down))
+  if (input.keyDown(Key::DownArrow))
     change(chosen_, -1);
-  if (input.keyDown(Key::Left))
+  if (input.keyDown(Key::LeftArrow))
     step(-1);
-  if (input.keyDown(Key::Right))
+  if (input.keyDown(Key::RightArrow))
     step(1);
 }
 

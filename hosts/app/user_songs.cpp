@@ -1,6 +1,10 @@
 #include "hosts/app/user_songs.h"
 
+#include <algorithm>
+
 #include "hosts/app/app_screens.h"
+#include "hosts/app/list_row.h"
+#include "hosts/app/screen_button.h"
 #include "hosts/app/song_mark.h"
 #include "platform/data/component_types.h"
 #include "platform/scene/scene_object.h"
@@ -16,6 +20,7 @@ void UserSongList::registerType() {
   ComponentTypes::add<UserSongList>("UserSongList")
       .field("prefix", &UserSongList::prefix)
       .field("slots", &UserSongList::slots)
+      .field("rows", &UserSongList::rows)
       .field("title", &UserSongList::title);
 }
 
@@ -23,11 +28,17 @@ void UserSongList::onStarted() {
   AppScreens& screens = AppScreens::Of(world());
   screens.readUserSongs();
   const auto& songs = screens.userSongs();
-  for (std::int32_t k = 0; k < slots; ++k) {
-    SceneObject* slot = object().findChild(prefix + std::to_string(k));
+  SceneObject& holder = rows ? *rows.get() : object();
+  const SceneObject* model = holder.findChild(prefix + "0");
+  const ScreenButton* first = model ? model->getComponent<ScreenButton>() : nullptr;
+  const std::int32_t firstSong = first ? first->value : 0;
+  const std::size_t count = std::max(static_cast<std::size_t>(std::max(slots, 0)), songs.size());
+  for (std::size_t index = 0; index < count; ++index) {
+    SceneObject* slot = listRow(holder, prefix, index);
     if (!slot)
       continue;
-    const auto index = static_cast<std::size_t>(k);
+    if (auto* button = slot->getComponent<ScreenButton>())
+      button->value = firstSong + static_cast<std::int32_t>(index);
     if (index >= songs.size()) {
       slot->setActive(false);
       continue;

@@ -9,16 +9,18 @@
 #include "platform/state_machine/state_action.h"
 
 namespace kalimba {
+class SceneObject;
 class TabsController;
 } // namespace kalimba
 
 namespace kalimba::app {
 
 // On a song list's UI: reads the user's songs (AppScreens::readUserSongs) as the list opens
-// and fills the list's inactive slots, children named `prefix` + 0, 1, ...: each shown slot's
-// child "Label" gets the song's title and tine count, its child "Mark" (a SongMark) the song.
-// The slots' buttons choose songs after the shipped ones, as AddUserSongs appends them. The child
-// `title` shows only when there is a song. Songs beyond the slots are not listed.
+// and fills the list's inactive slots, children of `rows` (this object when unset) named
+// `prefix` + 0, 1, ...: each shown slot's child "Label" gets the song's title and tine count, its
+// child "Mark" (a SongMark) the song. The slots' buttons choose songs after the shipped ones, as
+// AddUserSongs appends them: slot k the value of slot 0 plus k. More songs than the scene's slots
+// get copies of the first (listRow). The child `title` shows only when there is a song.
 class UserSongList : public Component {
 public:
   // Declares the type and its fields; registerAppTypes() calls it once.
@@ -26,6 +28,7 @@ public:
 
   std::string prefix = "UserSong";
   std::int32_t slots = 0;
+  Handle<SceneObject> rows;
   std::string title;
 
 protected:

@@ -29,7 +29,8 @@ struct Touch {
   bool operator==(const Touch&) const = default;
 };
 
-// The keys the app reads: modifiers, the space bar and the digits of the main row.
+// The keys the app reads: modifiers, the space bar, the digits of the main row and the keys
+// that move through a list.
 enum class Key : std::int32_t {
   LeftAlt,
   LeftShift,
@@ -44,12 +45,16 @@ enum class Key : std::int32_t {
   Alpha7,
   Alpha8,
   Alpha9,
-  Up, // the arrow keys
-  Down,
-  Left,
-  Right,
+  UpArrow, // the arrow keys, and the keys that move through a list
+  DownArrow,
+  LeftArrow,
+  RightArrow,
+  PageUp,
+  PageDown,
+  Home,
+  End,
 };
-inline constexpr int kKeyCount = 17;
+inline constexpr int kKeyCount = 21;
 
 // What the host reports for one frame: the touches in the order it delivers them, the primary
 // pointer and the keys held.
@@ -62,6 +67,8 @@ struct InputFrame {
   bool pointerHeld = false;
   bool pointerOverUi = false; // the pointer went down on the UI and is still held
   std::uint32_t keysHeld = 0; // bit i: Key i
+  // The mouse wheel's turn this frame, in notches: positive away from the user (up the page).
+  float wheel = 0;
   // The device's acceleration in units of gravity along the screen's axes (x right, y up, z out
   // of the screen): lying flat, face up, it reads (0, 0, -1). It holds until the source changes
   // it; a device without an accelerometer stays flat.
@@ -71,7 +78,10 @@ struct InputFrame {
   // Text pasted this frame from the clipboard.
   std::string pasted;
 
-  void clearTouches() { touchCount = 0; }
+  void clearTouches() {
+    touchCount = 0;
+    wheel = 0;
+  }
   // Keeps the capacity, so reading text allocates nothing once warm.
   void clearText() {
     text.clear();
@@ -133,6 +143,9 @@ public:
   // Text typed and pasted this frame (see InputFrame).
   std::string_view text() const { return frame_.text; }
   std::string_view pasted() const { return frame_.pasted; }
+
+  // The mouse wheel's turn this frame (InputFrame::wheel).
+  float wheel() const { return frame_.wheel; }
 
   // The accelerometer's last reading (InputFrame::acceleration).
   Vector3 acceleration() const { return frame_.acceleration; }

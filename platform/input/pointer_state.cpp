@@ -128,6 +128,8 @@ void PointerState::read(InputFrame& frame) {
   keysPressedThisFrame_ = 0;
   frame.text.append(text_);
   text_.clear();
+  frame.wheel += wheel_;
+  wheel_ = 0;
 }
 
 } // namespace kalimba

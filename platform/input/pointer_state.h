@@ -33,6 +33,8 @@ public:
   void mouseMove(Vector2 at);
   void mouseUp(Vector2 at);
   void key(Key key, bool down);
+  // The mouse wheel turned by `notches` (positive away from the user).
+  void wheel(float notches) { wheel_ += notches; }
   // Text typed while a text input has the focus ('\b' a backspace, '\n' a return).
   void typed(std::string_view text) { text_.append(text); }
 
@@ -66,6 +68,7 @@ private:
   std::uint32_t keysReleasePending_ = 0;
   std::uint32_t keysPressedThisFrame_ = 0;
   std::string text_;
+  float wheel_ = 0;
 };
 
 } // namespace kalimba

@@ -59,10 +59,15 @@ void ScriptedInput::paste(std::uint64_t frame, std::string_view text) {
   insert(Entry{frame, Kind::Paste, {}, {}, false, Key::Space, std::string(text), {}});
 }
 
+void ScriptedInput::turnWheel(std::uint64_t frame, float notches) {
+  insert(Entry{frame, Kind::Wheel, {}, {}, false, Key::Space, {}, {notches, 0, 0}});
+}
+
 void ScriptedInput::read(std::uint64_t frameCount, InputFrame& frame) {
   while (next_ < entries_.size() && entries_[next_].frame <= frameCount) {
     const Entry& e = entries_[next_++];
-    const bool oneFrame = e.kind == Kind::Touch || e.kind == Kind::Text || e.kind == Kind::Paste;
+    const bool oneFrame = e.kind == Kind::Touch || e.kind == Kind::Text || e.kind == Kind::Paste ||
+                          e.kind == Kind::Wheel;
     if (oneFrame && e.frame < frameCount)
       continue; // its frame has passed
     switch (e.kind) {
@@ -84,6 +89,9 @@ void ScriptedInput::read(std::uint64_t frameCount, InputFrame& frame) {
       break;
     case Kind::Acceleration:
       frame.acceleration = e.acceleration;
+      break;
+    case Kind::Wheel:
+      frame.wheel += e.acceleration.x;
       break;
     }
   }

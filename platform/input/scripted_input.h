@@ -32,6 +32,8 @@ public:
   // only, as touches are.
   void typeText(std::uint64_t frame, std::string_view text);
   void paste(std::uint64_t frame, std::string_view text);
+  // The mouse wheel turned by `notches` (positive away from the user) in that frame only.
+  void turnWheel(std::uint64_t frame, float notches);
 
   // Entries not yet read.
   std::size_t pending() const { return entries_.size() - next_; }
@@ -39,7 +41,7 @@ public:
   void read(std::uint64_t frameCount, InputFrame& frame) override;
 
 private:
-  enum class Kind { Touch, Pointer, Key, Text, Paste, Acceleration };
+  enum class Kind { Touch, Pointer, Key, Text, Paste, Acceleration, Wheel };
   struct Entry {
     std::uint64_t frame;
     Kind kind;
@@ -48,7 +50,7 @@ private:
     bool held;            // Pointer, Key
     Key key;              // Key
     std::string text;     // Text, Paste
-    Vector3 acceleration; // Acceleration
+    Vector3 acceleration; // Acceleration; Wheel: x the notches
   };
   void insert(const Entry& entry);
 

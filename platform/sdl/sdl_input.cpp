@@ -19,13 +19,21 @@ std::optional<Key> keyOf(SDL_Keycode code) {
   case SDLK_LALT:
     return Key::LeftAlt;
   case SDLK_UP:
-    return Key::Up;
+    return Key::UpArrow;
   case SDLK_DOWN:
-    return Key::Down;
+    return Key::DownArrow;
   case SDLK_LEFT:
-    return Key::Left;
+    return Key::LeftArrow;
   case SDLK_RIGHT:
-    return Key::Right;
+    return Key::RightArrow;
+  case SDLK_PAGEUP:
+    return Key::PageUp;
+  case SDLK_PAGEDOWN:
+    return Key::PageDown;
+  case SDLK_HOME:
+    return Key::Home;
+  case SDLK_END:
+    return Key::End;
   default:
     return std::nullopt;
   }
@@ -146,6 +154,11 @@ void SdlInput::pump() {
       if (e.motion.which == SDL_TOUCH_MOUSEID)
         break;
       state_.mouseMove(toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which != SDL_TOUCH_MOUSEID)
+        state_.wheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                    : e.wheel.y));
       break;
     case SDL_FINGERDOWN:
       pressTimes_.push_back(sdlSecondsOfEvent(e.tfinger.timestamp));

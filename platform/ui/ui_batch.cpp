@@ -36,6 +36,24 @@ bool UiBatch::fits(float x, const Rect& box) const {
   return true;
 }
 
+// A glyph can reach past the pen's start (a T's bar, left of its advance): moved in by whole
+// pixels, the ink starts at the edge a text is aligned to, rather than over it, which no
+// shortening would mend.
+float UiBatch::clearOfEdge(float x, const UiDrawText& t) const {
+  if (glyphs_.empty() || t.align == UiTextAlign::Center)
+    return x;
+  float left = glyphs_.front().x0, right = glyphs_.front().x1;
+  for (const UiGlyph& g : glyphs_) {
+    left = std::min(left, g.x0);
+    right = std::max(right, g.x1);
+  }
+  if (t.align == UiTextAlign::Left && x + left < t.box.xMin())
+    return x + std::ceil(t.box.xMin() - (x + left));
+  if (t.align == UiTextAlign::Right && x + right > t.box.xMax())
+    return x - std::ceil(x + right - t.box.xMax());
+  return x;
+}
+
 // Characters come off the end, whole, until the rest and an ellipsis fit; at worst the
 // ellipsis alone, or nothing.
 std::string_view UiBatch::shortened(std::string_view text, int em, const UiDrawText& t, float x,
@@ -113,9 +131,12 @@ void UiBatch::build(const UiDrawList& list, UiBatchSource& source) {
     }
     const UiDrawText& t = list.texts[item.index];
     const int em = source.emForCap(t.pixelSize);
-    const float x = std::round(t.anchor.x), y = std::round(t.anchor.y);
+    float x = std::round(t.anchor.x);
+    const float y = std::round(t.anchor.y);
     std::string_view text = list.text(t);
     float width = source.layoutLine(text, em, t.align, glyphs_);
+    if (t.caret < 0 && t.box.width > 0)
+      x = clearOfEdge(x, t);
     if (t.caret < 0 && t.box.width > 0 && !fits(x, t.box)) {
       text = shortened(text, em, t, x, source);
       width = source.layoutLine(text, em, t.align, glyphs_);

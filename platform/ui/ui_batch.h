@@ -80,6 +80,9 @@ private:
                 float width, UiBatchSource& source);
   void selection(const UiDrawText& t, std::string_view text, int em, float x, float y, float width,
                  UiBatchSource& source);
+  // The pen's x, moved in so the glyphs laid out last do not reach past the edge of the box
+  // that the text is aligned to.
+  float clearOfEdge(float x, const UiDrawText& t) const;
   // Whether the glyphs laid out last, at x, stay within the box's width.
   bool fits(float x, const Rect& box) const;
   std::string_view shortened(std::string_view text, int em, const UiDrawText& t, float x,

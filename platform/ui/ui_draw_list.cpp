@@ -10,6 +10,7 @@
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui/ui_scroll_view.h"
 #include "platform/ui/ui_selection.h"
 #include "platform/ui/ui_sprite.h"
 
@@ -32,6 +33,7 @@ struct Builder {
   UiDrawList& out;
   float scale;
   const UiInput* focused; // the selected input, which shows its caret
+  const SceneObject* row; // the selected row of a list, which shows a frame
 
   Rect pixels(const Rect& r) const {
     return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
@@ -42,9 +44,21 @@ struct Builder {
   }
 
   void sprite(const UiSprite& s, float alpha) {
+    const Rect r = pixels(s.rect());
     out.order.push_back({UiDrawItem::Quad, static_cast<std::uint32_t>(out.quads.size())});
-    out.quads.push_back(
-        {pixels(s.rect()), faded(s.color, alpha), s.image, s.frame, s.frames, &s.object()});
+    out.quads.push_back({r, faded(s.color, alpha), s.image, s.frame, s.frames, &s.object()});
+    if (&s.object() != row)
+      return;
+    // A frame inside the row's edges, so the keys show where the focus went.
+    const float w = std::max(2.0f, std::round(2 * scale));
+    const Rect edges[] = {{r.x, r.y, r.width, w},
+                          {r.x, r.yMax() - w, r.width, w},
+                          {r.x, r.y + w, w, r.height - 2 * w},
+                          {r.xMax() - w, r.y + w, w, r.height - 2 * w}};
+    for (const Rect& e : edges) {
+      out.order.push_back({UiDrawItem::Quad, static_cast<std::uint32_t>(out.quads.size())});
+      out.quads.push_back({e, faded(kUiFocusFrame, alpha), {}, 0, 1, &s.object()});
+    }
   }
 
   void label(const UiLabel& l, float alpha) {
@@ -82,7 +96,7 @@ struct Builder {
 
   // `panelAlpha`: the product of the alphas of the panels above `o`.
   void walk(const SceneObject& o, float panelAlpha) {
-    if (!o.activeInHierarchy())
+    if (!o.activeInHierarchy() || UiScrollView::clips(o))
       return;
     float below = panelAlpha;
     if (const UiPanel* p = o.getComponent<UiPanel>())
@@ -117,8 +131,11 @@ void buildUiDrawList(World& world, UiDrawList& out) {
   const UiInput* focused = selected ? selected->getComponent<UiInput>() : nullptr;
   if (focused && !focused->isActiveAndEnabled())
     focused = nullptr;
+  const SceneObject* parent = selected ? selected->parent() : nullptr;
+  const auto* list = parent ? parent->getComponent<UiScrollView>() : nullptr;
+  const SceneObject* row = list && list->isActiveAndEnabled() ? selected : nullptr;
   for (UiRoot* root : roots) {
-    Builder b{out, root->scale(), focused};
+    Builder b{out, root->scale(), focused, row};
     b.walk(root->object(), 1.0f);
   }
 }

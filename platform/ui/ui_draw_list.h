@@ -59,6 +59,10 @@ public:
   }
 };
 
+// The frame drawn inside the edges of a list's focused row (a row of a UiScrollView that is the
+// selected object), right after its sprite.
+inline constexpr Color kUiFocusFrame{1, 1, 1, 1};
+
 // Fills the list with every shown UI element of the world's UI roots, in draw order (roots by
 // sortOrder, then each root's hierarchy in depth-first order, an object before its children);
 // leaves out elements whose effective alpha is 0 or less, or whose object is inactive, and

@@ -12,6 +12,7 @@
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui/ui_scroll_view.h"
 #include "platform/ui/ui_selection.h"
 
 namespace kalimba {
@@ -50,7 +51,7 @@ bool takesPointer(const SceneObject& o) {
 
 // The last (topmost) match in depth-first order under `o`, panels' alpha carried down.
 void hitWalk(const SceneObject& o, float panelAlpha, Vector2 at, float scale, UiRect*& hit) {
-  if (!o.activeInHierarchy())
+  if (!o.activeInHierarchy() || UiScrollView::clips(o))
     return;
   float below = panelAlpha;
   if (const UiPanel* p = o.getComponent<UiPanel>())
@@ -136,6 +137,11 @@ void UiEvents::up(int pointer, Vector2 at, bool click) {
   UiRect* hit = hitTest(at);
   if (hit && &hit->object() == downOn.get())
     deliver(hit->object(), "click", [](Component& c) { c.onClick(); });
+}
+
+void UiEvents::cancelClicks() {
+  for (int i = 0; i < pressCount_; ++i)
+    presses_[static_cast<std::size_t>(i)].down.reset();
 }
 
 void UiEvents::filter(InputFrame& frame) {

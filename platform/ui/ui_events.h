@@ -44,6 +44,9 @@ public:
 
   void filter(InputFrame& frame) override;
 
+  // The pointers held now click nothing when they lift: a list took their stroke as a drag.
+  void cancelClicks();
+
 private:
   static constexpr int kMouse = -1;
   struct Press {

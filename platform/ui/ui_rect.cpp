@@ -102,6 +102,16 @@ UiRect* UiRect::anchorParent() const {
   return nullptr;
 }
 
+void layOutSubtree(SceneObject& o) {
+  if (!o.activeInHierarchy())
+    return;
+  for (std::size_t i = 0; i < o.componentCount(); ++i)
+    if (auto* r = dynamic_cast<UiRect*>(&o.component(i)); r && r->isActiveAndEnabled())
+      r->updateAnchors();
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    layOutSubtree(*o.child(i));
+}
+
 void UiRect::onEnabled() {
   updateAnchors();
 }

@@ -8,6 +8,7 @@
 
 namespace kalimba {
 
+class SceneObject;
 class UiRoot;
 class World;
 
@@ -83,5 +84,8 @@ private:
   std::uint64_t anchoredFrame_ = 0;
   bool anchored_ = false;
 };
+
+// Updates the anchors of every enabled rectangle on `o` and below it, parents first.
+void layOutSubtree(SceneObject& o);
 
 } // namespace kalimba

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace kalimba {
 
@@ -18,14 +19,14 @@ std::optional<Key> keyOf(const char* name) {
     return Key::LeftShift;
   if (std::strcmp(name, "Alt") == 0)
     return Key::LeftAlt;
-  if (std::strcmp(name, "ArrowUp") == 0)
-    return Key::Up;
-  if (std::strcmp(name, "ArrowDown") == 0)
-    return Key::Down;
-  if (std::strcmp(name, "ArrowLeft") == 0)
-    return Key::Left;
-  if (std::strcmp(name, "ArrowRight") == 0)
-    return Key::Right;
+  static constexpr std::pair<const char*, Key> kMovingKeys[] = {
+      {"ArrowUp", Key::UpArrow},     {"ArrowDown", Key::DownArrow},
+      {"ArrowLeft", Key::LeftArrow}, {"ArrowRight", Key::RightArrow},
+      {"PageUp", Key::PageUp},       {"PageDown", Key::PageDown},
+      {"Home", Key::Home},           {"End", Key::End}};
+  for (const auto& [key, k] : kMovingKeys)
+    if (std::strcmp(name, key) == 0)
+      return k;
   return std::nullopt;
 }
 
@@ -77,6 +78,16 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
   return EM_FALSE;
 }
 
+// The browser's wheel goes down the page for a positive delta; a notch is about 100 pixels or 3
+// lines.
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void* user) {
+  const double perNotch = e->deltaMode == DOM_DELTA_PIXEL  ? 100.0
+                          : e->deltaMode == DOM_DELTA_LINE ? 3.0
+                                                           : 1.0;
+  static_cast<WebInput*>(user)->wheel(static_cast<float>(-e->deltaY / perNotch));
+  return EM_TRUE;
+}
+
 } // namespace
 
 WebInput::WebInput(const std::string& selector) : selector_(selector) {
@@ -89,6 +100,7 @@ WebInput::WebInput(const std::string& selector) : selector_(selector) {
   emscripten_set_touchcancel_callback(target, this, EM_TRUE, onTouch);
   emscripten_set_mousedown_callback(target, this, EM_TRUE, onMouse);
   emscripten_set_mousemove_callback(target, this, EM_TRUE, onMouse);
+  emscripten_set_wheel_callback(target, this, EM_TRUE, onWheel);
   // Up anywhere on the page: a drag that leaves the canvas still lifts.
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onKey);
@@ -103,6 +115,7 @@ WebInput::~WebInput() {
   emscripten_set_touchcancel_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mousemove_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_wheel_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);

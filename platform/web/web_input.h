@@ -41,6 +41,8 @@ public:
   void finger(long id, Phase phase, double cssX, double cssY, double time);
   void mouse(Phase phase, double cssX, double cssY, double time);
   void key(const char* name, bool down, double time);
+  // The wheel turned by `notches`, positive away from the user.
+  void wheel(float notches) { state_.wheel(notches); }
 
 private:
   Vector2 toPixels(double cssX, double cssY) const;

@@ -291,8 +291,8 @@ describe('a recording in the web page', () => {
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => window.kalimba.layout().screen === 'home', {timeout: 20000});
     await tap(page, 'HomeUI/Recordings');
-    await waitFor(page, 'RecordingsUI/Take0');
-    await tap(page, 'RecordingsUI/Take0');
+    await waitFor(page, 'RecordingsUI/Takes/Take0');
+    await tap(page, 'RecordingsUI/Takes/Take0');
     await waitFor(page, 'RecordingsUI/Where');
     await tap(page, 'RecordingsUI/Download');
     await waitFor(page, 'RecordingsUI/Status');
@@ -314,7 +314,7 @@ describe('a recording in the web page', () => {
     assert.ok(peak > 300, `the take holds the notes played (peak ${peak})`);
     // The page reads its own takes back: the row has the length, and Play is heard.
     const seconds = (wav.length - 44) / 4 / 48000;
-    const row = (await element(page, 'RecordingsUI/Take0')).text;
+    const row = (await element(page, 'RecordingsUI/Takes/Take0')).text;
     assert.match(row, new RegExp(`\\u00b7  0:0${Math.round(seconds)}  \\u00b7  audio$`));
     await page.waitForFunction(() => window.kalimba.mixPeak() < 0.001, {timeout: 10000});
     await tap(page, 'RecordingsUI/Play');

@@ -88,12 +88,13 @@ LESSON_FLOW = "LessonScreen"
 # Laid over the lesson; the app hands the listening over to its recorders' listener.
 RECORD_BUTTONS = "scenes/record_buttons.json"
 DEFAULT_MODEL = 17
-# Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones.
+# Slots of the home list for the user's own songs (data folder's songs/), after the shipped ones,
+# as the scene makes them; the list makes more for more songs and scrolls.
 USER_SONG_SLOTS = 8
-# Rows of the recordings screen: the newest takes that fit.
+# Rows of the recordings screen as the scene makes them: the newest takes; more scroll.
 TAKE_SLOTS = 8
 RECORDINGS = "RecordingsUI"
-# Rows of the MIDI import screen: the first files of the folder by name.
+# Rows of the MIDI import screen as the scene makes them: the files by name; more scroll.
 MIDI_SLOTS = 8
 MIDI_IMPORT = "ImportUI"
 
@@ -198,18 +199,20 @@ def tuning_mark(song):
 
 def user_songs(first):
     """The slots of the user's songs at the right edge, inactive until UserSongList fills them;
-    slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones."""
+    slot k chooses song first + k, as the lesson appends the user's songs to the shipped ones.
+    They scroll (a UiScrollView) when there are more than fit; UserSongList makes any more."""
     title = label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -114, 270, 46), 2)
     out = [dict(placed(title, landscape=place(TOP_RIGHT, -230, -290, 220, 46),
                        portrait=place(BOTTOM_LEFT, 10, 254, 345, 46)), active=False)]
+    slots = []
     for k in range(USER_SONG_SLOTS):
-        slot = button(f"UserSong{k}", "", place(TOP_RIGHT, -280, -160 - k * 46, 270, 40),
-                      "LESSON", "Song", first + k, size=13)
-        placed(slot, landscape=place(TOP_RIGHT, -230, -336 - k * 46, 220, 40),
-               portrait=place(BOTTOM_LEFT, 10 + k % 2 * 355, 70 + (3 - k // 2) * 46, 345, 40))
+        slot = button(f"UserSong{k}", "", list_row(k), "LESSON", "Song", first + k, size=13)
         slot["active"] = False
         slot["children"].append(tuning_mark(""))
-        out.append(slot)
+        slots.append(slot)
+    out.append(scroll_view("YourSongsList", slots, place(TOP_RIGHT, -280, -482, 270, 362),
+                           landscape=place(TOP_RIGHT, -230, -658, 220, 362),
+                           portrait=place(BOTTOM_LEFT, 10, 70, 700, 178)))
     return out
 
 
@@ -339,7 +342,8 @@ def home(count, titles):
         *user_songs(len(titles)),
     ])
     ui["components"].append({"type": "UserSongList", "fields": {
-        "prefix": "UserSong", "slots": USER_SONG_SLOTS, "title": "YourSongs"}})
+        "prefix": "UserSong", "slots": USER_SONG_SLOTS, "rows": "HomeUI/YourSongsList",
+        "title": "YourSongs"}})
     flow = gesture_flow("HomeFlow", [("model", f"Kalimba{count}")])
     # Portrait: the two rows at the top, the songs, your songs and Free play below.
     bottom = 300 + (rows + 1) * 46
@@ -349,20 +353,23 @@ def home(count, titles):
 
 
 def play(count):
+    tall = UPRIGHT_CONTROL
     ui = ui_root("PlayUI", [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
-        button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+        back_button(),
+        placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
+               portrait=place(TOP_RIGHT, -220, -100, 200, tall)),
         placed(keys_label(count, 98), landscape=place(BOTTOM_LEFT, 20, 98, 920, 30),
-               portrait=place(BOTTOM_LEFT, 10, 170, 700, 30)),
+               portrait=place(BOTTOM_LEFT, 10, 210, 700, 30)),
         # Under Settings, beside the instrument; up to 3:2 and upright between Back and Settings.
         placed(button("Recordings", "Recordings", place(TOP_RIGHT, -220, -120, 200, 50),
                       "RECORDINGS"),
                landscape=place(TOP_RIGHT, -440, -60, 200, 50),
-               portrait=place(TOP_RIGHT, -440, -60, 200, 50)),
+               portrait=place(TOP_RIGHT, -440, -100, 200, tall)),
     ])
     flow = gesture_flow("PlayFlow", [("model", f"Kalimba{count}")])
-    # The record panel along the bottom (scenes/record_buttons.json), the keys' line above it.
-    model = framed(played_model(count), [0, 138, 0, 70], [0, 138, 0, 70], [0, 210, 0, 70])
+    # The record panel along the bottom (scenes/record_buttons.json), the keys' line above it;
+    # upright both taller, the buttons a finger's height.
+    model = framed(played_model(count), [0, 138, 0, 70], [0, 138, 0, 70], [0, 250, 0, 110])
     return {"objects": model + [flow, ui]}
 
 
@@ -382,18 +389,57 @@ def screen_button(kind, screen, tag, name, text, placement, action, row=0, size=
     ], "children": [label("Label", text, size, FILL)]}
 
 
-def list_rows(make, prefix, count, top):
-    """A screen's list: `count` rows of `make` buttons ("select", row k) down from `top`, the
-    width of the space left of the actions; inactive until the screen fills them."""
+# A list's rows, 40 units tall with 6 between; a UiScrollView lays them out and scrolls them.
+# Upright, where the 720 units across make a unit half a pixel on a phone, they are 80 units
+# tall: 40 pixels, enough for a finger.
+ROW_HEIGHT, ROW_GAP, UPRIGHT_ROW_HEIGHT = 40, 6, 80
+
+
+def list_row(k):
+    """Where row k of a list sits before it scrolls: k rows down from the top of its view."""
+    top = -k * (ROW_HEIGHT + ROW_GAP)
+    return {"anchorMin": [0, 1], "anchorMax": [1, 1], "offsetMin": [0, top - ROW_HEIGHT],
+            "offsetMax": [0, top]}
+
+
+def scroll_view(name, rows, placement, **shapes):
+    """A list of `rows` in the rectangle `placement` (and a placement for each shape named),
+    scrolled by the wheel, a drag and the keys when there are more than fit."""
+    return placed({"name": name, "components": [{"type": "UiScrollView", "fields": dict(
+        placement, rowHeight=ROW_HEIGHT, rowGap=ROW_GAP, uprightRowHeight=UPRIGHT_ROW_HEIGHT)}],
+        "children": rows}, **shapes)
+
+
+def list_rows(make, name, prefix, count, top, upright_top, upright_rows):
+    """A screen's list `name`: `count` rows of `make` buttons ("select", row k) down from `top`
+    (on portrait windows `upright_top`, room for `upright_rows` rows of a finger's height), the
+    width of the space left of the actions; inactive until the screen fills them, which makes
+    more rows when it has more to show, scrolled through."""
     rows = []
     for k in range(count):
-        row = placed(make(f"{prefix}{k}", "", place(TOP_LEFT, 20, top - k * 46, 800, 40),
-                          "select", k, size=14),
-                     landscape=place(TOP_LEFT, 20, top - k * 46, 520, 40),
-                     portrait=place(TOP_LEFT, 20, top - k * 46, 680, 40))
+        row = make(f"{prefix}{k}", "", list_row(k), "select", k, size=14)
         row["active"] = False
         rows.append(row)
-    return rows
+    height = count * (ROW_HEIGHT + ROW_GAP) - ROW_GAP
+    return scroll_view(name, rows, place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 800, height),
+                       landscape=place(TOP_LEFT, 20, top - height + ROW_HEIGHT, 520, height),
+                       portrait=place(TOP_LEFT, 20, upright_top - upright_list(upright_rows), 680,
+                                      upright_list(upright_rows)))
+
+
+# Upright, where a unit is half a pixel on a phone, a screen's buttons and fields are 80 units
+# high, as are its list's rows.
+UPRIGHT_CONTROL = 80
+
+
+def upright_list(rows):
+    return rows * (UPRIGHT_ROW_HEIGHT + ROW_GAP) - ROW_GAP
+
+
+def back_button():
+    """Back at the top left; upright as tall as a finger needs."""
+    return placed(button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+                  portrait=place(TOP_LEFT, 20, -100, 200, UPRIGHT_CONTROL))
 
 
 def text_input(me, name, wide, upright, limit, size):
@@ -418,41 +464,49 @@ def recordings():
     """The takes, newest first, one a row (RecordingsScreen); the actions on the one chosen at
     the right; its file under the list; a Voice (with a listener of its own) plays it."""
     me = RECORDINGS
-    rows = list_rows(recordings_button, "Take", TAKE_SLOTS, -130)
+    # Upright three rows, so the confirmation under Delete stays inside a 3:4 window (960 units).
+    rows = list_rows(recordings_button, "Takes", "Take", TAKE_SLOTS, -130, -190, 3)
+    tall = UPRIGHT_CONTROL
     name_input = text_input(me, "NameInput", place(TOP_RIGHT, -400, -200, 380, 46),
-                            place(TOP_LEFT, 20, -630, 680, 46), 100, 18)
+                            place(TOP_LEFT, 20, -624, 680, tall), 100, 18)
+
+    def answer(name, text, action, at, **kwargs):
+        """Yes or No at the bottom of the question, `at` its left (0) or right (1) end."""
+        x = -at * 180
+        return placed(recordings_button(name, text, {"anchorMin": [at, 0], "anchorMax": [at, 0],
+                                                     "offsetMin": [x, 0],
+                                                     "offsetMax": [x + 180, 50]},
+                                        action, **kwargs),
+                      portrait={"anchorMin": [at, 0], "anchorMax": [at, 0],
+                                "offsetMin": [-at * 330, 0], "offsetMax": [330 - at * 330, tall]})
     confirm = {"name": "Confirm", "components": [
         {"type": "UiPanel", "fields": place(TOP_RIGHT, -400, -470, 380, 100)},
-        portrait_at(place(TOP_LEFT, 20, -900, 680, 100))],
+        portrait_at(place(TOP_LEFT, 20, -944, 680, tall + 50))],
         "children": [
             label("Question", "", 16, {"anchorMin": [0, 1], "anchorMax": [1, 1],
                                        "offsetMin": [0, -40], "offsetMax": [0, 0]}),
-            recordings_button("Yes", "Delete", {"anchorMin": [0, 0], "anchorMax": [0, 0],
-                                                "offsetMin": [0, 0], "offsetMax": [180, 50]},
-                              "yes", color=[0.80, 0.22, 0.20, 1.0]),
-            recordings_button("No", "Keep", {"anchorMin": [1, 0], "anchorMax": [1, 0],
-                                             "offsetMin": [-180, 0], "offsetMax": [0, 50]},
-                              "no")]}
+            answer("Yes", "Delete", "yes", 0, color=[0.80, 0.22, 0.20, 1.0]),
+            answer("No", "Keep", "no", 1)]}
     children = [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        back_button(),
         placed(label("Title", "Recordings", 30, place(TOP, -200, -60, 400, 50)),
-               portrait=place(TOP, -150, -60, 300, 50)),
+               portrait=place(TOP, -130, -100, 260, tall)),
         placed(label("Empty", "No recordings yet: record in free play or a lesson", 18,
                      place(TOP_LEFT, 20, -130, 800, 40), 0),
                landscape=place(TOP_LEFT, 20, -130, 520, 40),
-               portrait=place(TOP_LEFT, 20, -130, 680, 40)),
-        *rows,
+               portrait=place(TOP_LEFT, 20, -230, 680, 40)),
+        rows,
         placed(recordings_button("Play", "Play", place(TOP_RIGHT, -400, -130, 180, 50), "play"),
-               portrait=place(TOP_LEFT, 20, -560, 330, 50)),
+               portrait=place(TOP_LEFT, 20, -534, 330, tall)),
         placed(recordings_button("Stop", "Stop", place(TOP_RIGHT, -200, -130, 180, 50), "stop"),
-               portrait=place(TOP_LEFT, 370, -560, 330, 50)),
+               portrait=place(TOP_LEFT, 370, -534, 330, tall)),
         name_input,
         placed(recordings_button("Rename", "Rename", place(TOP_RIGHT, -400, -260, 380, 50),
                                  "rename"),
-               portrait=place(TOP_LEFT, 20, -700, 680, 50)),
+               portrait=place(TOP_LEFT, 20, -714, 680, tall)),
         placed(recordings_button("Delete", "Delete", place(TOP_RIGHT, -400, -330, 380, 50),
                                  "delete"),
-               portrait=place(TOP_LEFT, 20, -770, 680, 50)),
+               portrait=place(TOP_LEFT, 20, -804, 680, tall)),
         confirm,
         # Where the host can hand a take over as a download (the web page).
         dict(placed(recordings_button("Download", "Download",
@@ -470,7 +524,7 @@ def recordings():
         {"type": "Listener"},
         {"type": "Voice", "fields": {"playOnStart": False, "volume": 1, "spatialBlend": 0}},
         {"type": "RecordingsScreen", "fields": {
-            "prefix": "Take", "slots": TAKE_SLOTS,
+            "prefix": "Take", "slots": TAKE_SLOTS, "rows": f"{me}/Takes",
             "MOutputDir": {"m_root": 2, "m_leaf": "recordings"},
             "whereLabel": {"object": f"{me}/Where", "component": "UiLabel"},
             "statusLabel": {"object": f"{me}/Status", "component": "UiLabel"},
@@ -492,31 +546,32 @@ def midi_import():
     """The MIDI files of the data folder's midi/, one a row, and a path typed in at the right;
     a click imports one (MidiImportScreen) and the lines at the bottom say what came of it."""
     me = MIDI_IMPORT
-    rows = list_rows(midi_button, "File", MIDI_SLOTS, -170)
+    rows = list_rows(midi_button, "Files", "File", MIDI_SLOTS, -170, -200, 4)
+    tall = UPRIGHT_CONTROL
     path_input = text_input(me, "PathInput", place(TOP_RIGHT, -400, -220, 380, 46),
-                            place(TOP_LEFT, 20, -620, 680, 46), 400, 16)
+                            place(TOP_LEFT, 20, -640 - tall, 680, tall), 400, 16)
     children = [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+        back_button(),
         placed(label("Title", "Import MIDI", 30, place(TOP, -200, -60, 400, 50)),
-               portrait=place(TOP, -150, -60, 300, 50)),
+               portrait=place(TOP, -130, -100, 260, tall)),
         placed(label("Folder", "", 14, place(TOP_LEFT, 20, -120, 800, 36), 0),
                landscape=place(TOP_LEFT, 20, -120, 520, 36),
-               portrait=place(TOP_LEFT, 20, -120, 680, 36)),
+               portrait=place(TOP_LEFT, 20, -150, 680, 36)),
         placed(label("Empty", "No MIDI files here yet: put .mid files in it, or type a path", 16,
                      place(TOP_LEFT, 20, -170, 800, 40), 0),
                landscape=place(TOP_LEFT, 20, -170, 520, 40),
-               portrait=place(TOP_LEFT, 20, -170, 680, 40)),
-        *rows,
+               portrait=place(TOP_LEFT, 20, -240, 680, 40)),
+        rows,
         placed(label("PathTitle", "A MIDI file anywhere:", 18,
                      place(TOP_RIGHT, -400, -166, 380, 40), 0),
-               portrait=place(TOP_LEFT, 20, -570, 680, 40)),
+               portrait=place(TOP_LEFT, 20, -600, 680, 40)),
         path_input,
         placed(midi_button("ImportPath", "Import", place(TOP_RIGHT, -400, -290, 380, 50), "path"),
-               portrait=place(TOP_LEFT, 20, -690, 680, 50)),
+               portrait=place(TOP_LEFT, 20, -740 - tall, 680, tall)),
         # In place of the path where the host has a file picker (the web page).
         dict(placed(midi_button("Pick", "Choose a MIDI file", place(TOP_RIGHT, -400, -220, 380, 50),
                                 "pick"),
-                    portrait=place(TOP_LEFT, 20, -620, 680, 50)), active=False),
+                    portrait=place(TOP_LEFT, 20, -740 - tall, 680, tall)), active=False),
         placed(label("Status", "", 16, place(BOTTOM_LEFT, 20, 62, 1240, 36), 0),
                landscape=place(BOTTOM_LEFT, 20, 62, 920, 36),
                portrait=place(BOTTOM_LEFT, 20, 62, 680, 36)),
@@ -526,7 +581,7 @@ def midi_import():
     ]
     ui = ui_root(me, children)
     ui["components"].append({"type": "MidiImportScreen", "fields": {
-        "prefix": "File", "slots": MIDI_SLOTS,
+        "prefix": "File", "slots": MIDI_SLOTS, "rows": f"{me}/Files",
         "MInputDir": {"m_root": 2, "m_leaf": "midi"},
         "MSongDir": {"m_root": 2, "m_leaf": "songs"},
         "pathInput": {"object": f"{me}/PathInput", "component": "UiInput"},
@@ -538,10 +593,10 @@ def midi_import():
     return {"objects": [ui]}
 
 
-def choice_row(row, y, py, height, wide, upright, title_above):
+def choice_row(row, y, py, height, wide, upright, title_above, upright_height=50):
     """A panel's row: its title, then a button per choice setting the row's key, at `y` (and on
-    portrait windows at `py`, the title `title_above` higher). `wide` and `upright` are each
-    choice's step and width."""
+    portrait windows at `py`, `upright_height` high, the title `title_above` higher). `wide` and
+    `upright` are each choice's step and width."""
     title, key, choices = row
     out = [placed(label(f"{key}Label", title, 22, place(CENTRE, -360, y, 200, height), 0),
                   portrait=place(CENTRE, -330, py + title_above, 660, 40))]
@@ -549,7 +604,7 @@ def choice_row(row, y, py, height, wide, upright, title_above):
         out.append(placed(
             button(f"{key}{value}", text, place(CENTRE, -140 + c * wide[0], y, wide[1], height),
                    "", key, value, default, size=18),
-            portrait=place(CENTRE, -330 + c * upright[0], py, upright[1], 50)))
+            portrait=place(CENTRE, -330 + c * upright[0], py, upright[1], upright_height)))
     return out
 
 
@@ -560,19 +615,21 @@ def settings_panel():
             ("Tuning", "Tuning", [("C major", 0, True), ("G major", 1, False),
                                   ("A minor pent.", 2, False)]),
             ("Wait for me", "WaitUser", [("Off", 0, True), ("On", 1, False)])]
-    # On portrait windows each row's title goes above its choices.
+    # On portrait windows each row's title goes above its choices, which are a finger's height.
+    tall = UPRIGHT_CONTROL
     children = [placed(label("Title", "Settings", 32, place(CENTRE, -380, 186, 760, 56)),
-                       portrait=place(CENTRE, -330, 300, 660, 56))]
+                       portrait=place(CENTRE, -330, 310, 660, 56))]
     for r, row in enumerate(rows):
-        children += choice_row(row, 110 - r * 80, 190 - r * 130, 50, (170, 160), (225, 210), 54)
+        children += choice_row(row, 110 - r * 80, 180 - r * 140, 50, (170, 160), (225, 210),
+                               tall + 4, tall)
     children.append(placed(button("Back", "Back", place(CENTRE, -100, -230, 200, 50), "BACK"),
-                           portrait=place(CENTRE, -210, -350, 200, 50)))
+                           portrait=place(CENTRE, -105, -360, 210, tall)))
     children.append(placed(button("Sound", "Sound", place(CENTRE, 120, -230, 200, 50), "SOUND"),
-                           portrait=place(CENTRE, 10, -350, 200, 50)))
+                           portrait=place(CENTRE, 120, -360, 210, tall)))
     # The tuning note by note, on a screen of its own.
     children.append(placed(button("TuneTines", "Tine by tine", place(CENTRE, -320, -230, 200, 50),
                                   "TUNE", size=18),
-                           portrait=place(CENTRE, -210, -270, 420, 50)))
+                           portrait=place(CENTRE, -330, -360, 210, tall)))
     return panel("SettingsUI", children, portrait=place(CENTRE, -350, -380, 700, 760))
 
 
@@ -706,19 +763,21 @@ def voice_button(slot, placement):
 
 def sound_panel():
     box = "SoundUI/Box"
-    # On upright windows each row's title goes above its choices, as on the settings panel.
+    # On upright windows each row's title goes above its choices, as on the settings panel, and
+    # every control is a finger's height.
+    tall = UPRIGHT_CONTROL
     children = [placed(label("Title", "Sound", 30, place(CENTRE, -380, 200, 760, 50)),
-                       portrait=place(CENTRE, -330, 440, 660, 50)),
+                       portrait=place(CENTRE, -330, 410, 660, 50)),
                 placed(label("VoiceLabel", "Voice", 22, place(CENTRE, -360, 140, 200, 45), 0),
-                       portrait=place(CENTRE, -330, 390, 660, 40))]
+                       portrait=place(CENTRE, -330, 364, 660, 40))]
     for slot in range(VOICE_SLOTS):
         row, column = divmod(slot, 3)
         children.append(placed(
             voice_button(slot, place(CENTRE, -140 + column * 170, 140 - row * 50, 160, 45)),
-            portrait=place(CENTRE, -330 + column * 225, 330 - row * 60, 210, 50)))
+            portrait=place(CENTRE, -330 + column * 225, 278 - row * 86, 210, tall)))
     # A voice by its path: typed, then Use; the line below says what plays or why not.
     children.append(placed(label("FileLabel", "File", 22, place(CENTRE, -360, 35, 200, 45), 0),
-                           portrait=place(CENTRE, -330, 200, 660, 40)))
+                           portrait=place(CENTRE, -330, 146, 660, 40)))
     children.append(placed({"name": "File", "components": [
         {"type": "UiSprite", "fields": dict(place(CENTRE, -140, 35, 390, 45), color=PANEL)},
         {"type": "UiInput", "fields": {
@@ -726,26 +785,27 @@ def sound_panel():
             "characterLimit": 1024}},
     ], "children": [label("Text", "", 16, {"anchorMin": [0, 0], "anchorMax": [1, 1],
                                            "offsetMin": [10, 0], "offsetMax": [-10, 0]}, 0)]},
-        portrait=place(CENTRE, -330, 140, 520, 50)))
+        portrait=place(CENTRE, -330, 60, 520, tall)))
     children.append(placed({"name": "UseFile", "components": [
         {"type": "UiSprite", "fields": dict(place(CENTRE, 260, 35, 110, 45), color=BUTTON)},
         {"type": "UiButton"},
         {"type": "VoiceFileButton", "fields": {
             "input": {"object": f"{box}/File", "component": "UiInput"},
             "status": {"object": f"{box}/FileStatus", "component": "UiLabel"}}},
-    ], "children": [label("Label", "Use", 18, FILL)]}, portrait=place(CENTRE, 200, 140, 130, 50)))
+    ], "children": [label("Label", "Use", 18, FILL)]}, portrait=place(CENTRE, 200, 60, 130, tall)))
     children.append(placed(label("FileStatus", "", 14, place(CENTRE, -360, 5, 730, 25), 0),
-                           portrait=place(CENTRE, -330, 105, 660, 30)))
+                           portrait=place(CENTRE, -330, 24, 660, 30)))
     rows = [("Volume", "Volume", [("25 %", 25, False), ("50 %", 50, False), ("75 %", 75, False),
                                   ("100 %", 100, True)]),
             ("Room", "Room", [("Off", 0, True), ("Small", 25, False), ("Medium", 50, False),
                               ("Large", 100, False)])]
     for r, row in enumerate(rows):
-        children += choice_row(row, -55 - r * 60, -5 - r * 125, 45, (130, 120), (167, 157), 55)
+        children += choice_row(row, -55 - r * 60, -100 - r * 124, 45, (130, 120), (167, 157),
+                               tall + 4, tall)
     children.append(placed(button("Back", "Back", place(CENTRE, -100, -235, 200, 45), "BACK"),
-                           portrait=place(CENTRE, -100, -250, 200, 50)))
+                           portrait=place(CENTRE, -100, -320, 200, tall)))
     return panel("SoundUI", children, [{"type": "SoundPanel"}],
-                 portrait=place(CENTRE, -350, -290, 700, 790))
+                 portrait=place(CENTRE, -350, -480, 700, 960))
 
 
 def lesson_screen(content):
@@ -757,61 +817,67 @@ def lesson_screen(content):
     objects[0]["components"].append({"type": "MuliTouchOn"})
     run = LESSON_FLOW
 
-    def at(x, y, w, h, lx, ly, lw, px, py, pw):
-        """Wide: the column at the left; landscape: a narrower column; portrait: rows on top."""
+    def at(x, y, w, h, lx, ly, lw, px, py, pw, ph=None):
+        """Wide: the column at the left; landscape: a narrower column; portrait: rows on top,
+        `ph` high (a button a finger's height), else `h`."""
         return place(TOP_LEFT, x, y, w, h), dict(
-            landscape=place(TOP_LEFT, lx, ly, lw, h), portrait=place(TOP_LEFT, px, py, pw, h))
+            landscape=place(TOP_LEFT, lx, ly, lw, h),
+            portrait=place(TOP_LEFT, px, py, pw, ph or h))
 
     def control(make, *args, where, **kwargs):
         placement, shapes = where
         # A label's placement follows its font size, a button's its text.
         at = 3 if make in (label, speed_button) else 2
         return placed(make(*args[:at], placement, *args[at:], **kwargs), **shapes)
+    # Upright: six rows of controls a finger's height, a row's title centred on it.
+    tall = UPRIGHT_CONTROL
+    rows = [-100 - r * (tall + 6) for r in range(6)]
     controls = [
-        control(button, "Back", "Back", "BACK", where=at(20, -60, 250, 50, 10, -60, 220, 10, -60,
-                                                         200)),
+        control(button, "Back", "Back", "BACK", where=at(20, -60, 250, 50, 10, -60, 220, 10,
+                                                         rows[0], 200, tall)),
         control(button, "Play", "Play", "PLAY", runner=run,
-                where=at(20, -130, 250, 50, 10, -120, 220, 10, -120, 226)),
+                where=at(20, -130, 250, 50, 10, -120, 220, 10, rows[1], 226, tall)),
         control(button, "Preview", "Preview", "PREVIEW", runner=run,
-                where=at(20, -190, 250, 50, 10, -176, 220, 247, -120, 226)),
+                where=at(20, -190, 250, 50, 10, -176, 220, 247, rows[1], 226, tall)),
         control(button, "Stop", "Stop", "STOP", runner=run,
-                where=at(20, -250, 250, 50, 10, -232, 220, 484, -120, 226)),
+                where=at(20, -250, 250, 50, 10, -232, 220, 484, rows[1], 226, tall)),
         control(label, "WaitTitle", "Wait for me", 20, 0,
-                where=at(20, -310, 250, 40, 10, -282, 220, 10, -176, 200)),
+                where=at(20, -310, 250, 40, 10, -282, 220, 10, rows[2] + 20, 200)),
         control(button, "WaitOff", "Off", "APPLY", "WaitUser", 0, True, run,
-                where=at(20, -360, 120, 46, 10, -328, 105, 220, -176, 240)),
+                where=at(20, -360, 120, 46, 10, -328, 105, 220, rows[2], 240, tall)),
         control(button, "WaitOn", "On", "APPLY", "WaitUser", 1, False, run,
-                where=at(150, -360, 120, 46, 125, -328, 105, 470, -176, 240)),
+                where=at(150, -360, 120, 46, 125, -328, 105, 470, rows[2], 240, tall)),
         control(label, "GestureTitle", "Gesture", 20, 0,
-                where=at(20, -410, 250, 40, 10, -378, 220, 10, -232, 200)),
+                where=at(20, -410, 250, 40, 10, -378, 220, 10, rows[3] + 20, 200)),
         control(button, "Press", "Press", "APPLY", "Gesture", 0, True, run,
-                where=at(20, -460, 120, 46, 10, -424, 105, 220, -232, 240)),
+                where=at(20, -460, 120, 46, 10, -424, 105, 220, rows[3], 240, tall)),
         control(button, "Swipe", "Swipe", "APPLY", "Gesture", 1, False, run,
-                where=at(150, -460, 120, 46, 125, -424, 105, 470, -232, 240)),
+                where=at(150, -460, 120, 46, 125, -424, 105, 470, rows[3], 240, tall)),
         control(label, "HintsTitle", "Hints", 20, 0,
-                where=at(20, -510, 250, 40, 10, -474, 220, 10, -288, 200)),
+                where=at(20, -510, 250, 40, 10, -474, 220, 10, rows[4] + 20, 200)),
         control(button, "HintsOff", "Off", "HINTS", "NotesHints", 0, True, run, 16,
-                where=at(20, -560, 80, 46, 10, -520, 70, 220, -288, 160)),
+                where=at(20, -560, 80, 46, 10, -520, 70, 220, rows[4], 160, tall)),
         control(button, "HintsNumbers", "1 2 3", "HINTS", "NotesHints", 2, False, run, 16,
-                where=at(105, -560, 80, 46, 85, -520, 70, 385, -288, 160)),
+                where=at(105, -560, 80, 46, 85, -520, 70, 385, rows[4], 160, tall)),
         control(button, "HintsLetters", "C D E", "HINTS", "NotesHints", 1, False, run, 16,
-                where=at(190, -560, 80, 46, 160, -520, 70, 550, -288, 160)),
+                where=at(190, -560, 80, 46, 160, -520, 70, 550, rows[4], 160, tall)),
         placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
                landscape=place(TOP_RIGHT, -230, -60, 220, 50),
-               portrait=place(TOP_RIGHT, -210, -60, 200, 50)),
+               portrait=place(TOP_RIGHT, -210, rows[0], 200, tall)),
         placed(button("Recordings", "Recordings", place(TOP_RIGHT, -220, -120, 200, 50),
                       "RECORDINGS"),
                landscape=place(TOP_RIGHT, -230, -120, 220, 50),
-               portrait=place(TOP_LEFT, 260, -60, 200, 50)),
+               portrait=place(TOP_LEFT, 260, rows[0], 200, tall)),
         control(speed_button, "Slower", "-", -5,
-                where=at(20, -612, 40, 44, 10, -572, 35, 10, -440, 200)),
+                where=at(20, -612, 40, 44, 10, -572, 35, 10, rows[5], 200, tall)),
         control(label, "Speed", "Speed 100%", 16, 1,
-                where=at(62, -612, 166, 44, 47, -572, 146, 220, -440, 240)),
+                where=at(62, -612, 166, 44, 47, -572, 146, 220, rows[5] + 20, 240)),
         control(speed_button, "Faster", "+", 5,
-                where=at(230, -612, 40, 44, 195, -572, 35, 470, -440, 240)),
+                where=at(230, -612, 40, 44, 195, -572, 35, 470, rows[5], 240, tall)),
     ] + lesson_status() + score_board()
     # The record panel is a strip along the bottom (scenes/record_buttons.json).
-    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 170, 0, 452])
+    # Upright the record panel is 200 units high.
+    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 210, 0, 622])
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
     return {"objects": objects + [gesture_flow(run, targets), ui_root("LessonUI", controls)]}
@@ -863,7 +929,7 @@ def lesson_status():
     # Between the controls' column and Settings; on upright windows under the rows of controls.
     title = placed(label("SongTitle", "", 28, place(TOP, -330, -54, 660, 48)),
                    landscape=place(TOP, -235, -54, 470, 48),
-                   portrait=place(TOP, -340, -350, 680, 48))
+                   portrait=place(TOP, -340, -576, 680, 48))
     title["components"].append({"type": "LessonStatus", "fields": {
         "player": {"object": make_lesson.PLAYER, "component": "TabsController"},
         "title": ref("SongTitle", "UiLabel"), "progress": ref("SongProgress", "UiLabel"),
@@ -871,7 +937,7 @@ def lesson_status():
         "color": BUTTON, "chosenColor": CHOSEN}})
     progress = placed(label("SongProgress", "", 20, place(TOP, -330, -90, 660, 34)),
                       landscape=place(TOP, -235, -90, 470, 34),
-                      portrait=place(TOP, -340, -386, 680, 34))
+                      portrait=place(TOP, -340, -612, 680, 34))
     return [title, progress]
 
 

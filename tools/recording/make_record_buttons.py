@@ -63,9 +63,10 @@ def label(name, text, size, placement, alignment=1):
 
 
 # On square and upright windows (720 UI units across) the strip has two rows: the buttons, then
-# the state and the saved file under them.
+# the state, the saved file and the time under them, "Recordings" at the right. Its buttons are
+# 80 units high there, 40 pixels on a phone, where a unit is half a pixel.
 PORTRAIT = 1.0
-PORTRAIT_BUTTON_WIDTH, PORTRAIT_HEIGHT = 218, 160
+PORTRAIT_BUTTON_WIDTH, PORTRAIT_BUTTON_HEIGHT, PORTRAIT_HEIGHT = 218, 80, 200
 
 
 def portrait(placement):
@@ -76,8 +77,8 @@ def button(name, text, color, x, handler, column):
     return {"name": name, "components": [
         {"type": "UiSprite", "fields": dict(at_left(x, 0, BUTTON_WIDTH, BUTTON_HEIGHT),
                                             color=color)},
-        portrait(at_left(10 + column * (PORTRAIT_BUTTON_WIDTH + 18), 36, PORTRAIT_BUTTON_WIDTH,
-                         BUTTON_HEIGHT)),
+        portrait(at_left(10 + column * (PORTRAIT_BUTTON_WIDTH + 18), 50, PORTRAIT_BUTTON_WIDTH,
+                         PORTRAIT_BUTTON_HEIGHT)),
         {"type": "UiButton"},
         handler],
         "children": [label("Label", text, 18, rect([0, 0], [1, 1], [0, 0], [0, 0]))]}
@@ -101,19 +102,19 @@ def panel():
     x += BUTTON_WIDTH + GAP
     # The state and the saved file stretch to the time and "Recordings" at the strip's right end.
     state = label("State", "Not recording", 18, before_right(x, 14, 32), alignment=0)
-    state["components"].append(portrait(before_right(10, -22, 32)))
+    state["components"].append(portrait(before_right(10, -10, 32)))
     path = label("SavedPath", "", 14, before_right(x, -18, 24), alignment=0)
-    path["components"].append(portrait(before_right(10, -52, 24)))
+    path["components"].append(portrait(before_right(10, -40, 24)))
     children += [state, path]
     # The time recorded so far.
     elapsed = label("Elapsed", "", 18, at_right(14, 32), alignment=0)
-    elapsed["components"].append(portrait(at_right(-22, 32)))
+    elapsed["components"].append(portrait(before_right(10, -72, 28)))
     children.append(elapsed)
     # To the list of takes, once one is saved, where a host gives it the flow that shows the list
     # (RecordStatus shows it only then).
     children.append({"name": "Takes", "active": False, "components": [
         {"type": "UiSprite", "fields": dict(at_right(-22, 32), color=BUTTONS[1][2])},
-        portrait(at_right(-56, 32)),
+        portrait(at_right(-45, PORTRAIT_BUTTON_HEIGHT)),
         {"type": "UiButton"},
         {"type": "StateEventButton", "fields": {"eventName": "RECORDINGS"}}],
         "children": [label("Label", "Recordings", 14, rect([0, 0], [1, 1], [0, 0], [0, 0]))]})

@@ -665,15 +665,17 @@ TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLess
   settle();
 
   ASSERT_TRUE(world().find("HomeUI/YourSongs")->activeSelf());
-  SceneObject* slot = world().find("HomeUI/UserSong0");
+  SceneObject* slot = world().find("HomeUI/YourSongsList/UserSong0");
   ASSERT_TRUE(slot->activeSelf());
-  EXPECT_EQ(world().find("HomeUI/UserSong0/Label")->getComponent<UiLabel>()->text, "My Tune (11)");
-  EXPECT_FALSE(world().find("HomeUI/UserSong1")->activeSelf()) << "one song read";
+  EXPECT_EQ(world().find("HomeUI/YourSongsList/UserSong0/Label")->getComponent<UiLabel>()->text,
+            "My Tune (11)");
+  EXPECT_FALSE(world().find("HomeUI/YourSongsList/UserSong1")->activeSelf()) << "one song read";
   EXPECT_TRUE(log.contains("a_broken.json")) << "a file that is no song is left out, said why";
 
   // Marked while the setting is C major, not once it is the song's own G major, when the
   // shipped C major songs are marked instead.
-  const auto* mark = world().find("HomeUI/UserSong0/Mark/Text")->getComponent<UiLabel>();
+  const auto* mark =
+      world().find("HomeUI/YourSongsList/UserSong0/Mark/Text")->getComponent<UiLabel>();
   EXPECT_TRUE(mark->visible);
   EXPECT_EQ(mark->text, "(G major)");
   session.settings().set("Tuning", 1);
@@ -686,7 +688,7 @@ TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLess
   std::size_t shipped = 0;
   while (world().find("HomeUI/Song" + std::to_string(shipped)))
     ++shipped;
-  click("HomeUI/UserSong0");
+  click("HomeUI/YourSongsList/UserSong0");
   ASSERT_EQ(screens.current(), "lesson");
   auto* tabs = world().find("Player")->getComponent<TabsController>();
   ASSERT_EQ(tabs->tabs.size(), shipped + 1);

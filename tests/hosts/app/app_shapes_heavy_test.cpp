@@ -1,10 +1,11 @@
 // kalimba-app's screens at the window shapes people use, from a phone held upright to a wide
-// monitor: each screen's layout file (--layout-at) checked as layoutFaults says, and the picture
-// of the same frame as pictureFaults says, so the file cannot list what was not drawn.
+// monitor, in one run of the app per shape: each screen's layout file (--layout-at) checked as
+// layoutFaults says, and the picture of the same frame as pictureFaults says, so the file cannot
+// list what was not drawn.
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "hosts/app/app_types.h"
+#include "hosts/session/session.h"
+#include "platform/data/scene_file.h"
+#include "platform/input/screen.h"
 #include "platform/render/image/png_file.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_rect.h"
 #include "tests/hosts/app/app_run.h"
 #include "tests/hosts/app/layout_check.h"
 #include "tests/hosts/app/picture_check.h"
@@ -30,17 +37,6 @@ struct Shape {
 json readLayout(const std::filesystem::path& file) {
   std::ifstream in(file);
   return json::parse(in);
-}
-
-// The script point (pixels from the bottom left) at the middle of the element named `suffix`.
-std::string middleOf(const json& layout, const std::string& suffix) {
-  const float height = layout["window"]["height"].get<float>();
-  for (const json& e : layout["elements"])
-    if (e["name"].get<std::string>().ends_with(suffix)) {
-      const Rect r = testing::layoutRect(e["rect"]);
-      return fmt::format("{:.1f} {:.1f}", r.x + r.width / 2, height - (r.y + r.height / 2));
-    }
-  return "";
 }
 
 // The picture taken in the same frame as the layout file `file`.
@@ -62,60 +58,106 @@ void addUserSongs(const testing::TempFolder& folder) {
                                songs / (std::string("my_") + name + ".json"));
 }
 
-// As many MIDI files as the import screen lists, with long names; only listed, never read.
+// More MIDI files than the import screen's list shows at once, with long names; only listed,
+// never read.
 void addMidiFiles(const testing::TempFolder& folder) {
   const std::filesystem::path midi = folder / "data" / "midi";
   std::filesystem::create_directories(midi);
-  for (int k = 0; k < 8; ++k)
+  for (int k = 0; k < 12; ++k)
     std::ofstream(midi / fmt::format("a_melody_with_a_rather_long_file_name_{}.mid", k)) << "MThd";
 }
 
-// Home at the shape, with the user's songs; then, from home's own layout, each screen it opens,
-// with Escape back.
+// Where a click lands on the control at `path` of `scene` at the shape (script pixels, origin
+// bottom left): the scene laid out headless, as the app lays it out; empty when it has none.
+std::string clickPoint(const std::string& scene, const std::string& path, Shape s) {
+  app::registerAppTypes();
+  host::HeadlessSession session;
+  session.world().state<Screen>() = Screen{s.width, s.height};
+  SceneFile::load(session.world(), session.assets(), scene);
+  // The UI root takes its shape on a frame whose counter is a multiple of 3.
+  session.world().step(4);
+  const SceneObject* o = session.world().find(path);
+  const UiRect* r = o ? o->getComponent<UiRect>() : nullptr;
+  if (!r || !o->activeInHierarchy())
+    return "";
+  const Rect at = r->screenRect();
+  return fmt::format("{:.1f} {:.1f}", at.x + at.width / 2, at.y + at.height / 2);
+}
+
 struct Shown {
   json layout;
   std::filesystem::path picture;
 };
 
+// One run of the app at the shape, with the user's songs and MIDI files: home, then each screen
+// it opens (the sound panel from the settings over it), with Escape back, a layout file and a
+// picture of each. Keyed by the screen each layout file names.
 std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape s) {
   addUserSongs(folder);
   addMidiFiles(folder);
-  const std::string resize = fmt::format("0.05 resize {} {}\n", s.width, s.height);
-  const auto home = folder / "home.json";
-  const testing::AppRun first = testing::runApp(
-      folder.path(), resize,
-      fmt::format("--quit-after 0.5 --layout-at 0.45='{}' --screenshot-at 0.45='{}'", home.string(),
-                  pictureOf(home).string()),
-      "dummy", false);
-  if (first.exitCode != 0)
-    return {};
-  std::map<std::string, Shown> shown{{"home", {readLayout(home), pictureOf(home)}}};
-  const char* opens[] = {"/Settings", "/AccountSlot/Button", "/FreePlay",
-                         "/Song3",    "/Recordings",         "/ImportMidi"};
-  std::string script = resize;
-  std::string options = "--quit-after 6.3";
-  double t = 0.4;
-  for (const char* button : opens) {
-    const std::string at = middleOf(shown["home"].layout, button);
-    if (at.empty())
-      continue;
-    script += fmt::format("{0} mouse down {2}\n{1} mouse up {2}\n", t, t + 0.05, at);
-    const auto file = folder / fmt::format("after{}.json", t);
-    options += fmt::format(" --layout-at {0}='{1}' --screenshot-at {0}='{2}'", t + 0.45,
-                           file.string(), pictureOf(file).string());
-    script += fmt::format("{} key down escape\n{} key up escape\n", t + 0.5, t + 0.55);
-    t += 0.9;
+  const std::string home = "scenes/home17.json";
+  struct Visit {
+    std::string scene, path; // the control clicked; empty: Escape
+    bool look;               // a layout file and a picture of what it opens
+  };
+  const Visit visits[] = {
+      {home, "HomeUI/Settings", true},
+      {"scenes/settings.json", "SettingsUI/Box/Sound", true},
+      {"", "", false},
+      {"", "", false},
+      {home, "HomeUI/AccountSlot/Button", true},
+      {"", "", false},
+      {home, "HomeUI/FreePlay", true},
+      {"", "", false},
+      {home, "HomeUI/Song3", true},
+      {"", "", false},
+      {home, "HomeUI/Recordings", true},
+      {"", "", false},
+      {home, "HomeUI/ImportMidi", true},
+  };
+  std::string script = fmt::format("0.05 resize {} {}\n", s.width, s.height);
+  std::vector<std::filesystem::path> files{folder / "home.json"};
+  std::string options = fmt::format("--layout-at 0.45='{}' --screenshot-at 0.45='{}'",
+                                    files[0].string(), pictureOf(files[0]).string());
+  // Each visit: a click (or Escape), and what it opens laid out kLook later, when its panel has
+  // faded in.
+  constexpr double kVisit = 0.3, kLook = 0.25;
+  double t = 0.5;
+  for (const Visit& v : visits) {
+    if (v.path.empty()) {
+      script += fmt::format("{} key down escape\n{} key up escape\n", t, t + 0.05);
+    } else {
+      const std::string at = clickPoint(v.scene, v.path, s);
+      if (at.empty())
+        ADD_FAILURE() << v.path << " is not on " << v.scene << " at " << s.width << "x" << s.height;
+      script += fmt::format("{0} mouse down {2}\n{1} mouse up {2}\n", t, t + 0.05, at);
+    }
+    if (v.look) {
+      files.push_back(folder / fmt::format("after{}.json", files.size()));
+      options += fmt::format(" --layout-at {0}='{1}' --screenshot-at {0}='{2}'", t + kLook,
+                             files.back().string(), pictureOf(files.back()).string());
+    }
+    t += kVisit;
   }
-  const testing::AppRun second = testing::runApp(folder.path(), script, options, "dummy", false);
-  if (second.exitCode != 0)
-    return shown;
-  for (t = 0.4; t < 6.2; t += 0.9)
-    if (const auto file = folder / fmt::format("after{}.json", t); std::filesystem::exists(file)) {
+  options += fmt::format(" --quit-after {}", t);
+  const testing::AppRun run = testing::runApp(folder.path(), script, options, "dummy", false);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  std::map<std::string, Shown> shown;
+  for (const auto& file : files)
+    if (std::filesystem::exists(file)) {
       json layout = readLayout(file);
       shown[layout["screen"].get<std::string>()] = {layout, pictureOf(file)};
     }
   return shown;
 }
+
+// The lists that scroll: their rows are a finger's height at every shape.
+const std::vector<std::string> kLists = {"HomeUI/YourSongsList", "RecordingsUI/Takes",
+                                         "ImportUI/Files"};
+
+// The screens whose every control is a finger's height at every shape.
+const std::set<std::string> kFingerSized = {"recordings", "import", "settings",
+                                            "sound",      "play",   "lesson"};
 
 class AppShapes : public ::testing::TestWithParam<Shape> {};
 
@@ -123,48 +165,24 @@ TEST_P(AppShapes, EveryScreenFitsTheWindow) {
   const Shape s = GetParam();
   testing::TempFolder folder{"kalimba-app"};
   const std::map<std::string, Shown> shown = screensAt(folder, s);
-  EXPECT_GE(shown.size(), 6u)
-      << "home, settings, account, free play, the lesson, recordings and the MIDI import";
+  std::string names;
+  for (const auto& [screen, at] : shown)
+    names += " " + screen;
+  EXPECT_EQ(shown.size(), 8u) << "home, settings, sound, account, free play, the lesson, "
+                                 "recordings and the MIDI import; shown:"
+                              << names;
   for (const auto& [screen, at] : shown) {
     EXPECT_EQ(at.layout["window"]["width"], s.width) << screen;
     for (const std::string& fault : testing::layoutFaults(at.layout))
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
     for (const std::string& fault : testing::pictureFaults(at.layout, readPng(at.picture)))
       ADD_FAILURE() << s.width << "x" << s.height << " " << screen << " (picture): " << fault;
+    for (const std::string& fault : testing::rowFaults(at.layout, kLists))
+      ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
+    if (kFingerSized.contains(screen))
+      for (const std::string& fault : testing::controlFaults(at.layout))
+        ADD_FAILURE() << s.width << "x" << s.height << " " << screen << ": " << fault;
   }
-}
-
-// The sound panel at the shape, opened from the settings panel over home at the places their
-// layouts in `shown` give; empty when a button is not there.
-std::optional<json> soundPanelAt(const testing::TempFolder& folder, Shape s,
-                                 const std::map<std::string, Shown>& shown) {
-  if (!shown.contains("home") || !shown.contains("settings"))
-    return std::nullopt;
-  const std::string settings = middleOf(shown.at("home").layout, "/Settings");
-  const std::string sound = middleOf(shown.at("settings").layout, "/Sound");
-  if (settings.empty() || sound.empty())
-    return std::nullopt;
-  const auto file = folder / "sound.json";
-  const std::string script =
-      fmt::format("0.05 resize {0} {1}\n0.4 mouse down {2}\n0.45 mouse up {2}\n"
-                  "0.9 mouse down {3}\n0.95 mouse up {3}\n",
-                  s.width, s.height, settings, sound);
-  const testing::AppRun run = testing::runApp(
-      folder.path(), script, fmt::format("--quit-after 1.5 --layout-at 1.4='{}'", file.string()),
-      "dummy", false);
-  if (run.exitCode != 0 || !std::filesystem::exists(file))
-    return std::nullopt;
-  return readLayout(file);
-}
-
-TEST_P(AppShapes, TheSoundPanelFitsTheWindow) {
-  const Shape s = GetParam();
-  testing::TempFolder folder{"kalimba-app"};
-  const std::optional<json> layout = soundPanelAt(folder, s, screensAt(folder, s));
-  ASSERT_TRUE(layout) << "the sound panel did not open";
-  EXPECT_EQ((*layout)["screen"], "sound");
-  for (const std::string& fault : testing::layoutFaults(*layout))
-    ADD_FAILURE() << s.width << "x" << s.height << " sound: " << fault;
 }
 
 // From a phone held upright to a wide monitor.

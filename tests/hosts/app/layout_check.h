@@ -94,4 +94,45 @@ inline std::vector<std::string> layoutFaults(const nlohmann::json& file) {
   return faults;
 }
 
+// A finger needs 40 logical pixels; a window pixel is one in these files.
+inline constexpr float kLeastRowHeight = 40;
+
+// Every row drawn of the lists named (an element whose name is a list's name, a slash and more)
+// at least kLeastRowHeight pixels high.
+inline std::vector<std::string> rowFaults(const nlohmann::json& file,
+                                          const std::vector<std::string>& lists) {
+  std::vector<std::string> faults;
+  for (const auto& e : file["elements"]) {
+    const std::string name = e["name"].get<std::string>();
+    for (const std::string& list : lists)
+      if (name.starts_with(list + "/") && name.find('/', list.size() + 1) == std::string::npos) {
+        const float height = layoutRect(e["rect"]).height;
+        if (height < kLeastRowHeight - 0.5f)
+          faults.push_back(fmt::format("{} is {:.0f} pixels high", name, height));
+      }
+  }
+  return faults;
+}
+
+// Every interactive element at least kLeastRowHeight pixels high, from the last one that covers
+// the window (a modal screen's backdrop, itself left out) on.
+inline std::vector<std::string> controlFaults(const nlohmann::json& file) {
+  std::vector<std::string> faults;
+  const Rect window{0, 0, file["window"]["width"].get<float>(),
+                    file["window"]["height"].get<float>()};
+  const auto& elements = file["elements"];
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (elements[i]["interactive"] == true && layoutInside(window, layoutRect(elements[i]["rect"])))
+      first = i + 1;
+  for (std::size_t i = first; i < elements.size(); ++i)
+    if (const auto& e = elements[i]; e["interactive"] == true) {
+      const float height = layoutRect(e["rect"]).height;
+      if (height < kLeastRowHeight - 0.5f)
+        faults.push_back(
+            fmt::format("{} is {:.0f} pixels high", e["name"].get<std::string>(), height));
+    }
+  return faults;
+}
+
 } // namespace kalimba::testing

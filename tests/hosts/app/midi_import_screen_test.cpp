@@ -15,6 +15,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui_input.h"
+#include "platform/ui/ui_scroll_view.h"
 #include "tests/hosts/app/headless_screen.h"
 
 namespace kalimba {
@@ -60,12 +61,12 @@ TEST_F(MidiImportScreenTest, ImportsAListedFileIntoTheSongsWithoutOverwritingOne
 
   app::MidiImportScreen& screen = open();
   EXPECT_FALSE(shown("Empty"));
-  EXPECT_EQ(text("File0/Label"), "Other.MIDI");
-  EXPECT_EQ(text("File1/Label"), "tune.mid");
-  EXPECT_FALSE(shown("File2"));
+  EXPECT_EQ(text("Files/File0/Label"), "Other.MIDI");
+  EXPECT_EQ(text("Files/File1/Label"), "tune.mid");
+  EXPECT_FALSE(shown("Files/File2"));
   EXPECT_EQ(text("Folder"), "MIDI files in " + midi().string());
 
-  click("File1");
+  click("Files/File1");
   EXPECT_EQ(text("Status"), "tune.mid: saved as tune-2.json in your songs");
   EXPECT_EQ(text("Summary"), "read 3 notes: kept 3 (0 moved by an octave), dropped 0; "
                              "transposed +0; 3 steps, 1.500 s");
@@ -87,7 +88,7 @@ TEST_F(MidiImportScreenTest, ImportsAListedFileIntoTheSongsWithoutOverwritingOne
 TEST_F(MidiImportScreenTest, SaysWhyInOneLineAndWritesNothing) {
   std::ofstream(midi() / "broken.mid") << "MThd\nnot really";
   open();
-  click("File0");
+  click("Files/File0");
   EXPECT_TRUE(text("Status").starts_with("broken.mid: ")) << text("Status");
 
   struct Case {
@@ -133,13 +134,38 @@ TEST_F(MidiImportScreenTest, AHostsPickerTakesThePathsPlace) {
   writeMidi(midi() / "picked.mid");
   answer(midi() / "picked.mid", "");
   EXPECT_EQ(text("Status"), "picked.mid: saved as picked.json in your songs");
-  EXPECT_EQ(text("File0/Label"), "picked.mid");
+  EXPECT_EQ(text("Files/File0/Label"), "picked.mid");
+}
+
+// More files than the scene's rows: the list makes the others, scrolls them into view, and a row
+// made that way imports its own file.
+TEST_F(MidiImportScreenTest, MoreFilesThanRowsScrollIntoViewAndImport) {
+  for (int k = 0; k < 12; ++k)
+    writeMidi(midi() / ("tune" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".mid"));
+  open();
+  EXPECT_EQ(text("Files/File11/Label"), "tune11.mid");
+  const auto* view = world().find("ImportUI/Files")->getComponent<UiScrollView>();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->rowCount(), 12);
+  EXPECT_EQ(view->shownRows(), 8);
+  EXPECT_TRUE(UiScrollView::clips(*world().find("ImportUI/Files/File11")));
+
+  const Rect list = view->screenRect();
+  const std::uint64_t next = world().time().frameCount + 1;
+  input_->setPointer(next, {list.x + list.width / 2, list.y + list.height / 2}, false);
+  input_->turnWheel(next, -4);
+  world().step();
+  EXPECT_EQ(view->first(), 4);
+  EXPECT_FALSE(UiScrollView::clips(*world().find("ImportUI/Files/File11")));
+  EXPECT_TRUE(UiScrollView::clips(*world().find("ImportUI/Files/File0")));
+  click("Files/File11");
+  EXPECT_EQ(text("Status"), "tune11.mid: saved as tune11.json in your songs");
 }
 
 TEST_F(MidiImportScreenTest, AnEmptyFolderSaysSo) {
   open();
   EXPECT_TRUE(shown("Empty"));
-  EXPECT_FALSE(shown("File0"));
+  EXPECT_FALSE(shown("Files/File0"));
 }
 
 } // namespace

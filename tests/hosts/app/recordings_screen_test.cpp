@@ -104,17 +104,17 @@ TEST_F(RecordingsScreenTest, ListsTakesNewestFirstAndPlaysOneThroughTheMixer) {
 
   open();
   EXPECT_FALSE(shown("Empty"));
-  EXPECT_EQ(text("Take0/Label"),
+  EXPECT_EQ(text("Takes/Take0/Label"),
             "recording_2026_01_03_08_00_00_000  ·  2026-01-03 08:00:00  ·  0:03  ·  video");
-  EXPECT_EQ(text("Take1/Label"),
+  EXPECT_EQ(text("Takes/Take1/Label"),
             "recording_2026_01_02_10_00_00_000  ·  2026-01-02 10:00:00  ·  0:02  ·  audio");
-  EXPECT_EQ(text("Take2/Label"),
+  EXPECT_EQ(text("Takes/Take2/Label"),
             "recording_2026_01_01_09_30_05_000  ·  2026-01-01 09:30:05  ·  0:01  ·  audio");
-  EXPECT_FALSE(shown("Take3"));
+  EXPECT_FALSE(shown("Takes/Take3"));
 
   click("Play");
   EXPECT_EQ(text("Status"), "Choose a recording first");
-  click("Take1");
+  click("Takes/Take1");
   // A long checkout's path is shortened in its middle; its start and the file's name stay.
   EXPECT_TRUE(text("Where").starts_with("File: /")) << text("Where");
   EXPECT_TRUE(text("Where").ends_with("/recordings/recording_2026_01_02_10_00_00_000.wav"))
@@ -134,7 +134,7 @@ TEST_F(RecordingsScreenTest, ListsTakesNewestFirstAndPlaysOneThroughTheMixer) {
   EXPECT_LT(loudest(), 1e-4f) << "Stop ends it";
 
   // A video's sound plays too: silence here, but its file decodes.
-  click("Take0");
+  click("Takes/Take0");
   click("Play");
   EXPECT_EQ(text("Status"), "Playing recording_2026_01_03_08_00_00_000");
 }
@@ -158,7 +158,7 @@ TEST_F(RecordingsScreenTest, DownloadsTheChosenTakeWhereTheHostCan) {
   click("Download");
   EXPECT_EQ(text("Status"), "Choose a recording first");
   EXPECT_TRUE(saved.empty());
-  click("Take0");
+  click("Takes/Take0");
   click("Download");
   EXPECT_EQ(saved, std::vector<std::string>{take.string()});
   EXPECT_EQ(text("Status"), "Downloading recording_2026_01_01_09_30_05_000.wav");
@@ -171,7 +171,7 @@ TEST_F(RecordingsScreenTest, RenamesAndDeletesOnlyAfterTheConfirmationAndRefuses
   const auto first = recordings() / "recording_2026_01_01_09_30_05_000.wav";
   writeWav(first, 0.5, 0.5);
   app::RecordingsScreen& screen = open();
-  click("Take0");
+  click("Takes/Take0");
 
   struct Case {
     const char* name;
@@ -196,7 +196,8 @@ TEST_F(RecordingsScreenTest, RenamesAndDeletesOnlyAfterTheConfirmationAndRefuses
   EXPECT_TRUE(std::filesystem::exists(renamed));
   EXPECT_FALSE(std::filesystem::exists(first));
   EXPECT_EQ(screen.selected(), 0) << "the renamed take stays chosen";
-  EXPECT_EQ(text("Take0/Label").rfind("Morning take  ·  ", 0), 0u) << text("Take0/Label");
+  EXPECT_EQ(text("Takes/Take0/Label").rfind("Morning take  ·  ", 0), 0u)
+      << text("Takes/Take0/Label");
 
   click("Delete");
   ASSERT_TRUE(shown("Confirm"));
@@ -211,25 +212,26 @@ TEST_F(RecordingsScreenTest, RenamesAndDeletesOnlyAfterTheConfirmationAndRefuses
     RecordingHandovers::Hold hold(world(), busy.string());
     std::ofstream(busy) << "half";
     screen.refresh();
-    EXPECT_EQ(text("Take0/Label").find("being written") != std::string::npos, true)
-        << text("Take0/Label");
-    click("Take0");
+    EXPECT_EQ(text("Takes/Take0/Label").find("being written") != std::string::npos, true)
+        << text("Takes/Take0/Label");
+    click("Takes/Take0");
     click("Delete");
     EXPECT_FALSE(shown("Confirm"));
     EXPECT_NE(text("Status").find("cannot be deleted yet"), std::string::npos) << text("Status");
     EXPECT_TRUE(std::filesystem::exists(busy));
   }
   world().step(); // its hand-over is over: the list is read again
-  EXPECT_EQ(text("Take0/Label").find("being written"), std::string::npos) << text("Take0/Label");
+  EXPECT_EQ(text("Takes/Take0/Label").find("being written"), std::string::npos)
+      << text("Takes/Take0/Label");
   std::filesystem::remove(busy);
   screen.refresh();
 
-  click("Take0");
+  click("Takes/Take0");
   click("Delete");
   click("Confirm/Yes");
   EXPECT_EQ(text("Status"), "Deleted Morning take");
   EXPECT_FALSE(std::filesystem::exists(renamed));
-  EXPECT_FALSE(shown("Take0"));
+  EXPECT_FALSE(shown("Takes/Take0"));
   EXPECT_TRUE(shown("Empty"));
 }
 
@@ -257,11 +259,11 @@ TEST_F(RecordingsScreenTest, ATakeRecordedInFreePlayIsListedPlayedAndDeleted) {
   ASSERT_TRUE(std::filesystem::exists(take)) << take;
 
   open(); // replaces free play, as the app's screens do
-  ASSERT_TRUE(shown("Take0"));
-  EXPECT_FALSE(shown("Take1"));
-  EXPECT_EQ(text("Take0/Label").rfind(std::filesystem::path(take).stem().string(), 0), 0u);
-  EXPECT_NE(text("Take0/Label").find("audio"), std::string::npos);
-  click("Take0");
+  ASSERT_TRUE(shown("Takes/Take0"));
+  EXPECT_FALSE(shown("Takes/Take1"));
+  EXPECT_EQ(text("Takes/Take0/Label").rfind(std::filesystem::path(take).stem().string(), 0), 0u);
+  EXPECT_NE(text("Takes/Take0/Label").find("audio"), std::string::npos);
+  click("Takes/Take0");
   device_->clearOutput();
   click("Play");
   world().step(64);

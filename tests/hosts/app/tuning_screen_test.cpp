@@ -122,17 +122,17 @@ TEST_F(TuningScreenTest, ATineIsRetunedByItsButtonsAndKeysSoundingAtOnceAndKept)
 
   // The keys work on the chosen tine; Left and Right choose by place on the instrument (tab 1 in
   // the middle, tab 2 left of it, tab 3 right of it, tab 4 left of tab 2).
-  press(Key::Down);
-  press(Key::Down);
+  press(Key::DownArrow);
+  press(Key::DownArrow);
   EXPECT_EQ(tineNote(kalimba, 3), "D#4");
-  press(Key::Left);
+  press(Key::LeftArrow);
   EXPECT_EQ(screen.chosen(), 0);
-  press(Key::Left);
-  press(Key::Left);
+  press(Key::LeftArrow);
+  press(Key::LeftArrow);
   EXPECT_EQ(screen.chosen(), 3);
-  press(Key::Up);
+  press(Key::UpArrow);
   EXPECT_EQ(tineNote(kalimba, 4), "F#4");
-  press(Key::Right);
+  press(Key::RightArrow);
   EXPECT_EQ(screen.chosen(), 1);
 
   // A tine reaches an octave from its own note and no further.

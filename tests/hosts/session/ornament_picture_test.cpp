@@ -1,14 +1,17 @@
 // The home screen's ornament over the 17-tine model: the stone where it projects, and its
-// particles drawn by the renderer once it is tapped, gone once their copies have lived.
+// particles drawn by the renderer once it is tapped, gone once their copies have lived; on home at
+// every shape of window.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
+#include "hosts/app/app_types.h"
 #include "hosts/session/headless_picture.h"
 #include "hosts/session/session.h"
 #include "instrument/note_controller.h"
 #include "platform/data/scene_file.h"
+#include "platform/input/screen.h"
 #include "platform/input/scripted_input.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
@@ -69,6 +72,34 @@ TEST(OrnamentPicture, TheStoneShowsWhereItProjectsAndATapSetsOffParticlesThatDie
   session.runUntil(world.time().time + 1.6);
   picture.stepAndRead();
   EXPECT_TRUE(particleIds(world).empty()) << "both copies are gone after 1.5 s";
+}
+
+// On home, framed for the window: the stone sits beside the tines on a landscape window and on
+// the board below the outer tines on an upright one, drawn where it projects at every shape, and
+// back in its own place after a rotation.
+TEST(OrnamentPicture, TheStoneIsOnHomeAtEveryShape) {
+  app::registerAppTypes();
+  HeadlessSession session;
+  World& world = session.world();
+  SceneFile::load(world, session.assets(), "scenes/home17.json");
+  SceneFile::load(world, session.assets(), "scenes/ornament.json", LoadMode::Additive);
+  SceneObject& ornament = *world.find("Ornament");
+  const Vector3 wide = ornament.transform().position();
+  HeadlessPicture picture(world);
+  struct Shape {
+    int width, height;
+    bool upright;
+  };
+  for (const Shape s : {Shape{1280, 720, false}, Shape{360, 640, true}, Shape{390, 844, true},
+                        Shape{1024, 768, false}}) {
+    world.state<Screen>() = Screen{s.width, s.height};
+    session.runUntil(world.time().time + 0.1);
+    picture.stepAndRead();
+    const Vector3 at = mainCamera(world)->WorldToScreenPoint(ornament.transform().position());
+    EXPECT_EQ(picture.idAt(at.x, at.y), ornament.getComponent<MeshRenderer>()->renderId())
+        << s.width << "x" << s.height << ": the stone is drawn where it projects";
+    EXPECT_EQ(ornament.transform().position() == wide, !s.upright) << s.width << "x" << s.height;
+  }
 }
 
 } // namespace

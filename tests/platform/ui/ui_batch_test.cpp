@@ -181,6 +181,32 @@ TEST(UiBatch, TextWiderThanItsBoxIsShortenedWithAnEllipsisUntilItsInkFits) {
   }
 }
 
+// A first glyph reaching 1.5 pixels left of the pen (as a T's bar does) moves the text in by 2
+// whole pixels, and the text is drawn whole: shortening it would not move that glyph.
+TEST(UiBatch, AGlyphPastTheAlignedEdgeMovesTheTextInInsteadOfShorteningIt) {
+  class Overhanging final : public UiBatchSource {
+  public:
+    FakeSource plain;
+    int emForCap(int cap) override { return plain.emForCap(cap); }
+    float layoutLine(std::string_view utf8, int em, UiTextAlign align,
+                     std::vector<UiGlyph>& out) override {
+      const float width = plain.layoutLine(utf8, em, align, out);
+      if (!out.empty())
+        out.front().x0 -= 1.5f;
+      return width;
+    }
+    LineMetrics lineMetrics(int em) override { return plain.lineMetrics(em); }
+    unsigned imageTexture(std::string_view image) override { return plain.imageTexture(image); }
+  } source;
+  UiDrawList list;
+  addText(list, "Tab", Vector2(100, 0), UiTextAlign::Left);
+  list.texts.back().box = Rect{100, -10, 200, 40};
+  UiBatch batch;
+  batch.build(list, source);
+  EXPECT_EQ(batch.drawnText(list, 0), "Tab");
+  EXPECT_EQ(batch.textInk()[0].x, 100.5f);
+}
+
 TEST(UiBatch, AFocusedInputsCaretIsABarAfterTheTextBeforeIt) {
   // "abc" is 30 pixels wide; the caret after "a" is 10 pixels from the line's start. The em is
   // 40 (cap 20), so the bar is round(40 / 16) = 3 pixels wide, from the descender to the
