@@ -38,6 +38,7 @@
 #include "tabs/tab_view.h"
 #include "tabs/tabs.h"
 #include "tabs/tabs_controller.h"
+#include "tests/hosts/app/app_screens_fixture.h"
 #include "tests/support/signal_analysis.h"
 #include "tests/support/sound_font_writer.h"
 #include "tests/support/temp_folder.h"
@@ -48,21 +49,8 @@ namespace {
 using app::AppScreens;
 using app::SongMark;
 
-class AppScreensTest : public ::testing::Test {
+class AppScreensTest : public testing::AppScreensFixture {
 protected:
-  AppScreensTest() : screens(AppScreens::Of(session.world())) {
-    app::registerAppTypes();
-    screens.attach(session.world(), session.assets(), session.settings());
-    screens.onShown = [this](const std::string& name) { shown.push_back(name); };
-    screens.start("scenes/app.json", {"scenes/messages.json"});
-    screens.update();
-  }
-  World& world() { return session.world(); }
-  // Between frames, as the host does it, then a few frames for the screen's flow to start.
-  void settle() {
-    screens.update();
-    world().step(3);
-  }
   // Clicks a button of the screen as the UI's event system would.
   void click(const std::string& path) {
     SceneObject* o = world().find(path);
@@ -86,10 +74,6 @@ protected:
       return "(the tine's voice has another clip than " + clip.note + ")";
     return clip.note;
   }
-
-  host::HeadlessSession session;
-  AppScreens& screens;
-  std::vector<std::string> shown;
 };
 
 TEST_F(AppScreensTest, HomeChoosesTheModelAndSettingsGoBackToWhereTheyWereOpened) {

@@ -26,26 +26,14 @@
 #include "platform/scene/world.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_sprite.h"
+#include "tests/hosts/app/app_screens_fixture.h"
 #include "tests/support/signal_analysis.h"
 
 namespace kalimba {
 namespace {
 
-using app::AppScreens;
-
-class TuningScreenTest : public ::testing::Test {
+class TuningScreenTest : public testing::AppScreensFixture {
 protected:
-  TuningScreenTest() : screens(AppScreens::Of(session.world())) {
-    app::registerAppTypes();
-    screens.attach(session.world(), session.assets(), session.settings());
-    screens.start("scenes/app.json", {"scenes/messages.json"});
-    screens.update();
-  }
-  World& world() { return session.world(); }
-  void settle() {
-    screens.update();
-    world().step(3);
-  }
   void click(const std::string& path) {
     SceneObject* o = world().find(path);
     ASSERT_NE(o, nullptr) << path;
@@ -90,9 +78,6 @@ protected:
                                                : "(another clip than " + clip.note + ")";
   }
   SettingsStore& settings() { return session.settings(); }
-
-  host::HeadlessSession session;
-  AppScreens& screens;
 };
 
 TEST_F(TuningScreenTest, ATineIsRetunedByItsButtonsAndKeysSoundingAtOnceAndKept) {
