@@ -39,7 +39,7 @@ try {
   await picture('account');
   await tap('Close');
   await web.waitForScreen(page, 'home');
-  await tap('HomeUI/Song0');
+  await tap('HomeUI/SongsList/Song0');
   await web.waitForScreen(page, 'lesson');
   await tap('Preview');
   await new Promise((resolve) => setTimeout(resolve, 2500));

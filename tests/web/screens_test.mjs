@@ -213,7 +213,7 @@ describe('the app\'s screens in the web page', () => {
           (e) => e.name.includes(n)), {timeout: 20000}, name);
       }
       // A lesson, with its model whole too.
-      await tap(page, 'HomeUI/Song0', {touch});
+      await tap(page, 'HomeUI/SongsList/Song0', {touch});
       await page.waitForFunction(() => window.kalimba.layout().screen === 'lesson', {timeout: 20000});
       const lesson = await whole('lesson');
       assert.ok(lesson.tines.length >= 11);

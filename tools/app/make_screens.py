@@ -203,7 +203,7 @@ def user_songs(first):
     They scroll (a UiScrollView) when there are more than fit; UserSongList makes any more."""
     title = label("YourSongs", "Your songs", 26, place(TOP_RIGHT, -280, -114, 270, 46), 2)
     out = [dict(placed(title, landscape=place(TOP_RIGHT, -230, -290, 220, 46),
-                       portrait=place(BOTTOM_LEFT, 10, 254, 345, 46)), active=False)]
+                       portrait=place(BOTTOM_LEFT, 10, 272, 345, 46)), active=False)]
     slots = []
     for k in range(USER_SONG_SLOTS):
         slot = button(f"UserSong{k}", "", list_row(k), "LESSON", "Song", first + k, size=13)
@@ -212,7 +212,7 @@ def user_songs(first):
         slots.append(slot)
     out.append(scroll_view("YourSongsList", slots, place(TOP_RIGHT, -280, -482, 270, 362),
                            landscape=place(TOP_RIGHT, -230, -658, 220, 362),
-                           portrait=place(BOTTOM_LEFT, 10, 70, 700, 178)))
+                           portrait=place(BOTTOM_LEFT, 10, 100, 700, upright_list(2))))
     return out
 
 
@@ -265,7 +265,8 @@ def model_buttons(y):
     return [placed(button(f"Model{n}", f"{n} tines", place(TOP, -350 + i * 128, y, 120, 50),
                           "HOME", "Model", n, n == DEFAULT_MODEL, size=18),
                    landscape=place(TOP_RIGHT, -230 + i % 2 * 112, -120 - i // 2 * 56, 108, 50),
-                   portrait=place(TOP, -345 + i % 3 * 235, y - 60 - i // 3 * 60, 220, 50))
+                   portrait=place(TOP, -345 + i % 3 * 235, -180 - i // 3 * 86, 220,
+                                  UPRIGHT_CONTROL))
             for i, n in enumerate(make_models.MODELS)]
 
 
@@ -302,42 +303,46 @@ def account_slot():
     return placed({"name": "AccountSlot", "components": [
         {"type": "UiPanel", "fields": place(TOP_LEFT, 10, -60, 270, 50)}, flow],
         "children": [name, status, account]}, landscape=place(TOP_LEFT, 10, -60, 220, 50),
-                  portrait=place(TOP_LEFT, 10, -60, 460, 50))
+                  portrait=place(TOP_LEFT, 10, -90, 460, UPRIGHT_CONTROL))
 
 
 def home(count, titles):
-    # Down the left on landscape windows; on portrait ones in two columns under the tines.
-    rows = (len(titles) + 1) // 2
+    # Down the left on landscape windows; on portrait ones a list under the tines, scrolled.
+    height = len(titles) * (ROW_HEIGHT + ROW_GAP) - ROW_GAP
+    songs_top = -160
     songs = [placed(label("SongsTitle", "Songs", 26, place(TOP_LEFT, 10, -114, 270, 46), 0),
                     landscape=place(TOP_LEFT, 10, -114, 220, 46),
-                    portrait=place(BOTTOM_LEFT, 10, 300 + rows * 46, 345, 46))]
+                    portrait=place(BOTTOM_LEFT, 10, 584, 345, 46))]
+    rows = []
     for i, (title, tines, path) in enumerate(titles):
-        song = button(f"Song{i}", f"{title} ({tines})",
-                      place(TOP_LEFT, 10, -160 - i * 46, 270, 40), "LESSON", "Song", i, size=13)
-        placed(song, landscape=place(TOP_LEFT, 10, -160 - i * 46, 220, 40),
-               portrait=place(BOTTOM_LEFT, 10 + i % 2 * 355, 300 + (rows - 1 - i // 2) * 46,
-                              345, 40))
+        song = button(f"Song{i}", f"{title} ({tines})", list_row(i), "LESSON", "Song", i, size=13)
         song["children"].append(tuning_mark(path))
-        songs.append(song)
+        rows.append(song)
+    bottom = songs_top - height + ROW_HEIGHT
+    songs.append(scroll_view("SongsList", rows, place(TOP_LEFT, 10, bottom, 270, height),
+                             landscape=place(TOP_LEFT, 10, bottom, 220, height),
+                             portrait=place(BOTTOM_LEFT, 10, 326, 700, upright_list(3))))
+    tall = UPRIGHT_CONTROL
     ui = ui_root("HomeUI", [
         account_slot(),
         *model_buttons(-60),
         placed(button("Settings", "Settings", place(TOP_RIGHT, -220, -60, 200, 50), "SETTINGS"),
-               landscape=place(TOP_RIGHT, -230, -60, 220, 50)),
+               landscape=place(TOP_RIGHT, -230, -60, 220, 50),
+               portrait=place(TOP_RIGHT, -210, -90, 200, tall)),
         placed(button("FreePlay", "Free play", place(BOTTOM_RIGHT, -220, 20, 200, 50), "PLAY"),
                landscape=place(BOTTOM_LEFT, 10, 10, 220, 50),
-               portrait=place(BOTTOM_RIGHT, -210, 10, 200, 50)),
+               portrait=place(BOTTOM_RIGHT, -210, 10, 200, tall)),
         placed(keys_label(count), landscape=place(BOTTOM_LEFT, 240, 20, 480, 30),
-               portrait=place(TOP, -345, -215, 690, 30)),
+               portrait=place(TOP, -345, -306, 690, 30)),
         placed(button("Recordings", "Recordings", place(BOTTOM_RIGHT, -440, 20, 200, 50),
                       "RECORDINGS"),
                landscape=place(BOTTOM_RIGHT, -230, 10, 220, 50),
-               portrait=place(BOTTOM_LEFT, 10, 10, 200, 50)),
+               portrait=place(BOTTOM_LEFT, 10, 10, 200, tall)),
         # Under your songs; up to 3:2 between the account and Settings, clear of the keys' line.
         placed(button("ImportMidi", "Import MIDI", place(TOP_RIGHT, -280, -550, 270, 46),
                       "IMPORT", size=18),
                landscape=place(TOP, -110, -60, 220, 50),
-               portrait=place(BOTTOM_LEFT, 260, 10, 200, 50)),
+               portrait=place(BOTTOM_LEFT, 260, 10, 200, tall)),
         *songs,
         *user_songs(len(titles)),
     ])
@@ -345,10 +350,9 @@ def home(count, titles):
         "prefix": "UserSong", "slots": USER_SONG_SLOTS, "rows": "HomeUI/YourSongsList",
         "title": "YourSongs"}})
     flow = gesture_flow("HomeFlow", [("model", f"Kalimba{count}")])
-    # Portrait: the two rows at the top, the songs, your songs and Free play below.
-    bottom = 300 + (rows + 1) * 46
-    model = framed(played_model(count), [285, 10, 285, 70], [218, 10, 218, 10],
-                   [0, bottom + 10, 0, 255])
+    # Portrait: the account, Settings and the models' rows at the top; the songs, your songs and
+    # the bottom buttons below.
+    model = framed(played_model(count), [285, 10, 285, 70], [218, 10, 218, 10], [0, 640, 0, 346])
     return {"objects": model + [flow, ui]}
 
 

@@ -105,7 +105,7 @@ protected:
 // Video, stopped with the stop button: saved into the gallery, its path on the panel. Then audio,
 // which hears the tine struck meanwhile and ends as the lesson is left; Escape on home quits.
 TEST_F(AppRecordHeavy, TheLessonsButtonsRecordAVideoAndAWav) {
-  const std::string script = recordClick(0.2, "scenes/home17.json", "HomeUI/Song3") +
+  const std::string script = recordClick(0.2, "scenes/home17.json", "HomeUI/SongsList/Song3") +
                              recordButton(0.6, "StartVideo") + recordButton(3.6, "Stop") +
                              recordButton(4.0, "StartAudio") +
                              "4.3 key down 5\n4.4 key up 5\n5.0 key down escape\n"
@@ -136,8 +136,8 @@ TEST_F(AppRecordHeavy, TheLessonsButtonsRecordAVideoAndAWav) {
 // The app told to quit while a video records (as when its window is closed) stops it, finishes
 // and saves the file, and only then exits.
 TEST_F(AppRecordHeavy, QuittingWhileAVideoRecordsSavesItFirst) {
-  const std::string script =
-      recordClick(0.2, "scenes/home17.json", "HomeUI/Song3") + recordButton(0.6, "StartVideo");
+  const std::string script = recordClick(0.2, "scenes/home17.json", "HomeUI/SongsList/Song3") +
+                             recordButton(0.6, "StartVideo");
   const RecordAppRun r = run(script, "--quit-after 3");
   ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;
   const auto began = recordLine(r.out, "Recording video");

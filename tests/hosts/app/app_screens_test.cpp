@@ -175,9 +175,9 @@ TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
   session.settings().set("WaitUser", 1);
   session.settings().set("NotesHints", 2);
   std::size_t listed = 0;
-  while (world().find("HomeUI/Song" + std::to_string(listed)))
+  while (world().find("HomeUI/SongsList/Song" + std::to_string(listed)))
     ++listed;
-  click("HomeUI/Song2"); // the third song by file name, for 11 tines
+  click("HomeUI/SongsList/Song2"); // the third song by file name, for 11 tines
   ASSERT_EQ(screens.current(), "lesson");
   SceneObject* player = world().find("Player");
   ASSERT_NE(player, nullptr);
@@ -222,7 +222,7 @@ TEST_F(AppScreensTest, ASongOfTheListOpensItsLessonWithTheStoredChoices) {
 // The lesson names its song, waits to be started, tells where the song is in time and steps,
 // and marks the mode that plays.
 TEST_F(AppScreensTest, TheLessonNamesItsSongWaitsToBeStartedAndShowsWhereItIs) {
-  click("HomeUI/Song7");
+  click("HomeUI/SongsList/Song7");
   ASSERT_EQ(screens.current(), "lesson");
   auto text = [&](const char* path) {
     return world().find(std::string("LessonUI/") + path)->getComponent<UiLabel>()->text;
@@ -264,7 +264,7 @@ TEST_F(AppScreensTest, TheLessonNamesItsSongWaitsToBeStartedAndShowsWhereItIs) {
 // The speed buttons step the practice speed by 5 % within 50 % to 150 % and keep it; the end of
 // the first pass shows its score and keeps the song's best, which a worse pass leaves.
 TEST_F(AppScreensTest, TheLessonKeepsItsSpeedAndEndsWithItsScoreAndTheBest) {
-  click("HomeUI/Song5"); // London Bridge: 24 steps
+  click("HomeUI/SongsList/Song5"); // London Bridge: 24 steps
   ASSERT_EQ(screens.current(), "lesson");
   auto* tabs = world().find("Player")->getComponent<TabsController>();
   auto text = [&](const std::string& path) {
@@ -348,7 +348,7 @@ TEST_F(AppScreensTest, SettingsChangedMidSongApplyInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    click("HomeUI/Song7");
+    click("HomeUI/SongsList/Song7");
     ASSERT_EQ(screens.current(), "lesson");
     auto* tabs = world().find("Player")->getComponent<TabsController>();
     ASSERT_EQ(tabs->activeTrack->Name, "Ode to Joy");
@@ -387,10 +387,10 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   world().step(2);
   ASSERT_NE(activeModel(), nullptr);
   EXPECT_EQ(tineNote(*activeModel(), 1), "C4") << "C major until one is chosen";
-  auto* mark = world().find("HomeUI/Song0/Mark")->getComponent<SongMark>();
+  auto* mark = world().find("HomeUI/SongsList/Song0/Mark")->getComponent<SongMark>();
   ASSERT_NE(mark, nullptr);
   EXPECT_FALSE(mark->marked()) << "the shipped songs are written for C major";
-  const auto* tag = world().find("HomeUI/Song0/Mark")->getComponent<UiSprite>();
+  const auto* tag = world().find("HomeUI/SongsList/Song0/Mark")->getComponent<UiSprite>();
   EXPECT_EQ(tag->color.a, 0.0f) << "no empty tag";
 
   // Chosen in the panel over home: the model below is retuned as the panel closes, and the
@@ -404,15 +404,17 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   EXPECT_EQ(tineNote(*activeModel(), 17), "B5");
   EXPECT_TRUE(mark->marked());
   EXPECT_GT(tag->color.a, 0.0f);
-  const auto* text = world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>();
+  const auto* text = world().find("HomeUI/SongsList/Song0/Mark/Text")->getComponent<UiLabel>();
   EXPECT_TRUE(text->visible);
   EXPECT_EQ(text->text, "(C major)");
   // On its button, not beside it over the tines; the title ends before it.
-  const Rect button = world().find("HomeUI/Song0")->getComponent<UiSprite>()->screenRect();
+  const Rect button =
+      world().find("HomeUI/SongsList/Song0")->getComponent<UiSprite>()->screenRect();
   const Rect onButton = tag->screenRect();
   EXPECT_TRUE(onButton.x >= button.x && onButton.xMax() <= button.xMax() &&
               onButton.y >= button.y && onButton.yMax() <= button.yMax());
-  const Rect title = world().find("HomeUI/Song0/Label")->getComponent<UiLabel>()->screenRect();
+  const Rect title =
+      world().find("HomeUI/SongsList/Song0/Label")->getComponent<UiLabel>()->screenRect();
   EXPECT_LE(title.xMax(), onButton.x);
 
   // Screens opened later read the setting as they load: free play, and every model of the
@@ -423,7 +425,7 @@ TEST_F(AppScreensTest, TheTuningSettingTunesEveryScreensModelsAndMarksSongsOfAno
   EXPECT_EQ(tineNote(*activeModel(), 1), "G3");
   screens.send("BACK");
   settle();
-  click("HomeUI/Song0");
+  click("HomeUI/SongsList/Song0");
   ASSERT_EQ(screens.current(), "lesson");
   for (const char* name :
        {"Kalimba8", "Kalimba10", "Kalimba11", "Kalimba15", "Kalimba17", "Kalimba21"})
@@ -665,12 +667,12 @@ TEST_F(AppScreensTest, TheUsersSongsAreListedAfterTheShippedOnesAndPlayInTheLess
   session.settings().set("Tuning", 1);
   world().step(1);
   EXPECT_FALSE(mark->visible);
-  EXPECT_TRUE(world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>()->visible);
+  EXPECT_TRUE(world().find("HomeUI/SongsList/Song0/Mark/Text")->getComponent<UiLabel>()->visible);
 
   // Chosen after the shipped songs, it plays in the lesson on its model, in the chosen tuning;
   // the lesson's flow starting again as the settings panel closes does not add it twice.
   std::size_t shipped = 0;
-  while (world().find("HomeUI/Song" + std::to_string(shipped)))
+  while (world().find("HomeUI/SongsList/Song" + std::to_string(shipped)))
     ++shipped;
   click("HomeUI/YourSongsList/UserSong0");
   ASSERT_EQ(screens.current(), "lesson");

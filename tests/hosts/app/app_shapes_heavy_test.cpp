@@ -109,7 +109,7 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
       {"", "", false},
       {home, "HomeUI/FreePlay", true},
       {"", "", false},
-      {home, "HomeUI/Song3", true},
+      {home, "HomeUI/SongsList/Song0", true},
       {"", "", false},
       {home, "HomeUI/Recordings", true},
       {"", "", false},
@@ -152,12 +152,12 @@ std::map<std::string, Shown> screensAt(const testing::TempFolder& folder, Shape 
 }
 
 // The lists that scroll: their rows are a finger's height at every shape.
-const std::vector<std::string> kLists = {"HomeUI/YourSongsList", "RecordingsUI/Takes",
-                                         "ImportUI/Files"};
+const std::vector<std::string> kLists = {"HomeUI/SongsList", "HomeUI/YourSongsList",
+                                         "RecordingsUI/Takes", "ImportUI/Files"};
 
 // The screens whose every control is a finger's height at every shape.
-const std::set<std::string> kFingerSized = {"recordings", "import", "settings",
-                                            "sound",      "play",   "lesson"};
+const std::set<std::string> kFingerSized = {"home",  "recordings", "import", "settings",
+                                            "sound", "play",       "lesson"};
 
 class AppShapes : public ::testing::TestWithParam<Shape> {};
 

@@ -130,7 +130,7 @@ TEST_F(AppWindowTest, HomeShowsTheModelAndItsButtonsWhereTheSceneLaysThemOut) {
                    static_cast<std::uint32_t>(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2]);
   EXPECT_GT(colours.size(), 20u) << "the board and tines, not one flat colour";
   // The buttons where the home scene lays them out, the stored model's one marked as chosen.
-  for (const char* button : {"HomeUI/Settings", "HomeUI/Model11", "HomeUI/Song0"})
+  for (const char* button : {"HomeUI/Settings", "HomeUI/Model11", "HomeUI/SongsList/Song0"})
     EXPECT_TRUE(near(pixel(picture, margin(laidOut("scenes/home17.json", button))), kButton))
         << button;
   EXPECT_TRUE(
@@ -189,8 +189,9 @@ TEST_F(AppWindowTest, PanelButtonsClickOnceOverTinesEscapeGoesBackAndSwipesPlayI
 // Escape goes home.
 TEST_F(AppWindowTest, ASongOpensItsLessonAResizeRelaysItAndEscapeGoesHome) {
   const auto shot = folder_ / "resized.png";
-  const std::string script = click(0.2, centre(laidOut("scenes/home17.json", "HomeUI/Song3"))) +
-                             "0.5 resize 1000 600\n" + escape(1.0);
+  const std::string script =
+      click(0.2, centre(laidOut("scenes/home17.json", "HomeUI/SongsList/Song3"))) +
+      "0.5 resize 1000 600\n" + escape(1.0);
   const AppRun r =
       run(script, fmt::format("--quit-after 1.3 --screenshot-at 0.9='{}'", shot.string()));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.errors;

@@ -143,9 +143,9 @@ TEST_F(TuningScreenTest, TheKeptTuningPlaysOnTheScreensOpenedAfterAndResetGivesT
   EXPECT_EQ(tineNote(home, 2), "D#4");
   EXPECT_EQ(tineNote(home, 17), "D#6");
   // The shipped songs, written for C major, are marked now.
-  EXPECT_TRUE(world().find("HomeUI/Song0/Mark/Text")->getComponent<UiLabel>()->visible);
+  EXPECT_TRUE(world().find("HomeUI/SongsList/Song0/Mark/Text")->getComponent<UiLabel>()->visible);
 
-  click("HomeUI/Song0");
+  click("HomeUI/SongsList/Song0");
   ASSERT_EQ(screens.current(), "lesson");
   NoteController* lesson = NoteController::ActiveInstance(world());
   ASSERT_NE(lesson, nullptr);
