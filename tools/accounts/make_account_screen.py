@@ -83,6 +83,20 @@ def fill():
     return rect([0, 0], [1, 1], [0, 0], [0, 0])
 
 
+# Upright (square and narrower) windows put 720 UI units across the short side, half a pixel
+# each on a phone: there the box is taller, every field and button a finger's height (80 units)
+# and a field's caption above it.
+UPRIGHT = 1.0
+TALL = 80
+
+
+def upright(obj, placement):
+    """obj with `placement` for its rect on upright windows."""
+    obj["components"].append({"type": "UiPlacement",
+                              "fields": dict(placement, aspectBelow=UPRIGHT)})
+    return obj
+
+
 def label(name, text, size, placement, color=TEXT, alignment=1, **extra):
     fields = dict(placement, text=text, fontSize=size, color=color, alignment=alignment)
     fields.update(extra)
@@ -99,23 +113,31 @@ def button(name, text, tap, placement, color=BUTTON):
     ], "children": [label("Label", text, 22, fill())]}
 
 
-def field(path, name, caption, y, password=False):
-    """A captioned text input at height y of its page, with its two markers."""
+def field(path, name, caption, y, password=False, upright_y=None):
+    """A captioned text input at height y of its page (upright_y on upright windows, its caption
+    above it there), with its two markers."""
     me = f"{path}/{name}"
     marker = lambda kind, color: {  # noqa: E731
         "name": kind, "active": False, "components": [
             {"type": "UiSprite", "fields": dict(
                 rect([1, 0.5], [1, 0.5], [12, -10], [32, 10]), color=color)}]}
-    return {"name": name, "components": [
+    caption_label = label("Caption", caption, 18, rect([0, 0], [0, 1], [-200, 0], [-12, 0]),
+                          alignment=2)
+    if upright_y is not None:
+        upright(caption_label, rect([0, 1], [1, 1], [0, 4], [0, 36]))
+    out = {"name": name, "components": [
         {"type": "UiSprite", "fields": dict(centred(420, 44, 90, y), color=FIELD_COLOR)},
         {"type": "UiInput", "fields": {
             "label": {"object": f"{me}/Text", "component": "UiLabel"},
             "password": password, "characterLimit": 128}},
         {"type": "UiEventTrigger"},
     ], "children": [
-        label("Caption", caption, 18, rect([0, 0], [0, 1], [-200, 0], [-12, 0]), alignment=2),
+        caption_label,
         label("Text", "", 20, rect([0, 0], [1, 1], [12, 0], [-12, 0]), alignment=0),
         marker("Good", GOOD), marker("Wrong", WRONG)]}
+    if upright_y is not None:
+        upright(out, centred(560, TALL, 0, upright_y))
+    return out
 
 
 def data_field(path):
@@ -126,8 +148,18 @@ def data_field(path):
 
 
 def page(name, title, children):
+    heading = upright(label("Title", title, 30, centred(600, 44, 0, 220)), centred(600, 44, 0, 430))
     return {"name": name, "components": [{"type": "UiPanel", "fields": {"alpha": 0.0}}],
-            "children": [label("Title", title, 30, centred(600, 44, 0, 220))] + children}
+            "children": [heading] + children}
+
+
+def tall_button(name, text, tap, placement, upright_placement, color=BUTTON):
+    return upright(button(name, text, tap, placement, color), upright_placement)
+
+
+# Upright, the field rows of a page from the top, and its buttons' row at the bottom.
+FIELD_ROWS = [310, 180, 50, -80]
+BUTTONS_Y = -390
 
 
 def pages():
@@ -136,42 +168,56 @@ def pages():
     forgot = f"{BOX}/Forgot"
     reset = f"{BOX}/Reset"
     verify = f"{BOX}/Verify"
-    back = lambda: button("Back", "Back", "back", centred(160, 52, -150, -200),  # noqa: E731
-                          QUIET_BUTTON)
+    rows = FIELD_ROWS
+    back = lambda: tall_button(  # noqa: E731
+        "Back", "Back", "back", centred(160, 52, -150, -200), centred(240, TALL, -150, BUTTONS_Y),
+        QUIET_BUTTON)
+
+    def action(name, text, tap):
+        return tall_button(name, text, tap, centred(200, 52, 90, -200),
+                           centred(280, TALL, 130, BUTTONS_Y))
+
+    def quiet(name, text, tap, y, upright_y):
+        return tall_button(name, text, tap, centred(280, 40, 90, y),
+                           centred(400, TALL, 0, upright_y), QUIET_BUTTON)
+
+    def text(words, y, upright_y):
+        return upright(label("Text", words, 18, centred(720, 32, 0, y)),
+                       centred(640, 64, 0, upright_y))
     return [
         page("First", "Your account", [
-            label("Text", "Keep your songs and settings with your account.", 18,
-                  centred(720, 32, 0, 120)),
-            button("Register", "Create an account", "registration", centred(320, 60, 0, 20)),
-            button("Login", "Log in", "login", centred(320, 60, 0, -60))]),
+            text("Keep your songs and settings with your account.", 120, 300),
+            tall_button("Register", "Create an account", "registration", centred(320, 60, 0, 20),
+                        centred(480, TALL, 0, 120)),
+            tall_button("Login", "Log in", "login", centred(320, 60, 0, -60),
+                        centred(480, TALL, 0, -20))]),
         page("Registration", "Create an account", [
-            field(reg, "Name", "Name", 140), field(reg, "Email", "E-mail", 80),
-            field(reg, "Password", "Password", 20, True),
-            field(reg, "Confirm", "Confirm", -40, True),
-            button("Register", "Register", "register", centred(200, 52, 90, -200)), back()]),
+            field(reg, "Name", "Name", 140, upright_y=rows[0]),
+            field(reg, "Email", "E-mail", 80, upright_y=rows[1]),
+            field(reg, "Password", "Password", 20, True, upright_y=rows[2]),
+            field(reg, "Confirm", "Confirm", -40, True, upright_y=rows[3]),
+            action("Register", "Register", "register"), back()]),
         page("Login", "Log in", [
-            field(login, "Email", "E-mail", 120), field(login, "Password", "Password", 60, True),
-            button("Forgot", "Forgot password?", "forget", centred(280, 40, 90, 0),
-                   QUIET_BUTTON),
-            button("Login", "Log in", "do_login", centred(200, 52, 90, -200)), back()]),
+            field(login, "Email", "E-mail", 120, upright_y=rows[0]),
+            field(login, "Password", "Password", 60, True, upright_y=rows[1]),
+            quiet("Forgot", "Forgot password?", "forget", 0, rows[2]),
+            action("Login", "Log in", "do_login"), back()]),
         page("Forgot", "Reset your password", [
-            label("Text", "We will send you a code to choose a new password with.", 18,
-                  centred(720, 32, 0, 160)),
-            field(forgot, "Email", "E-mail", 100),
-            button("HaveCode", "I have a code", "reset", centred(280, 40, 90, 40),
-                   QUIET_BUTTON),
-            button("Send", "Send", "send", centred(200, 52, 90, -200)), back()]),
+            text("We will send you a code to choose a new password with.", 160, 360),
+            field(forgot, "Email", "E-mail", 100, upright_y=rows[1]),
+            quiet("HaveCode", "I have a code", "reset", 40, rows[2]),
+            action("Send", "Send", "send"), back()]),
         page("Reset", "Choose a new password", [
-            field(reset, "Code", "Code", 140), field(reset, "Password", "New password", 80, True),
-            field(reset, "Confirm", "Confirm", 20, True),
-            button("SetPassword", "Set password", "set_password", centred(200, 52, 90, -200)),
-            back()]),
+            field(reset, "Code", "Code", 140, upright_y=rows[0]),
+            field(reset, "Password", "New password", 80, True, upright_y=rows[1]),
+            field(reset, "Confirm", "Confirm", 20, True, upright_y=rows[2]),
+            action("SetPassword", "Set password", "set_password"), back()]),
         page("Verify", "Confirm your e-mail", [
-            label("Text", "The mail we sent to your address holds a code.", 18,
-                  centred(720, 32, 0, 160)),
-            field(verify, "Code", "Code", 100),
-            button("Confirm", "Confirm", "confirm_email", centred(200, 52, 90, -200)),
-            button("Later", "Later", "close", centred(160, 52, -150, -200), QUIET_BUTTON)]),
+            text("The mail we sent to your address holds a code.", 160, 360),
+            field(verify, "Code", "Code", 100, upright_y=rows[1]),
+            action("Confirm", "Confirm", "confirm_email"),
+            tall_button("Later", "Later", "close", centred(160, 52, -150, -200),
+                        centred(240, TALL, -150, BUTTONS_Y), QUIET_BUTTON)]),
     ]
 
 
@@ -200,15 +246,17 @@ def screen():
         "resetPagePassConfirm": data_field(f"{BOX}/Reset/Confirm"),
         "verifyPageCode": data_field(f"{BOX}/Verify/Code"),
     })
-    error = label("Error", "", 18, centred(640, 30, 0, -130), ERROR, visible=False)
-    hint = label("Hint", "", 18, centred(640, 30, 0, -130), HINT, visible=False)
+    error = upright(label("Error", "", 18, centred(640, 30, 0, -130), ERROR, visible=False),
+                    centred(640, 60, 0, -250))
+    hint = upright(label("Hint", "", 18, centred(640, 30, 0, -130), HINT, visible=False),
+                   centred(640, 60, 0, -250))
     hint["components"].append({"type": "UiEventTrigger"})
-    close = button("Close", "X", "close", rect([1, 1], [1, 1], [-56, -56], [-12, -12]),
-                   QUIET_BUTTON)
+    close = tall_button("Close", "X", "close", rect([1, 1], [1, 1], [-56, -56], [-12, -12]),
+                        rect([1, 1], [1, 1], [-92, -92], [-12, -12]), QUIET_BUTTON)
     box = {"name": "Box", "components": [
         {"type": "UiSprite", "fields": dict(centred(760, 560), color=BOX_COLOR)},
         # Narrower on square and upright windows, which are 720 UI units across.
-        {"type": "UiPlacement", "fields": dict(centred(700, 560), aspectBelow=1.0)}],
+        {"type": "UiPlacement", "fields": dict(centred(700, 940), aspectBelow=UPRIGHT)}],
         "children": pages() + [error, hint, close]}
     backdrop = {"name": "Backdrop", "components": [
         {"type": "UiSprite", "fields": {"color": [0.0, 0.0, 0.0, 0.6]}},

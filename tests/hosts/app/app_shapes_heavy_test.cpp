@@ -156,8 +156,8 @@ const std::vector<std::string> kLists = {"HomeUI/SongsList", "HomeUI/YourSongsLi
                                          "RecordingsUI/Takes", "ImportUI/Files"};
 
 // The screens whose every control is a finger's height at every shape.
-const std::set<std::string> kFingerSized = {"home",  "recordings", "import", "settings",
-                                            "sound", "play",       "lesson"};
+const std::set<std::string> kFingerSized = {"home",     "account", "recordings", "import",
+                                            "settings", "sound",   "play",       "lesson"};
 
 class AppShapes : public ::testing::TestWithParam<Shape> {};
 
