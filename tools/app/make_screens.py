@@ -661,14 +661,18 @@ def tuning_columns(count, rows):
 
 # A column's parts from its top (tab number, raise, note, lower), with their heights on wide
 # windows and on narrower ones, which stack two rows of columns; the gap between parts.
-TUNING_PARTS = [("Tab", 24, 18), ("Up", 40, 36), ("Note", 40, 36), ("Down", 40, 36)]
+# Upright the buttons are a finger's height.
+TUNING_PARTS = [("Tab", 24, 18, 18), ("Up", 40, 36, UPRIGHT_CONTROL),
+                ("Note", 40, 36, UPRIGHT_CONTROL), ("Down", 40, 36, UPRIGHT_CONTROL)]
 TUNING_GAP = 3
-# The top of the first row of columns, under Back and Reset.
+# The top of the first row of columns, under Back and Reset (upright, under their taller row).
 TUNING_TOP = -66
+TUNING_UPRIGHT_TOP = -96
 
 
-def tuning_rows_height(narrow):
-    return sum(part[2 if narrow else 1] + TUNING_GAP for part in TUNING_PARTS)
+def tuning_rows_height(shape):
+    """A row of columns' height: shape 0 wide, 1 landscape, 2 portrait."""
+    return sum(part[1 + shape] + TUNING_GAP for part in TUNING_PARTS)
 
 
 def tuning_part(k, part, placement):
@@ -688,10 +692,10 @@ def tuning_screen(count):
         return min(60, (width - 40) // per_row)
     wide, narrow = tuning_columns(count, 1), tuning_columns(count, 2)
     wide_pitch, narrow_pitch = pitch(1280, count), pitch(720, -(-count // 2))
-    row_step = tuning_rows_height(True)
+    landscape_step, upright_step = tuning_rows_height(1), tuning_rows_height(2)
 
-    def at(p, x, top, height):
-        return place(TOP, x * p - (p - 6) / 2, TUNING_TOP + top - height, p - 6, height)
+    def at(p, x, top, height, first=TUNING_TOP):
+        return place(TOP, x * p - (p - 6) / 2, first + top - height, p - 6, height)
 
     def bottom_line(name, text, size, y):
         # Centred: a left-aligned text whose first glyph reaches left of its box (the "T" of
@@ -701,17 +705,25 @@ def tuning_screen(count):
                       landscape=narrow, portrait=narrow)
     columns = []
     for k in range(count):
-        top, narrow_top = 0, -narrow[k][0] * row_step
-        for part, height, narrow_height in TUNING_PARTS:
-            upright = at(narrow_pitch, narrow[k][1], narrow_top, narrow_height)
-            columns.append(placed(tuning_part(k, part, at(wide_pitch, wide[k][1], top, height)),
-                                  landscape=upright, portrait=upright))
+        top = 0
+        landscape_top, upright_top = -narrow[k][0] * landscape_step, -narrow[k][0] * upright_step
+        for part, height, landscape_height, upright_height in TUNING_PARTS:
+            columns.append(placed(
+                tuning_part(k, part, at(wide_pitch, wide[k][1], top, height)),
+                landscape=at(narrow_pitch, narrow[k][1], landscape_top, landscape_height),
+                portrait=at(narrow_pitch, narrow[k][1], upright_top, upright_height,
+                            TUNING_UPRIGHT_TOP)))
             top -= height + TUNING_GAP
-            narrow_top -= narrow_height + TUNING_GAP
+            landscape_top -= landscape_height + TUNING_GAP
+            upright_top -= upright_height + TUNING_GAP
+    tall = UPRIGHT_CONTROL
     children = [
-        button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
-        label("Title", "Tuning", 30, place(TOP, -130, -60, 260, 50)),
-        tuning_button("Reset", "Reset", place(TOP_RIGHT, -220, -60, 200, 50), "reset"),
+        placed(button("Back", "Back", place(TOP_LEFT, 20, -60, 160, 50), "BACK"),
+               portrait=place(TOP_LEFT, 10, -90, 200, tall)),
+        placed(label("Title", "Tuning", 30, place(TOP, -130, -60, 260, 50)),
+               portrait=place(TOP, -130, -75, 260, 50)),
+        placed(tuning_button("Reset", "Reset", place(TOP_RIGHT, -220, -60, 200, 50), "reset"),
+               portrait=place(TOP_RIGHT, -210, -90, 200, tall)),
         bottom_line("Status", "", 16, 40),
         bottom_line("Help", "Up, Down: the chosen tine a semitone up, down; Left, Right: the next",
                     14, 8),
@@ -724,10 +736,11 @@ def tuning_screen(count):
         "color": BUTTON, "chosenColor": CHOSEN}})
     flow = gesture_flow("TuningFlow", [("model", f"Kalimba{count}")])
     # The tines below the columns, above the two lines at the bottom.
-    wide_top = -TUNING_TOP + tuning_rows_height(False) + 4
-    narrow_top = -TUNING_TOP + 2 * row_step + 4
-    model = framed(played_model(count), [0, 72, 0, wide_top], [0, 72, 0, narrow_top],
-                   [0, 72, 0, narrow_top])
+    wide_top = -TUNING_TOP + tuning_rows_height(0) + 4
+    landscape_top = -TUNING_TOP + 2 * landscape_step + 4
+    upright_top = -TUNING_UPRIGHT_TOP + 2 * upright_step + 4
+    model = framed(played_model(count), [0, 72, 0, wide_top], [0, 72, 0, landscape_top],
+                   [0, 72, 0, upright_top])
     # Wide enough for every tine of the largest model, which upright windows fit by width.
     camera = next(o for o in model if o["name"] == "Camera")
     fields = camera["components"][-1]["fields"]

@@ -54,6 +54,8 @@ def screen(kind, title, text):
     path = f"{ROOT}/{kind}"
     close = {"name": "Close", "components": [
         {"type": "UiSprite", "fields": dict(centred(200, 64, -100), color=BUTTON)},
+        # A finger's height (40 px on a phone) on square and upright windows.
+        {"type": "UiPlacement", "fields": dict(centred(240, 80, -100), aspectBelow=1.0)},
         {"type": "UiButton"},
         {"type": "CloseScreenButton",
          "fields": {"screen": {"object": path, "component": kind}}},

@@ -1,6 +1,7 @@
 // The tuning screen of the largest model in kalimba-app, opened from home's settings, at a wide,
 // a 4:3 and an upright window: its layout file (--layout-at) checked as layoutFaults says, so no
-// control covers a tine or another control, and at 1280 x 720 every control a finger's width.
+// control covers a tine or another control, at 1280 x 720 every control a finger's width, and on a
+// phone held upright a finger's height.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,12 +20,13 @@ namespace {
 
 using nlohmann::json;
 
-// One run: opened at 1280 x 720, then the window resized to 4:3 and upright, a layout file at each.
+// One run: opened at 1280 x 720, then the window resized to 4:3 and to a phone's shape upright, a
+// layout file at each.
 TEST(TuningScreenLayout, TheColumnsOfTwentyOneTinesFitBesideTheTinesAtEachShape) {
   struct Shape {
     int width, height;
   };
-  const Shape shapes[] = {{1280, 720}, {1024, 768}, {720, 1280}};
+  const Shape shapes[] = {{1280, 720}, {1024, 768}, {360, 640}};
   testing::TempFolder folder{"kalimba-app"};
   std::filesystem::create_directories(folder / "data");
   std::ofstream(folder / "data" / "settings.txt") << "kalimba-settings 1\nModel=21\n";
@@ -74,6 +76,10 @@ TEST(TuningScreenLayout, TheColumnsOfTwentyOneTinesFitBesideTheTinesAtEachShape)
             << e["name"] << " is " << rect.width << " x " << rect.height;
       }
     }
+    // On a phone held upright every control is a finger's height.
+    if (s.width == 360)
+      for (const std::string& fault : testing::controlFaults(file))
+        ADD_FAILURE() << "360x640: " << fault;
     EXPECT_GE(controls, 2 + 21 * 3) << "Back, Reset, and each tine's raise, note and lower";
   }
 }
