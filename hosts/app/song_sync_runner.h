@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/async/task.h"
 #include "platform/auth/settings_sync.h"
 #include "platform/auth/song_sync.h"
 
@@ -22,6 +23,10 @@ namespace kalimba::app {
 // the network: `frame` only looks whether the pass has ended. Each pass's outcome goes to the
 // log ("Songs: synced", "Songs: pending ...", "Songs: sign in again ...", and what it did, such
 // as a conflict and the name the other version is kept as).
+//
+// Where there are no threads (options.waiting is CallWaiting::Suspend) a pass is a task of the
+// main thread instead, resumed as each service call completes, between frames; the runner then
+// lives as long as the page, as its pass may be waiting still.
 class SongSyncRunner {
 public:
   static constexpr double kInterval = 30.0;
@@ -56,21 +61,25 @@ public:
 private:
   std::shared_ptr<auth::AuthService> service_;
   std::filesystem::path songsFolder_; // before sync_, which takes the options
+  auth::CallWaiting waiting_;
   auth::SongSync sync_;
   struct Pass {
     auth::SongSync::Report songs;
     std::optional<auth::SettingsSync::Report> settings;
   };
+  Task<Pass> suspendedPass(std::optional<auth::SettingsSync::Values> local);
+  void reportPass(const Pass& pass);
   SettingsStore* settings_;
   auth::SettingsSync settingsSync_;
   std::future<Pass> pass_;
+  Task<Pass> suspended_;
   bool signedIn_ = false;
   std::optional<double> next_;
   double nextLook_ = 0;
   // The folder's and the settings' state when the last pass ended, to tell a change since.
-  std::optional<std::filesystem::file_time_type> songsStamp_;
+  std::optional<std::string> songsStamp_;
   std::optional<auth::SettingsSync::Values> settingsSeen_;
-  std::optional<std::filesystem::file_time_type> songsStamp() const;
+  std::optional<std::string> songsStamp() const;
   std::optional<auth::SettingsSync::Values> accountSettings() const;
   std::string status_;
   std::string screenText_;

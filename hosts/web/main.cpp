@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 #include "hosts/app/layout_file.h"
 #include "hosts/app/midi_file_picker.h"
 #include "hosts/app/recording_download.h"
+#include "hosts/app/song_sync_runner.h"
+#include "hosts/app/song_sync_status.h"
 #include "hosts/app/voice_file_picker.h"
 #include "hosts/session/record_buttons_scene.h"
 #include "instrument/note_controller.h"
@@ -51,6 +54,7 @@
 #include "shell/activity_pixel.h"
 #include "shell/no_internet_screen.h"
 #include "shell/some_thing_wrong.h"
+#include "tabs/song_check.h"
 #include "tabs/tabs_controller.h"
 
 namespace {
@@ -108,6 +112,9 @@ struct WebApp {
   WebInput* input = nullptr;
   WebTextEntry textEntry;
   std::unique_ptr<SceneRenderer> renderer;
+  // The songs and the account's settings kept with the account, each pass a task resumed as
+  // the service answers, between frames.
+  std::unique_ptr<app::SongSyncRunner> songSync;
   std::string shown;
   std::string layout;
   bool firstFrame = true;
@@ -154,6 +161,9 @@ void step() {
   const double began = emscripten_get_now();
   a.textEntry.apply(world);
   world.step();
+  a.songSync->frame(world.time().time);
+  if (auto& status = world.state<app::SongSyncStatus>(); status.text != a.songSync->screenText())
+    status.text = a.songSync->screenText();
   a.textEntry.place(world, a.renderer->uiDrawList(), a.canvas->pixelRatio(),
                     a.canvas->drawableSize().second);
   // The frame's own code: the step without the time GL took, as the desktop app's --timing.
@@ -201,8 +211,13 @@ void run() {
   TabsController::UseSettings(world, a.settings);
   Permissions::Of(world).refuseStorage(false);
   // Accounts of the origin that served the page, reached through the browser's fetch.
-  world.state<auth::AuthProvider>().service =
-      auth::makeWebAuthService(AppFolders::current().data());
+  const std::filesystem::path data = AppFolders::current().data();
+  auto accounts = auth::makeWebAuthService(data);
+  world.state<auth::AuthProvider>().service = accounts;
+  auth::SongSync::Options songs{data / "songs", data / "songs-sync.json", checkSongText};
+  songs.waiting = auth::CallWaiting::Suspend;
+  a.songSync = std::make_unique<app::SongSyncRunner>(accounts, std::move(songs), &a.settings,
+                                                     data / "settings-sync.json");
   Reachability::install(world, std::make_unique<WebReachability>());
   // A MIDI file to import comes from the browser's file picker.
   world.state<app::MidiFilePicker>().pick = [](const std::filesystem::path& folder,

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "platform/data/file_ops.h"
 
@@ -77,15 +75,6 @@ void WorkerPool::loop() {
 
 void writePrivateFile(const std::filesystem::path& path, std::string_view bytes) {
   writeFileAtomically(path, bytes, FileOps::ownerOnly());
-}
-
-std::optional<std::string> readFileIfPresent(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string randomToken() {
@@ -221,29 +210,6 @@ void checkNewPassword(std::string_view password) {
     throw AuthError(kTooLong, "the password is too long");
   if (characterCount(password) < kMinPasswordLength)
     throw AuthError(kWeakPassword, "the password is too weak");
-}
-
-void checkSongName(std::string_view name) {
-  auto refuse = [&](const std::string& why) {
-    std::string shown;
-    for (char c : name.substr(0, kMaxSongNameBytes))
-      shown += (c >= 0x20 && c < 0x7f) ? c : '?';
-    throw AuthError(kInvalidSongName, "the song name \"" + shown + "\" " + why);
-  };
-  if (name.size() > kMaxSongNameBytes)
-    refuse("is longer than " + std::to_string(kMaxSongNameBytes) + " bytes");
-  if (name.size() <= 5 || !name.ends_with(".json"))
-    refuse("does not end in .json after a name");
-  auto alnum = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  };
-  if (!alnum(name.front()))
-    refuse("does not start with a letter or a digit");
-  for (char c : name)
-    if (!alnum(c) && std::string_view(" ._-()").find(c) == std::string_view::npos)
-      refuse("holds a character other than letters, digits, space and ._-()");
-  if (name.find("..") != std::string_view::npos)
-    refuse("holds \"..\"");
 }
 
 void checkSettingsText(std::string_view text) {

@@ -3,17 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <future>
 #include <utility>
 
 #include "platform/auth/auth_support.h"
-#include "platform/auth/await_result.h"
 #include "platform/data/file_ops.h"
 
 namespace kalimba::auth {
 
-SettingsSync::SettingsSync(std::shared_ptr<AuthService> service, std::filesystem::path journal)
-    : service_(std::move(service)), journal_(std::move(journal)) {}
+SettingsSync::SettingsSync(std::shared_ptr<AuthService> service, std::filesystem::path journal,
+                           CallWaiting waiting)
+    : service_(std::move(service)), journal_(std::move(journal)), waiting_(waiting) {}
 
 std::string SettingsSync::textOf(const Values& values) {
   std::string text;
@@ -45,12 +44,18 @@ SettingsSync::Values SettingsSync::valuesOf(std::string_view text) {
 }
 
 SettingsSync::Report SettingsSync::run(const Values& local) {
+  auto task = pass(local);
+  return task.result();
+}
+
+// `local` by value: the task may outlive the caller's values.
+Task<SettingsSync::Report> SettingsSync::pass(Values local) {
   Report report;
   report.values = local;
   const auto user = service_->currentUser();
   if (!user) {
     report.state = SongSync::State::SignInNeeded;
-    return report;
+    co_return report;
   }
   // What this device last had in common with this account; nothing for another account's.
   long long revision = 0;
@@ -66,7 +71,7 @@ SettingsSync::Report SettingsSync::run(const Values& local) {
   }
   try {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto theirs = awaitResult(service_->getSettings());
+      const auto theirs = co_await CallAwaiter(service_->getSettings(), waiting_);
       Values merged = valuesOf(theirs.text);
       const Values remote = merged;
       // A device's first sync takes the account's settings if it keeps any (the device's
@@ -94,7 +99,9 @@ SettingsSync::Report SettingsSync::run(const Values& local) {
       long long now = theirs.revision;
       if (merged != remote || theirs.revision == 0) {
         try {
-          now = awaitResult(service_->putSettings(textOf(merged), theirs.revision)).revision;
+          now = (co_await CallAwaiter(service_->putSettings(textOf(merged), theirs.revision),
+                                      waiting_))
+                    .revision;
         } catch (const AuthError& e) {
           if (e.code() == kSongConflict)
             continue; // changed again meanwhile: merged anew
@@ -105,13 +112,13 @@ SettingsSync::Report SettingsSync::run(const Values& local) {
           {"account", user->userId}, {"revision", now}, {"text", textOf(merged)}};
       writeFileAtomically(journal_, journal.dump(2) + "\n");
       report.values = merged;
-      return report;
+      co_return report;
     }
     report.state = SongSync::State::Pending;
   } catch (const AuthError& e) {
     if (e.code() == kInvalidSettings) {
       report.lines.push_back(std::string("refused settings: ") + e.what());
-      return report;
+      co_return report;
     }
     report.state =
         e.code() == kNotSignedIn ? SongSync::State::SignInNeeded : SongSync::State::Pending;
@@ -120,7 +127,7 @@ SettingsSync::Report SettingsSync::run(const Values& local) {
     report.state = SongSync::State::Pending;
     report.lines.push_back(std::string("stopped: ") + e.what());
   }
-  return report;
+  co_return report;
 }
 
 } // namespace kalimba::auth

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/async/task.h"
 #include "platform/auth/auth_service.h"
+#include "platform/auth/call_awaiter.h"
 #include "platform/auth/song_sync.h"
 
 namespace kalimba::auth {
@@ -28,10 +30,14 @@ public:
     std::vector<std::string> lines;
   };
 
-  SettingsSync(std::shared_ptr<AuthService> service, std::filesystem::path journal);
+  // `waiting`: as SongSync::Options::waiting.
+  SettingsSync(std::shared_ptr<AuthService> service, std::filesystem::path journal,
+               CallWaiting waiting = CallWaiting::Block);
 
   // One pass with this device's values; blocks on the service, so never on the main thread.
   Report run(const Values& local);
+  // The same pass as a task, as SongSync::pass.
+  Task<Report> pass(Values local);
 
   // "key=value" lines in key order, and back (lines that are not are skipped).
   static std::string textOf(const Values& values);
@@ -40,6 +46,7 @@ public:
 private:
   std::shared_ptr<AuthService> service_;
   std::filesystem::path journal_;
+  CallWaiting waiting_;
 };
 
 } // namespace kalimba::auth

@@ -3,17 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <future>
 #include <set>
 #include <utility>
 
 #include "platform/auth/auth_support.h"
-#include "platform/auth/await_result.h"
 #include "platform/data/file_ops.h"
 
 namespace kalimba::auth {
 
-namespace {
+// Named, not anonymous: a pass's coroutine frame holds them, and the batched build includes this
+// file, where g++ refuses a frame of types without linkage.
+namespace song_pass {
 
 // Ends a pass: what is left waits for the next.
 struct Stop {
@@ -36,6 +36,10 @@ void stopOn(const AuthError& e) {
     throw Stop{SongSync::State::Pending};
   }
 }
+
+} // namespace song_pass
+
+namespace {
 
 constexpr const char* kCopySuffix = " (from the account";
 
@@ -103,19 +107,75 @@ void SongSync::saveJournal(const Journal& journal) const {
   writeFileAtomically(options_.journal, json.dump(2) + "\n");
 }
 
-SongSync::Report SongSync::run() {
+// What a pass works on: the folder's songs as read, the journal and the report; its steps are
+// members, not lambdas, for the same reason as song_pass.
+struct SongSync::Pass {
+  const SongSync& sync;
+  Journal journal;
+  std::map<std::string, std::string> local;
   Report report;
+
+  void write(const std::string& name, const std::string& text, long long revision) {
+    writeFileAtomically(sync.options_.songs / name, text);
+    local[name] = text;
+    journal.songs[name] = {revision, tokenDigest(text)};
+    sync.saveJournal(journal);
+  }
+  void forget(const std::string& name) {
+    journal.songs.erase(name);
+    sync.saveJournal(journal);
+  }
+  void refused(const std::string& name, const AuthError& e) {
+    report.lines.push_back("refused " + name + ": " + e.what());
+  }
+  // Sends `text` as `name` made on `base`; false when the service refused it (the song stays
+  // here as it is).
+  Task<bool> push(const std::string& name, const std::string& text, long long base,
+                  bool* conflict) {
+    if (sync.options_.validateSong) {
+      try {
+        sync.options_.validateSong(name, text);
+      } catch (const std::exception& e) {
+        report.lines.push_back("refused " + name + ": not a song: " + e.what());
+        co_return false;
+      }
+    }
+    try {
+      auto record = co_await sync.answer(sync.service_->putSong(name, text, base));
+      journal.songs[name] = {record.revision, tokenDigest(text)};
+      sync.saveJournal(journal);
+      co_return true;
+    } catch (const AuthError& e) {
+      song_pass::stopOn(e);
+      if (e.code() == kSongConflict && conflict)
+        *conflict = true;
+      else
+        refused(name, e);
+    }
+    co_return false;
+  }
+};
+
+SongSync::Report SongSync::run() {
+  auto task = pass();
+  return task.result();
+}
+
+Task<SongSync::Report> SongSync::pass() {
   const auto user = service_->currentUser();
   if (!user) {
-    report.state = State::SignInNeeded;
-    return report;
+    Report signedOut;
+    signedOut.state = State::SignInNeeded;
+    co_return signedOut;
   }
-  Journal journal = loadJournal(user->userId);
+  Pass p{*this, loadJournal(user->userId), {}, {}};
+  Journal& journal = p.journal;
+  auto& local = p.local;
+  Report& report = p.report;
   std::error_code ec;
   std::filesystem::create_directories(options_.songs, ec);
 
   // The folder's songs; files of other kinds and ones being written (".name") are not songs.
-  std::map<std::string, std::string> local;
   for (const auto& entry : std::filesystem::directory_iterator(options_.songs, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".json" || name.starts_with(".") || !entry.is_regular_file(ec))
@@ -130,50 +190,10 @@ SongSync::Report SongSync::run() {
       local[name] = std::move(*text);
   }
 
-  auto write = [&](const std::string& name, const std::string& text, long long revision) {
-    writeFileAtomically(options_.songs / name, text);
-    local[name] = text;
-    journal.songs[name] = {revision, tokenDigest(text)};
-    saveJournal(journal);
-  };
-  auto forget = [&](const std::string& name) {
-    journal.songs.erase(name);
-    saveJournal(journal);
-  };
-  auto refused = [&](const std::string& name, const AuthError& e) {
-    report.lines.push_back("refused " + name + ": " + e.what());
-  };
-  // Sends `text` as `name` made on `base`; false when the service refused it (the song stays
-  // here as it is).
-  auto push = [&](const std::string& name, const std::string& text, long long base,
-                  bool* conflict) {
-    if (options_.validateSong) {
-      try {
-        options_.validateSong(name, text);
-      } catch (const std::exception& e) {
-        report.lines.push_back("refused " + name + ": not a song: " + e.what());
-        return false;
-      }
-    }
-    try {
-      auto record = awaitResult(service_->putSong(name, text, base));
-      journal.songs[name] = {record.revision, tokenDigest(text)};
-      saveJournal(journal);
-      return true;
-    } catch (const AuthError& e) {
-      stopOn(e);
-      if (e.code() == kSongConflict && conflict)
-        *conflict = true;
-      else
-        refused(name, e);
-      return false;
-    }
-  };
-
   try {
     std::map<std::string, SongRecord> remote;
     try {
-      for (auto& song : awaitResult(service_->listSongs())) {
+      for (auto& song : co_await answer(service_->listSongs())) {
         // A name is a file's in the folder: one outside the rules never becomes a path here.
         try {
           checkSongName(song.name);
@@ -184,8 +204,8 @@ SongSync::Report SongSync::run() {
         remote[song.name] = std::move(song);
       }
     } catch (const AuthError& e) {
-      stopOn(e);
-      throw Stop{State::Pending};
+      song_pass::stopOn(e);
+      throw song_pass::Stop{State::Pending};
     }
 
     std::set<std::string> names;
@@ -208,17 +228,17 @@ SongSync::Report SongSync::run() {
       if (here && !changed) {
         if (!there) {
           // Known but not kept there (a store made anew): sent again.
-          if (push(name, l->second, 0, nullptr))
+          if (co_await p.push(name, l->second, 0, nullptr))
             report.lines.push_back("pushed " + name);
         } else if (r->second.revision > j->second.revision) {
           if (r->second.deleted) {
             std::filesystem::remove(options_.songs / name, ec);
             local.erase(name);
-            forget(name);
+            p.forget(name);
             report.lines.push_back("deleted " + name + " (deleted on the account)");
           } else {
-            auto song = awaitResult(service_->getSong(name));
-            write(name, song.text, song.revision);
+            auto song = co_await answer(service_->getSong(name));
+            p.write(name, song.text, song.revision);
             report.lines.push_back("pulled " + name);
           }
         }
@@ -227,14 +247,14 @@ SongSync::Report SongSync::run() {
 
       if (here) {
         bool conflict = false;
-        if (push(name, l->second, known ? j->second.revision : 0, &conflict)) {
+        if (co_await p.push(name, l->second, known ? j->second.revision : 0, &conflict)) {
           report.lines.push_back("pushed " + name);
           continue;
         }
         if (!conflict)
           continue;
         // Changed on both sides: the account's version is kept beside this one's.
-        auto theirs = awaitResult(service_->getSong(name));
+        auto theirs = co_await answer(service_->getSong(name));
         if (!theirs.deleted && theirs.text != l->second) {
           std::vector<std::string> taken;
           for (const auto& n : names)
@@ -246,7 +266,7 @@ SongSync::Report SongSync::run() {
           local[copy] = theirs.text;
           report.lines.push_back("conflict: " + name +
                                  " changed on the account too; its version is kept as " + copy);
-          if (push(copy, theirs.text, 0, nullptr))
+          if (co_await p.push(copy, theirs.text, 0, nullptr))
             report.lines.push_back("pushed " + copy);
         } else if (theirs.deleted) {
           report.lines.push_back("conflict: " + name +
@@ -255,7 +275,7 @@ SongSync::Report SongSync::run() {
         if (theirs.text == l->second && !theirs.deleted) {
           journal.songs[name] = {theirs.revision, tokenDigest(l->second)};
           saveJournal(journal);
-        } else if (push(name, l->second, theirs.revision, nullptr)) {
+        } else if (co_await p.push(name, l->second, theirs.revision, nullptr)) {
           report.lines.push_back("pushed " + name);
         }
         continue;
@@ -264,44 +284,47 @@ SongSync::Report SongSync::run() {
       if (known) {
         // Deleted here.
         if (!there || r->second.deleted) {
-          forget(name);
+          p.forget(name);
           continue;
         }
+        bool editedThere = false;
         try {
-          awaitResult(service_->deleteSong(name, j->second.revision));
-          forget(name);
+          co_await answer(service_->deleteSong(name, j->second.revision));
+          p.forget(name);
           report.lines.push_back("deleted " + name + " on the account");
         } catch (const AuthError& e) {
-          stopOn(e);
-          if (e.code() == kSongNotFound) {
-            forget(name);
-          } else if (e.code() == kSongConflict) {
-            // Edited elsewhere since: the edit wins over the deletion.
-            auto song = awaitResult(service_->getSong(name));
-            if (song.deleted) {
-              forget(name);
-            } else {
-              write(name, song.text, song.revision);
-              report.lines.push_back(
-                  "conflict: " + name +
-                  " was deleted here but changed on the account; the change is kept");
-            }
+          song_pass::stopOn(e);
+          if (e.code() == kSongNotFound)
+            p.forget(name);
+          else if (e.code() == kSongConflict)
+            editedThere = true;
+          else
+            p.refused(name, e);
+        }
+        if (editedThere) {
+          // Edited elsewhere since: the edit wins over the deletion.
+          auto song = co_await answer(service_->getSong(name));
+          if (song.deleted) {
+            p.forget(name);
           } else {
-            refused(name, e);
+            p.write(name, song.text, song.revision);
+            report.lines.push_back(
+                "conflict: " + name +
+                " was deleted here but changed on the account; the change is kept");
           }
         }
         continue;
       }
 
       if (there && !r->second.deleted) {
-        auto song = awaitResult(service_->getSong(name));
+        auto song = co_await answer(service_->getSong(name));
         if (!song.deleted) {
-          write(name, song.text, song.revision);
+          p.write(name, song.text, song.revision);
           report.lines.push_back("pulled " + name);
         }
       }
     }
-  } catch (const Stop& stop) {
+  } catch (const song_pass::Stop& stop) {
     report.state = stop.state;
   } catch (const AuthError& e) {
     // A failed read of one song: the rest waits for the next pass.
@@ -322,7 +345,7 @@ SongSync::Report SongSync::run() {
   for (const auto& [name, known] : journal.songs)
     if (!local.contains(name))
       ++report.pending;
-  return report;
+  co_return report;
 }
 
 } // namespace kalimba::auth

@@ -5,9 +5,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/async/task.h"
 #include "platform/auth/auth_service.h"
+#include "platform/auth/call_awaiter.h"
 
 namespace kalimba::auth {
 
@@ -39,12 +42,17 @@ public:
     std::filesystem::path journal; // <data>/songs-sync.json
     // The loader's check a song is held to before it is sent (null: none).
     SongValidator validateSong;
+    // Block on a thread of the pass's own; Suspend where there are no threads.
+    CallWaiting waiting = CallWaiting::Block;
   };
 
   SongSync(std::shared_ptr<AuthService> service, Options options);
 
   // One pass; blocks on the service, so never on the main thread. One at a time.
   Report run();
+  // The same pass as a task: with CallWaiting::Block it has ended when this returns (run's
+  // way); with Suspend it waits for each call suspended, on the thread that completes the calls.
+  Task<Report> pass();
 
   // The revision the journal says this device last had of `name` for the signed-in account (0:
   // none): what a single push or delete is made on.
@@ -62,8 +70,12 @@ private:
     std::string account;
     std::map<std::string, Known> songs;
   };
+  struct Pass;
   Journal loadJournal(const std::string& account) const;
   void saveJournal(const Journal& journal) const;
+  template <class T> CallAwaiter<T> answer(OperationPtr<T> op) const {
+    return {std::move(op), options_.waiting};
+  }
 
   std::shared_ptr<AuthService> service_;
   Options options_;

@@ -63,10 +63,13 @@ export function watch(page, offLoopback = [], errors = []) {
   return {offLoopback, errors};
 }
 
-// A page at the window's shape with the site loaded and its first frame drawn.
-export async function openPage(browser, origin, width, height, {touch = false} = {}) {
+// A page at the window's shape with the site loaded and its first frame drawn; `onConsole` gets
+// each line of its console (the engine's log) from the start.
+export async function openPage(browser, origin, width, height, {touch = false, onConsole} = {}) {
   const page = await browser.newPage();
   const {offLoopback, errors} = watch(page);
+  if (onConsole)
+    page.on('console', (m) => onConsole(m.text()));
   await page.setViewport({width, height, hasTouch: touch, isMobile: touch});
   await page.goto(origin + '/');
   await page.waitForFunction('window.kalimba.firstFrameAt !== null', {timeout: 60000});

@@ -2,12 +2,14 @@
 // page, served by `kalimba account-server --web` on loopback, registers, signs out and signs in
 // against the origin that served it, typed into the DOM inputs that lie over its text fields;
 // every screen of the app opens whole at a phone's and a desktop's shape; a MIDI file from the
-// file picker becomes a song; a take recorded in free play downloads as a WAV.
+// file picker becomes a song; the songs sync with the account, both ways; a take recorded in free
+// play downloads as a WAV.
 // Any request the browser makes off loopback fails the test it was made in.
 //
 //   node screens_test.mjs   with KALIMBA (the kalimba program) and KALIMBA_SITE (the site
 //   folder) in the environment; skipped (77) without a site, as page_test.mjs.
 import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -38,7 +40,7 @@ after(async () => {
 });
 
 const openPage = (width, height, options) => web.openPage(browser, origin, width, height, options);
-const {layout} = web;
+const {layout, waitForScreen} = web;
 
 async function element(page, name) {
   const found = (await layout(page)).elements.find((e) => e.name.endsWith(name));
@@ -267,6 +269,78 @@ describe('a MIDI file in the web page', () => {
     assert.deepEqual(errors, []);
     assert.deepEqual(offLoopback, []);
     await page.close();
+  });
+});
+
+// `kalimba account ARGS` against the page's origin, as another device: a data folder of its own.
+function account(args, input = '') {
+  const done = spawnSync(kalimba, ['account', ...args, '--server', origin,
+                                   '--data-dir', join(folder, 'terminal')], {input, encoding: 'utf8'});
+  return {status: done.status, output: done.stdout + done.stderr};
+}
+
+async function until(what, check) {
+  for (let i = 0; i < 200; ++i) {
+    if (await check())
+      return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.fail(`waited in vain for ${what}`);
+}
+
+describe('songs synced with the account in the web page', () => {
+  test('a song pushed elsewhere reaches the page at its sign-in, and one imported there the account',
+       async () => {
+    // Another device (a data folder of its own) pushes a song to Ann's account.
+    assert.equal(account(['login', 'ann@example.com'], 'tine-secret\n').status, 0);
+    const song = join(folder, 'terminal tune.json');
+    writeFileSync(song, JSON.stringify(
+      {type: 'Tabs', fields: {Name: 'Terminal tune', tabs: [{TabNumsInts: [1, 3, 5]}]}}));
+    assert.equal(account(['songs', 'push', song]).output,
+                 'pushed terminal tune.json as revision 1\n');
+
+    // A page of a browser profile of its own: a device that has no songs yet.
+    const device = await browser.createBrowserContext();
+    const log = [];
+    const {page, offLoopback, errors} =
+        await web.openPage(device, origin, 1280, 720, {onConsole: (l) => log.push(l)});
+    await tap(page, 'AccountSlot/Button');
+    await waitFor(page, 'First/Login');
+    await tap(page, 'First/Login');
+    await waitFor(page, 'Login/Email');
+    await typeInto(page, 'Login/Email', 'ann@example.com');
+    await typeInto(page, 'Login/Password', 'tine-secret');
+    await tap(page, 'Login/Login');
+    await waitFor(page, 'AccountSlot/Name', 'Ann Page');
+    await until('the pass at the sign-in', () => log.includes('Songs: synced'));
+    assert.ok(log.includes('Songs: pulled terminal tune.json'), log.join('\n'));
+    // Home lists it once shown again.
+    await tap(page, 'HomeUI/FreePlay');
+    await waitForScreen(page, 'play');
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, 'home');
+    assert.ok((await layout(page)).elements.some((e) => /^terminal tune/i.test(e.text)),
+              'the home screen lists the pulled song');
+
+    // A MIDI file imported in the page is sent within a second or so.
+    const midi = join(folder, 'page tune.mid');
+    writeFileSync(midi, midiFile([60, 62, 64]));
+    await tap(page, 'HomeUI/ImportMidi');
+    await waitFor(page, 'ImportUI/Pick', 'Choose a MIDI file');
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}),
+                                         tap(page, 'ImportUI/Pick')]);
+    await chooser.accept([midi]);
+    await waitFor(page, 'ImportUI/Status', 'page tune.mid: saved as page tune.json in your songs');
+    await until('the pass after the import', () => log.includes('Songs: pushed page tune.json'));
+    assert.match(account(['songs', 'list']).output, /^page tune\.json\trevision 1$/m);
+    // The journal in the page's data folder knows both songs.
+    const journal = JSON.parse(await page.evaluate(
+      () => new TextDecoder().decode(Module.FS.readFile('/data/songs-sync.json'))));
+    for (const name of ['page tune.json', 'terminal tune.json'])
+      assert.ok(name in journal.songs, `${name} in the journal`);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(offLoopback, []);
+    await device.close();
   });
 });
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "platform/auth/account_store.h"
 #include "platform/auth/auth_server.h"
 #include "platform/auth/remote_auth_service.h"
+#include "platform/auth/settings_sync.h"
 #include "platform/auth/song_sync.h"
 #include "tests/platform/auth/auth_test_support.h"
 
@@ -72,6 +76,83 @@ protected:
   FakeAuthClock clock;
   int port = 0;
   std::unique_ptr<AuthServer> server;
+};
+
+// A device's service whose answers come only when the test hands them over, one at a time, as
+// the page's come between frames: each call is made at once on the service underneath (which
+// completes on the calling thread) and its outcome held.
+class AnswersLater final : public AuthService {
+public:
+  explicit AnswersLater(std::shared_ptr<AuthService> inner) : inner_(std::move(inner)) {}
+
+  // Completes the oldest call held; false when none is.
+  bool answerOne() {
+    if (held_.empty())
+      return false;
+    auto answer = std::move(held_.front());
+    held_.pop_front();
+    answer();
+    return true;
+  }
+  std::size_t held() const { return held_.size(); }
+
+  DependencyStatus checkDependencies() override { return inner_->checkDependencies(); }
+  OperationPtr<DependencyStatus> fixDependencies() override { return inner_->fixDependencies(); }
+  std::optional<User> currentUser() const override { return inner_->currentUser(); }
+  OperationPtr<Unit> signOut() override { return inner_->signOut(); }
+  using AuthService::createUser;
+  OperationPtr<User> createUser(const std::string& email, const std::string& password,
+                                const std::string& name) override {
+    return inner_->createUser(email, password, name);
+  }
+  OperationPtr<Unit> sendEmailVerification() override { return inner_->sendEmailVerification(); }
+  OperationPtr<User> updateProfile(const std::string& name, const std::string& photo) override {
+    return inner_->updateProfile(name, photo);
+  }
+  OperationPtr<User> signInWithCredential(const Credential& credential) override {
+    return inner_->signInWithCredential(credential);
+  }
+  OperationPtr<Unit> sendPasswordResetEmail(const std::string& email) override {
+    return inner_->sendPasswordResetEmail(email);
+  }
+  OperationPtr<Unit> confirmPasswordReset(const std::string& token,
+                                          const std::string& password) override {
+    return inner_->confirmPasswordReset(token, password);
+  }
+  PushMessaging& messaging() override { return inner_->messaging(); }
+
+  OperationPtr<std::vector<SongRecord>> listSongs() override { return later(inner_->listSongs()); }
+  OperationPtr<SongRecord> getSong(const std::string& name) override {
+    return later(inner_->getSong(name));
+  }
+  OperationPtr<SongRecord> putSong(const std::string& name, const std::string& text,
+                                   long long base) override {
+    return later(inner_->putSong(name, text, base));
+  }
+  OperationPtr<SongRecord> deleteSong(const std::string& name, long long base) override {
+    return later(inner_->deleteSong(name, base));
+  }
+  OperationPtr<SongRecord> getSettings() override { return later(inner_->getSettings()); }
+  OperationPtr<SongRecord> putSettings(const std::string& text, long long base) override {
+    return later(inner_->putSettings(text, base));
+  }
+
+private:
+  template <class T> OperationPtr<T> later(OperationPtr<T> answered) {
+    auto op = std::make_shared<Operation<T>>();
+    held_.push_back([op, answered] {
+      if (answered->state() == OperationState::Succeeded)
+        op->succeed(answered->result());
+      else if (answered->state() == OperationState::Failed)
+        op->fail(answered->error());
+      else
+        op->cancel();
+    });
+    return op;
+  }
+
+  std::shared_ptr<AuthService> inner_;
+  std::deque<std::function<void()>> held_;
 };
 
 TEST_F(SongSyncTest, EditsOnTwoDevicesOneOfThemOfflineKeepBothVersions) {
@@ -185,6 +266,44 @@ TEST(SongSyncCopyName, SaysWhereTheVersionCameFromWithinTheNameRules) {
   const auto longName = SongSync::copyName(std::string(75, 'x') + ".json", {});
   EXPECT_NO_THROW(checkSongName(longName));
   EXPECT_TRUE(longName.ends_with(" (from the account).json"));
+}
+
+// Where there are no threads a pass suspends at each call and goes on as its answer comes; it
+// ends as a blocking one would, a conflict kept on both sides and the settings merged.
+TEST_F(SongSyncTest, ASuspendedPassGoesOnAsEachAnswerComes) {
+  auto a = signedIn("a", "me@example.org");
+  auto b = signedIn("b", "me@example.org");
+  a.write("tune.json", "{1}");
+  a.sync();
+  b.sync();
+  a.write("tune.json", "{a}");
+  b.write("tune.json", "{b}");
+  b.sync();
+
+  auto later = std::make_shared<AnswersLater>(a.service);
+  SongSync songs(later,
+                 {a.data / "songs", a.data / "songs-sync.json", braceSongs, CallWaiting::Suspend});
+  auto pass = songs.pass();
+  int answers = 0;
+  while (!pass.done()) {
+    ASSERT_EQ(later->held(), 1u) << "one call at a time, waited for";
+    ASSERT_TRUE(later->answerOne());
+    ++answers;
+  }
+  const auto report = pass.result();
+  EXPECT_EQ(report.state, State::Synced);
+  EXPECT_EQ(answers, 5) << "list, the refused put, the get, the copy's put, the put again";
+  EXPECT_EQ(a.read("tune.json"), "{a}");
+  EXPECT_EQ(a.read("tune (from the account).json"), "{b}");
+  EXPECT_TRUE(a.sync().lines.empty()) << "the journal is the blocking pass's";
+
+  SettingsSync settings(later, a.data / "settings-sync.json", CallWaiting::Suspend);
+  auto merged = settings.pass({{"Tuning", 2}});
+  while (!merged.done())
+    ASSERT_TRUE(later->answerOne());
+  const auto values = merged.result();
+  EXPECT_EQ(values.state, State::Synced);
+  EXPECT_EQ(values.values, (SettingsSync::Values{{"Tuning", 2}}));
 }
 
 } // namespace
