@@ -138,10 +138,20 @@ def placed(obj, **shapes):
 TINES_CENTRE, TINES_HALF = [0, -2, 90], [52, 33]
 
 
+def tines_half(count):
+    """The half-size of the box around a model's tines: its outermost tine and a margin across,
+    the tines' length up and down."""
+    return [max(abs(make_models.tine_x(k)) for k in range(count)) + 4, TINES_HALF[1]]
+
+
 def framed(objects, wide, landscape, portrait):
+    """The camera framing the tines into what the controls leave: the scene's one model's own
+    tines, or the 17-tine box where a scene holds every model (the lesson)."""
     camera = next(o for o in objects if o["name"] == "Camera")
+    models = [n for n in make_models.MODELS if any(o["name"] == f"Kalimba{n}" for o in objects)]
+    half = tines_half(models[0]) if len(models) == 1 else TINES_HALF
     camera["components"].append({"type": "CameraFraming", "fields": {
-        "center": TINES_CENTRE, "halfSize": TINES_HALF, "unitsShort": 720, "wideAbove": 1.5,
+        "center": TINES_CENTRE, "halfSize": half, "unitsShort": 720, "wideAbove": 1.5,
         "wideMargins": wide, "landscapeMargins": landscape, "portraitMargins": portrait}})
     return objects
 
@@ -741,11 +751,6 @@ def tuning_screen(count):
     upright_top = -TUNING_UPRIGHT_TOP + 2 * upright_step + 4
     model = framed(played_model(count), [0, 72, 0, wide_top], [0, 72, 0, landscape_top],
                    [0, 72, 0, upright_top])
-    # Wide enough for every tine of the largest model, which upright windows fit by width.
-    camera = next(o for o in model if o["name"] == "Camera")
-    fields = camera["components"][-1]["fields"]
-    widest = max(abs(make_models.tine_x(k)) for k in range(count)) + 4
-    fields["halfSize"] = [max(TINES_HALF[0], widest), TINES_HALF[1]]
     return {"objects": model + [flow, ui]}
 
 
