@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/data/component_types.h"
+#include "platform/data/record_types.h"
 #include "platform/input/screen.h"
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"
@@ -13,6 +14,9 @@
 namespace kalimba {
 
 void CameraFraming::registerType() {
+  RecordTypes::add<FramedBox>("FramedBox")
+      .field("object", &FramedBox::object)
+      .field("halfSize", &FramedBox::halfSize);
   ComponentTypes::add<CameraFraming>("CameraFraming")
       .field("center", &CameraFraming::center)
       .field("halfSize", &CameraFraming::halfSize)
@@ -20,7 +24,15 @@ void CameraFraming::registerType() {
       .field("wideAbove", &CameraFraming::wideAbove)
       .field("wideMargins", &CameraFraming::wideMargins)
       .field("landscapeMargins", &CameraFraming::landscapeMargins)
-      .field("portraitMargins", &CameraFraming::portraitMargins);
+      .field("portraitMargins", &CameraFraming::portraitMargins)
+      .field("boxes", &CameraFraming::boxes);
+}
+
+Vector2 CameraFraming::shownHalfSize() const {
+  for (const FramedBox& box : boxes)
+    if (const SceneObject* o = box.object.get(); o && o->activeInHierarchy())
+      return box.halfSize;
+  return halfSize;
 }
 
 CameraFraming::Lens CameraFraming::lensFor(float width, float height, float distance) const {
@@ -33,8 +45,9 @@ CameraFraming::Lens CameraFraming::lensFor(float width, float height, float dist
   const float freeWidth = std::max(width - left - m.z * pixelsPerUnit, 1.0f);
   const float freeHeight = std::max(height - bottom - m.w * pixelsPerUnit, 1.0f);
   // Screen pixels per world unit in the box's plane: the box fits the free part both ways.
-  const float perWorld = std::min(freeWidth / std::max(2 * halfSize.x, 1e-3f),
-                                  freeHeight / std::max(2 * halfSize.y, 1e-3f));
+  const Vector2 half = shownHalfSize();
+  const float perWorld =
+      std::min(freeWidth / std::max(2 * half.x, 1e-3f), freeHeight / std::max(2 * half.y, 1e-3f));
   const float tanHalf = height * 0.5f / (perWorld * std::max(distance, 1e-3f));
   const float fov = 2 * std::atan(tanHalf) * math::kRad2Deg;
   // The camera moves the other way from where the box must appear.

@@ -145,13 +145,17 @@ def tines_half(count):
 
 
 def framed(objects, wide, landscape, portrait):
-    """The camera framing the tines into what the controls leave: the scene's one model's own
-    tines, or the 17-tine box where a scene holds every model (the lesson)."""
+    """The camera framing the tines into what the controls leave: the scene's model's own tines;
+    in a scene that holds every model (the lesson), the tines of the model shown."""
     camera = next(o for o in objects if o["name"] == "Camera")
     models = [n for n in make_models.MODELS if any(o["name"] == f"Kalimba{n}" for o in objects)]
     half = tines_half(models[0]) if len(models) == 1 else TINES_HALF
+    # A scene of every model frames the one shown.
+    boxes = [{"object": f"Kalimba{n}", "halfSize": tines_half(n)} for n in models] \
+        if len(models) > 1 else []
     camera["components"].append({"type": "CameraFraming", "fields": {
-        "center": TINES_CENTRE, "halfSize": half, "unitsShort": 720, "wideAbove": 1.5,
+        "center": TINES_CENTRE, "halfSize": half, "boxes": boxes, "unitsShort": 720,
+        "wideAbove": 1.5,
         "wideMargins": wide, "landscapeMargins": landscape, "portraitMargins": portrait}})
     return objects
 
@@ -899,7 +903,8 @@ def lesson_screen(content):
     ] + lesson_status() + score_board()
     # The record panel is a strip along the bottom (scenes/record_buttons.json).
     # Upright the record panel is 200 units high.
-    framed(objects, [275, 98, 275, 10], [218, 98, 218, 10], [0, 210, 0, 622])
+    # Under the song's title and progress, which a model framed by its height would reach.
+    framed(objects, [275, 98, 275, 100], [218, 98, 218, 100], [0, 210, 0, 622])
     targets = [("player", make_lesson.PLAYER)] + [
         (f"k{n}", f"Kalimba{n}") for n in make_models.MODELS]
     return {"objects": objects + [gesture_flow(run, targets), ui_root("LessonUI", controls)]}

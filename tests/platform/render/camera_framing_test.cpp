@@ -91,5 +91,24 @@ TEST_F(CameraFramingTest, TheCameraShowsTheBoxInTheFreePart) {
   }
 }
 
+// Of several models, the one shown is framed: the first active object of the boxes gives the box,
+// and with none active the component's own half size holds.
+TEST_F(CameraFramingTest, TheBoxOfTheObjectShownIsFramed) {
+  SceneObject& small = world().createObject("small");
+  SceneObject& large = world().createObject("large");
+  framing->boxes = {{Handle<SceneObject>(small), {25, 10}},
+                    {Handle<SceneObject>(large), {100, 40}}};
+  // 1000 x 500 with no margins: p = min(1000 / 2w, 500 / 2h), tan(fov / 2) = 250 / (p * 100).
+  auto tanHalf = [&] {
+    const auto lens = framing->lensFor(1000, 500, 100);
+    return std::tan(lens.fieldOfView * 0.5f * math::kDeg2Rad);
+  };
+  EXPECT_NEAR(tanHalf(), 250.0f / (20 * 100), 1e-5f) << "the small box, p = 20";
+  small.setActive(false);
+  EXPECT_NEAR(tanHalf(), 250.0f / (5 * 100), 1e-5f) << "the large box, p = 5";
+  large.setActive(false);
+  EXPECT_NEAR(tanHalf(), 250.0f / (10 * 100), 1e-5f) << "its own 50 x 20, p = 10";
+}
+
 } // namespace
 } // namespace kalimba
