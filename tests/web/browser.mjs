@@ -91,3 +91,18 @@ export function midiKey(note) {
   const semitone = {C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11}[m[1]] + (m[2] === '#' ? 1 : m[2] === 'b' ? -1 : 0);
   return (Number(m[3]) + 1) * 12 + semitone;
 }
+
+// Presses with `press` until the page opens its file chooser, then picks `files` there. A press
+// that lands while a panel still settles opens none, as a person's would; they press again.
+export async function chooseFiles(page, press, files) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}), press()]);
+      await chooser.accept(files);
+      return chooser;
+    } catch (e) {
+      if (attempt === 3 || e.name !== 'TimeoutError')
+        throw e;
+    }
+  }
+}

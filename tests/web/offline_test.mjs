@@ -270,13 +270,12 @@ describe('the web page as an installed app', () => {
     await waitForScreen('settings');
     await press('Sound');
     await waitForScreen('sound');
-    const open = (await layout()).elements.find((e) => e.text === 'Open file…');
-    assert.ok(open, 'the voices end with the file picker');
-    const [chooser] = await Promise.all([
-      page.waitForFileChooser({timeout: 10000}),
-      page.mouse.click(open.rect[0] + open.rect[2] / 2, open.rect[1] + open.rect[3] / 2)]);
+    const chooser = await web.chooseFiles(page, async () => {
+      const open = (await layout()).elements.find((e) => e.text === 'Open file…');
+      assert.ok(open, 'the voices end with the file picker');
+      await page.mouse.click(open.rect[0] + open.rect[2] / 2, open.rect[1] + open.rect[3] / 2);
+    }, [font]);
     assert.equal(chooser.isMultiple(), false);
-    await chooser.accept([font]);
     await page.waitForFunction(() => window.kalimba.layout().elements.some(
       (e) => e.text === 'Playing test font.sf2'), {timeout: 10000});
     assert.ok((await layout()).elements.some((e) => e.text === 'test font'),

@@ -250,9 +250,7 @@ describe('a MIDI file in the web page', () => {
     await waitFor(page, 'ImportUI/Pick', 'Choose a MIDI file');
     // The path typed in means nothing in a page: the picker takes its place.
     assert.ok(!(await layout(page)).elements.some((e) => e.name.endsWith('PathInput')));
-    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}),
-                                         tap(page, 'ImportUI/Pick')]);
-    await chooser.accept([file]);
+    await web.chooseFiles(page, () => tap(page, 'ImportUI/Pick'), [file]);
     await waitFor(page, 'ImportUI/Status', 'tiny tune.mid: saved as tiny tune.json in your songs');
     const summary = (await element(page, 'ImportUI/Summary')).text;
     assert.match(summary, /5 notes/);
@@ -327,9 +325,7 @@ describe('songs synced with the account in the web page', () => {
     writeFileSync(midi, midiFile([60, 62, 64]));
     await tap(page, 'HomeUI/ImportMidi');
     await waitFor(page, 'ImportUI/Pick', 'Choose a MIDI file');
-    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}),
-                                         tap(page, 'ImportUI/Pick')]);
-    await chooser.accept([midi]);
+    await web.chooseFiles(page, () => tap(page, 'ImportUI/Pick'), [midi]);
     await waitFor(page, 'ImportUI/Status', 'page tune.mid: saved as page tune.json in your songs');
     await until('the pass after the import', () => log.includes('Songs: pushed page tune.json'));
     assert.match(account(['songs', 'list']).output, /^page tune\.json\trevision 1$/m);
